@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stillwave {
+
+// Kinds of entry values. The kind is stored as an unsigned 32-bit number: other values read from
+// a file are kept as read and written back unchanged.
+enum class ValueKind : std::uint32_t { Untyped = 0, Number = 1, String = 2, Binary = 3 };
+
+struct ConfigEntry {
+    std::string name;              // at most 1023 bytes, no zero bytes
+    std::uint32_t kind = 0;        // a ValueKind, or any number read from a file
+    std::uint32_t number = 0;      // the value of a Number entry without a block
+    std::string block;             // the value block; its size is the entry's length. std::string
+                                   // keeps the uncounted terminating zero byte after it.
+    std::uint32_t Length() const { return static_cast<std::uint32_t>(block.size()); }
+};
+
+struct ConfigGroup {
+    std::string name;              // empty: the unnamed group
+    std::vector<ConfigEntry> entries;
+};
+
+// Ordered groups of named, typed entries, read and written as configuration text, on disk
+// optionally through the keystream cipher keyed by FileKey. Names compare case-insensitively
+// (ASCII letters only). Every operation takes the tree's lock for its whole duration, so one tree
+// may be shared between threads; getters copy values out.
+//
+// Group handles stay valid until their group is deleted or the tree is cleared or replaced.
+class ConfigTree {
+public:
+    static constexpr std::size_t kMaxName = 1023;
+
+    enum class FileMode { Shared, Private };  // Private: owner read/write only (0600)
+
+    ConfigTree() = default;
+    ConfigTree(const ConfigTree&) = delete;
+    ConfigTree& operator=(const ConfigTree&) = delete;
+
+    void Clear();  // keeps FileKey
+    void SetFileKey(std::string_view key);  // at most 1023 bytes kept
+    std::string FileKey() const;
+    std::string FileName() const;  // the remembered file name
+
+    // Groups. A missing name (FindGroup()) means the unnamed group.
+    ConfigGroup* FindGroup(std::string_view name) const;
+    ConfigGroup* FindUnnamedGroup() const { return FindGroup(std::string_view()); }
+    ConfigGroup* GetGroup(std::string_view name);  // finds or appends
+    bool DeleteGroup(ConfigGroup* group);
+    bool DeleteGroup(std::string_view name);
+
+    // Enumeration in order, under the lock. The callbacks must not call back into the tree.
+    void ForEachGroup(const std::function<void(const ConfigGroup&)>& visit) const;
+    std::vector<std::string> GroupNames() const;
+
+    const ConfigEntry* FindEntry(const ConfigGroup* group, std::string_view name) const;
+
+    // Without a group (nullptr) the unnamed group is used, and the call fails when it is missing.
+    bool SetValue(ConfigGroup* group, std::string_view name, std::uint32_t kind,
+                  std::uint32_t length, const void* source);
+    bool SetNumber(ConfigGroup* group, std::string_view name, std::uint32_t value);
+    bool SetNumber(std::string_view group, std::string_view name, std::uint32_t value);
+    bool SetString(ConfigGroup* group, std::string_view name, const char* text);
+    bool SetString(std::string_view group, std::string_view name, const char* text);
+    bool SetString(std::string_view group, std::string_view name, std::string_view text);
+    bool SetBinary(ConfigGroup* group, std::string_view name, const void* bytes,
+                   std::uint32_t length);
+    bool SetBinary(std::string_view group, std::string_view name, const void* bytes,
+                   std::uint32_t length);
+
+    bool GetNumber(const ConfigGroup* group, std::string_view name, std::uint32_t& out) const;
+    bool GetNumber(std::string_view group, std::string_view name, std::uint32_t& out) const;
+    // Copies at most capacity - 1 bytes and always terminates the text.
+    bool GetString(const ConfigGroup* group, std::string_view name, char* buffer,
+                   std::size_t capacity) const;
+    bool GetString(std::string_view group, std::string_view name, char* buffer,
+                   std::size_t capacity) const;
+    // The same rule with the customary capacity of 1024 (so at most 1023 bytes).
+    bool GetString(std::string_view group, std::string_view name, std::string& out,
+                   std::size_t capacity = 1024) const;
+    // Copies length + 1 bytes when length < capacity, else exactly capacity bytes.
+    bool GetBinary(const ConfigGroup* group, std::string_view name, void* buffer,
+                   std::size_t capacity) const;
+    bool GetBinary(std::string_view group, std::string_view name, void* buffer,
+                   std::size_t capacity) const;
+    // The whole block (kinds Binary and Untyped with a block).
+    bool GetBinary(std::string_view group, std::string_view name, std::string& out) const;
+
+    std::uint32_t GetEntrySize(std::string_view group, std::string_view name) const;
+    // A view into the tree: valid until the entry changes; user-interface thread only.
+    const std::string* GetEntryData(std::string_view group, std::string_view name) const;
+
+    bool Load(const std::string& path, bool merge = false);
+    bool Save(const std::string& path = std::string(), FileMode mode = FileMode::Shared) const;
+
+    // Without a buffer, returns the bytes the text needs; with one, writes at most capacity bytes.
+    std::size_t Serialize(char* buffer, std::size_t capacity) const;
+    std::string Serialize() const;
+    bool Parse(const char* text, std::size_t length, bool merge = false);
+    bool Parse(std::string_view text, bool merge = false) { return Parse(text.data(), text.size(), merge); }
+
+    // Unsigned decimal conversion shared by GetNumber and "=#" values: leading blanks and a sign
+    // are allowed, conversion stops at the first non-digit, values past 4294967295 saturate.
+    static std::uint32_t ParseUnsigned(std::string_view text);
+
+private:
+    // Implementation helpers live in ConfigTree.cpp.
+    mutable std::recursive_mutex mutex_;
+    std::vector<std::unique_ptr<ConfigGroup>> groups_;
+    std::string fileKey_;
+    std::string fileName_;
+};
+
+}  // namespace stillwave
