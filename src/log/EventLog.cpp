@@ -1,1 +1,173 @@
-// placeholder
+#include "log/EventLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <new>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include "platform/UserStore.h"
+
+namespace stillwave {
+namespace {
+
+bool OnUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+}  // namespace
+
+EventLog::EventLog(UserStore& store)
+    : store_(store)
+{
+}
+
+template <typename Call>
+void EventLog::QueueLocked(Call call)
+{
+    if (!courier_)
+        return;
+    QMetaObject::invokeMethod(
+        courier_.get(),
+        [this, call = std::move(call)] {
+            if (view_)
+                call(*view_);
+        },
+        Qt::QueuedConnection);
+}
+
+EventLog::~EventLog()
+{
+    Close();
+}
+
+bool EventLog::Open(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    return file_.Open(path);
+}
+
+bool EventLog::Post(std::string_view title, std::string_view message, std::string_view location,
+                    std::uint32_t severity)
+{
+    const bool alert = SeverityAlerts(severity) && PopupEnabled();
+    // closed_ and view_ change only on this thread, so reading them here without the lock is safe.
+    if (OnUiThread() && !closed_ && !view_ && factory_ && !CreateView())
+        return false;
+
+    std::lock_guard lock(mutex_);
+    if (closed_)
+        return false;
+    try {
+        if (alert)
+            QueueLocked([severity](EventLogView& view) { view.Alert(severity); });
+        if (records_.size() > kMaxRecords) {
+            records_.clear();
+            records_.shrink_to_fit();
+            file_.Truncate();
+            QueueLocked([](EventLogView& view) { view.Refill(); });
+        }
+        const std::uint64_t id = nextId_++;
+        const std::time_t now = std::time(nullptr);
+        records_.push_back(MakeLogRecord(id, title, message, location, severity, now));
+        QueueLocked([id](EventLogView& view) { view.RecordAdded(id); });
+        file_.Append(LogRecordBlock(records_.back()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void EventLog::SetViewFactory(EventLogViewFactory factory)
+{
+    factory_ = std::move(factory);
+}
+
+void EventLog::ShowWindow()
+{
+    if (!closed_ && !view_ && factory_)
+        CreateView();
+    if (view_)
+        view_->ShowNormal();
+}
+
+void EventLog::Close()
+{
+    std::unique_ptr<QObject> courier;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        courier = std::move(courier_);
+        file_.Close();
+        records_.clear();
+        records_.shrink_to_fit();
+    }
+    // Deleting the courier drops whatever notifications are still queued for the window.
+    courier.reset();
+    view_.reset();
+}
+
+std::vector<LogRecord> EventLog::Records() const
+{
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+std::optional<LogRecord> EventLog::Find(std::uint64_t id) const
+{
+    std::lock_guard lock(mutex_);
+    // Ids grow with every append, so the list is sorted by id.
+    const auto found = std::lower_bound(
+        records_.begin(), records_.end(), id,
+        [](const LogRecord& record, std::uint64_t wanted) { return record.id < wanted; });
+    if (found == records_.end() || found->id != id)
+        return std::nullopt;
+    return *found;
+}
+
+void EventLog::Clear()
+{
+    std::lock_guard lock(mutex_);
+    records_.clear();
+    records_.shrink_to_fit();
+    QueueLocked([](EventLogView& view) { view.Refill(); });
+}
+
+bool EventLog::SaveTo(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    std::string text = "; Msg View Errors\r\n;\r\n; Filename : " + path + "\r\n;\r\n;\r\n";
+    for (const LogRecord& record : records_)
+        text += LogRecordBlock(record);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+bool EventLog::PopupEnabled() const
+{
+    return store_.GetNumber("MsgView", "Popup", 1) != 0;
+}
+
+bool EventLog::CreateView()
+{
+    std::unique_ptr<EventLogView> view = factory_(*this);
+    if (!view)
+        return false;
+    view_ = std::move(view);
+    std::lock_guard lock(mutex_);
+    courier_ = std::make_unique<QObject>();
+    // Records posted by workers before the window existed appear with this first refill.
+    QueueLocked([](EventLogView& view) { view.Refill(); });
+    return true;
+}
+
+}  // namespace stillwave

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include <QByteArray>
@@ -29,6 +30,7 @@ public:
     void Sync();
 
 private:
+    mutable std::mutex mutex_;  // QSettings itself is not meant for use from several threads
     std::unique_ptr<QSettings> settings_;
 };
 
