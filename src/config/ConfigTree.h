@@ -54,6 +54,8 @@ public:
     ConfigGroup* FindGroup(std::string_view name) const;
     ConfigGroup* FindUnnamedGroup() const { return FindGroup(std::string_view()); }
     ConfigGroup* GetGroup(std::string_view name);  // finds or appends
+    // A null handle fails here rather than meaning the unnamed group, so deleting the result of
+    // a FindGroup that found nothing cannot remove another group.
     bool DeleteGroup(ConfigGroup* group);
     bool DeleteGroup(std::string_view name);
 
@@ -64,6 +66,10 @@ public:
     const ConfigEntry* FindEntry(const ConfigGroup* group, std::string_view name) const;
 
     // Without a group (nullptr) the unnamed group is used, and the call fails when it is missing.
+    // Names end at a zero byte and are cut to kMaxName bytes. With length > 0 the block is a copy
+    // of length bytes from source (zeros without a source). With length 0 a Number reads its
+    // value from source as a std::uint32_t (0 without a source); other kinds hold no value.
+    // Setting an existing entry keeps its place and takes the new spelling of its name.
     bool SetValue(ConfigGroup* group, std::string_view name, std::uint32_t kind,
                   std::uint32_t length, const void* source);
     bool SetNumber(ConfigGroup* group, std::string_view name, std::uint32_t value);
@@ -83,7 +89,8 @@ public:
                    std::size_t capacity) const;
     bool GetString(std::string_view group, std::string_view name, char* buffer,
                    std::size_t capacity) const;
-    // The same rule with the customary capacity of 1024 (so at most 1023 bytes).
+    // The same rule with the customary capacity of 1024 (so at most 1023 bytes); the text also
+    // ends at the block's first zero byte, as the buffer form's reader would see it.
     bool GetString(std::string_view group, std::string_view name, std::string& out,
                    std::size_t capacity = 1024) const;
     // Copies length + 1 bytes when length < capacity, else exactly capacity bytes.
@@ -108,7 +115,8 @@ public:
     bool Parse(std::string_view text, bool merge = false) { return Parse(text.data(), text.size(), merge); }
 
     // Unsigned decimal conversion shared by GetNumber and "=#" values: leading blanks and a sign
-    // are allowed, conversion stops at the first non-digit, values past 4294967295 saturate.
+    // are allowed, conversion stops at the first non-digit, values past 4294967295 saturate;
+    // a "-" gives the 32-bit pattern of the negative value, as strtoul does ("-1" is 4294967295).
     static std::uint32_t ParseUnsigned(std::string_view text);
 
 private:
