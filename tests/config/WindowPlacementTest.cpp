@@ -1,1 +1,188 @@
-// placeholder
+#include "config/ui/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include "config/ConfigTree.h"
+#include "config/Placement.h"
+#include "config/Settings.h"
+
+namespace stillwave {
+namespace {
+
+const QRect kStored(10, 20, 320, 240);  // stored as 10, 20, 330, 260
+const QRect kDefault(100, 120, 200, 150);
+
+// Runs the event loop until done() holds or two seconds have passed.
+template <typename Predicate>
+bool WaitFor(Predicate done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 2000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool ShowAndWait(QWidget& window)
+{
+    window.show();
+    return WaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+}
+
+QSize ScreenSize()
+{
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+void Store(ConfigTree& tree, const WindowRect& rect, bool minimized, bool maximized)
+{
+    ASSERT_TRUE(
+        StorePlacement(tree, kPositionsGroup, kMainWindowPlacement, rect, minimized, maximized));
+}
+
+bool Restore(QWidget& window, const ConfigTree& tree, bool size = true, bool position = true)
+{
+    return RestorePlacement(&window, tree, kPositionsGroup, kMainWindowPlacement, size, position);
+}
+
+TEST(WindowPlacement, RestoresSizeAndPositionAsAsked)
+{
+    ASSERT_GE(ScreenSize().width(), 330);
+    ASSERT_GE(ScreenSize().height(), 260);
+    ConfigTree tree;
+    Store(tree, {10, 20, 330, 260}, false, false);
+    struct Case {
+        bool size;
+        bool position;
+        bool restored;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {true, true, true, kStored},
+        {true, false, true, QRect(kDefault.topLeft(), kStored.size())},
+        {false, true, true, QRect(kStored.topLeft(), kDefault.size())},
+        {false, false, false, kDefault},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.setGeometry(kDefault);
+        EXPECT_EQ(Restore(window, tree, c.size, c.position), c.restored);
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_TRUE(ShowAndWait(window));
+        EXPECT_EQ(window.geometry(), c.expected) << c.size << c.position;
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+    }
+}
+
+TEST(WindowPlacement, MissingOrRefusedRectangleLeavesTheWindowAlone)
+{
+    const QSize screen = ScreenSize();
+    struct Case {
+        const char* name;
+        bool stored;
+        WindowRect rect;
+    };
+    const Case cases[] = {
+        {"missing", false, {}},
+        {"width 49", true, {10, 20, 59, 260}},
+        {"past the right edge", true, {10, 20, screen.width() + 1, 260}},
+        {"past the bottom edge", true, {10, 20, 330, screen.height() + 1}},
+        {"left of the screen", true, {-5, 20, 330, 260}},
+    };
+    for (const Case& c : cases) {
+        ConfigTree tree;
+        tree.SetNumber(kPositionsGroup, MaximizedKey(kMainWindowPlacement), 1);
+        if (c.stored)
+            Store(tree, c.rect, false, true);
+        QWidget window;
+        window.setGeometry(kDefault);
+        EXPECT_FALSE(Restore(window, tree)) << c.name;
+        ASSERT_TRUE(ShowAndWait(window));
+        EXPECT_EQ(window.geometry(), kDefault) << c.name;
+        EXPECT_FALSE(window.isMaximized()) << c.name;
+    }
+}
+
+TEST(WindowPlacement, MaximizedWindowKeepsItsNormalRectangle)
+{
+    ConfigTree tree;
+    {
+        QWidget window;
+        window.setGeometry(kStored);
+        ASSERT_TRUE(ShowAndWait(window));
+        window.showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return window.geometry() != kStored; }));
+        ASSERT_TRUE(SavePlacement(&window, tree, kPositionsGroup, kMainWindowPlacement));
+        EXPECT_TRUE(window.isMaximized());  // saving does not disturb the window
+    }
+    const auto stored = LoadPlacement(tree, kPositionsGroup, kMainWindowPlacement,
+                                      ScreenSize().width(), ScreenSize().height());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->rect, (WindowRect{10, 20, 330, 260}));
+    EXPECT_TRUE(stored->maximized);
+    EXPECT_FALSE(stored->minimized);
+
+    QWidget window;
+    window.setGeometry(kDefault);
+    ASSERT_TRUE(Restore(window, tree));
+    ASSERT_TRUE(ShowAndWait(window));
+    EXPECT_TRUE(window.isMaximized());
+    window.showNormal();
+    ASSERT_TRUE(WaitFor([&] { return window.geometry() == kStored; }));
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST(WindowPlacement, VisibleWindowTakesTheStoredStateAtOnce)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowState before;
+        bool minimized;
+        bool maximized;
+        Qt::WindowState after;
+    };
+    const Case cases[] = {
+        {"maximized to normal", Qt::WindowMaximized, false, false, Qt::WindowNoState},
+        {"maximized again", Qt::WindowMaximized, false, true, Qt::WindowMaximized},
+        {"normal to maximized", Qt::WindowNoState, false, true, Qt::WindowMaximized},
+        {"normal to minimized", Qt::WindowNoState, true, false, Qt::WindowMinimized},
+    };
+    for (const Case& c : cases) {
+        ConfigTree tree;
+        Store(tree, {10, 20, 330, 260}, c.minimized, c.maximized);
+        QWidget window;
+        window.setGeometry(kDefault);
+        window.setWindowState(c.before);
+        ASSERT_TRUE(ShowAndWait(window));
+        ASSERT_TRUE(Restore(window, tree)) << c.name;
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, c.after) << c.name;
+        window.showNormal();
+        EXPECT_TRUE(WaitFor([&] { return window.geometry() == kStored; })) << c.name;
+    }
+}
+
+TEST(WindowPlacement, MissingWindowOrNameFails)
+{
+    ConfigTree tree;
+    Store(tree, {10, 20, 330, 260}, false, false);
+    QWidget window;
+    EXPECT_FALSE(SavePlacement(nullptr, tree, kPositionsGroup, kMainWindowPlacement));
+    EXPECT_FALSE(SavePlacement(&window, tree, kPositionsGroup, ""));
+    EXPECT_FALSE(RestorePlacement(nullptr, tree, kPositionsGroup, kMainWindowPlacement, true, true));
+    EXPECT_FALSE(RestorePlacement(&window, tree, "", kMainWindowPlacement, true, true));
+}
+
+}  // namespace
+}  // namespace stillwave

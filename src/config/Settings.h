@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/ConfigTree.h"
+
+namespace stillwave {
+
+// Groups of the main settings tree besides "Settings" itself.
+inline constexpr char kSettingsGroup[] = "Settings";
+inline constexpr char kPositionsGroup[] = "Positions";          // window placement
+inline constexpr char kHtmlVariablesGroup[] = "HTML Variables";  // one entry per template variable
+
+// Sections and values of the per-user store (UserStore), which lives outside the profile.
+inline constexpr char kTipSection[] = "Tip";
+inline constexpr char kTipStartUp[] = "StartUp";  // 0 = show a tip at start-up
+inline constexpr char kTipFilePos[] = "FilePos";  // offset of the next tip
+inline constexpr char kMsgViewSection[] = "MsgView";
+inline constexpr char kMsgViewPopup[] = "Popup";
+inline constexpr char kMsgViewPosX[] = "MsgBoxPos_X";
+inline constexpr char kMsgViewPosY[] = "MsgBoxPos_Y";
+inline constexpr char kMsgViewSizeX[] = "MsgBoxSize_X";
+inline constexpr char kMsgViewSizeY[] = "MsgBoxSize_Y";
+inline constexpr char kToolbarPositionsSection[] = "ToolbarPositions";
+
+// Every key of group "Settings", in the order of the catalogue in Settings.cpp. The stored key
+// texts are fixed forever; the enum may grow, and its numbers are never stored.
+enum class SettingId : std::uint16_t {
+    RunTimes, Publishing, Interval, PublishCamera, ImageFileName, PublishScreenShot,
+    ScreenShotFileName, RootDirectory, HtmlRootDirectory, Domain, UserName, Password,
+    NonPassiveFtp, JpegQuality, EnableUploadSound, UploadSound, EnableMotionSound, MotionSound,
+    OnCloseAction, NoMinimizeToTray, PreviewFrameRate, Preview, DriverActive, DriverIndex,
+    VideoFormat, PreImgFx, FxUpdateAlways, MotionEnabled, SenseMotion, SenseBright,
+    MotionUploadEnabled, MotionEmailEnabled, CKEnabled, CKBackgroundEnabled, CKBackgroundImage,
+    CKKeyColor, CKPositive, CKNegative, SShotWidth, SShotHeight, SShotToDisk, SShotDiskFile,
+    FixedDrawingOrder, OverlayPath, ModemEnable, ModemDevice, ModemUsername, ModemPassword,
+    ModemHideConnectionDialog, EmailSend, EmailDelay, EmailServer, EmailLogin, EmailUsername,
+    EmailPassword, EmailAuthDetect, EmailAuthType, EmailFrom, EmailTo, EmailSubject,
+    EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
+    Count
+};
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);
+
+// How a reader takes a stored 0 of a Number setting.
+enum class ZeroReading : std::uint8_t { AsStored, AsDefault };
+
+// The value written at the first start, if any; its kind is the setting's kind.
+struct FirstRunValue {
+    bool present = false;
+    std::uint32_t number = 0;
+    const char* text = nullptr;
+};
+
+struct SettingDef {
+    SettingId id;
+    const char* key;             // the spelling the program writes
+    ValueKind kind;              // Number, String or Binary
+    std::uint32_t defaultNumber; // Number settings: the value read when the key is missing
+    const char* defaultText;     // String settings: the value read when the key is missing
+    ZeroReading zero;
+    FirstRunValue firstRun;
+};
+
+// Typed reads of group "Settings" through the catalogue. Each read is one locked operation on the
+// tree, so a reader may run on any thread.
+class SettingsReader {
+public:
+    explicit SettingsReader(const ConfigTree& tree) : tree_(tree) {}
+
+    static const SettingDef& Definition(SettingId id);
+    static const char* Key(SettingId id) { return Definition(id).key; }
+
+    bool Has(SettingId id) const;  // the key is stored, whatever its kind
+    // The stored number (a text entry is converted as GetNumber does); the catalogue default
+    // when the key is missing, and also for a stored 0 where the catalogue says so.
+    std::uint32_t Number(SettingId id) const;
+    // At most 1023 bytes, as every text setting is read; the default when missing or not a text.
+    std::string Text(SettingId id) const;
+    // The whole stored block; none when missing, empty or not a block kind.
+    std::optional<std::string> Binary(SettingId id) const;
+
+    // "EmailDelay" has two readings: the period of timed e-mail, where 0 (or missing) means none,
+    // and the least spacing of motion e-mails, which takes 0 (or missing) as one hour.
+    std::uint32_t EmailIntervalSeconds() const;
+    std::uint32_t MotionEmailSpacingSeconds() const;
+
+protected:
+    const ConfigTree& tree_;
+};
+
+// Reads and writes of group "Settings"; writers create the group when it is missing and refuse
+// a value whose kind is not the setting's.
+class Settings : public SettingsReader {
+public:
+    explicit Settings(ConfigTree& tree) : SettingsReader(tree), mutableTree_(tree) {}
+
+    bool SetNumber(SettingId id, std::uint32_t value);
+    bool SetText(SettingId id, std::string_view text);
+    bool SetBinary(SettingId id, std::string_view bytes);  // fails on an empty block
+
+    // Writes every first-run value of the catalogue, overwriting what is stored.
+    bool StoreFirstRunDefaults();
+
+private:
+    ConfigTree& mutableTree_;
+};
+
+}  // namespace stillwave
