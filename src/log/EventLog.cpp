@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QThread>
 
+#include "config/Settings.h"
 #include "platform/UserStore.h"
 
 namespace stillwave {
@@ -154,7 +155,7 @@ bool EventLog::SaveTo(const std::string& path) const
 
 bool EventLog::PopupEnabled() const
 {
-    return store_.GetNumber("MsgView", "Popup", 1) != 0;
+    return store_.GetNumber(kMsgViewSection, kMsgViewPopup, 1) != 0;
 }
 
 bool EventLog::CreateView()

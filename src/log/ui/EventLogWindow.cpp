@@ -18,6 +18,7 @@
 
 #include "log/EventLog.h"
 #include "log/ui/EventLogLayout.h"
+#include "config/Settings.h"
 #include "platform/UserStore.h"
 
 namespace stillwave {
@@ -96,23 +97,23 @@ void EventLogWindow::BuildControls()
 
     popup_ = new QCheckBox(QStringLiteral("Popup on critical errors"), this);
     popup_->setObjectName(QStringLiteral("popup"));
-    popup_->setChecked(store_.GetNumber("MsgView", "Popup", 1) != 0);
+    popup_->setChecked(store_.GetNumber(kMsgViewSection, kMsgViewPopup, 1) != 0);
 
     connect(clear_, &QPushButton::clicked, this, [this] { log_.Clear(); });
     connect(save_, &QPushButton::clicked, this, [this] { SaveMessages(); });
     connect(list_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { ShowDetails(current); });
     connect(popup_, &QCheckBox::toggled, this,
-            [this](bool on) { store_.SetNumber("MsgView", "Popup", on ? 1 : 0); });
+            [this](bool on) { store_.SetNumber(kMsgViewSection, kMsgViewPopup, on ? 1 : 0); });
 }
 
 void EventLogWindow::PlaceFirstTime()
 {
     const QRect screen = PrimaryScreenArea();
-    const auto x = store_.GetNumber("MsgView", "MsgBoxPos_X", 0);
-    const auto y = store_.GetNumber("MsgView", "MsgBoxPos_Y", 0);
-    const auto width = store_.GetNumber("MsgView", "MsgBoxSize_X", 0);
-    const auto height = store_.GetNumber("MsgView", "MsgBoxSize_Y", 0);
+    const auto x = store_.GetNumber(kMsgViewSection, kMsgViewPosX, 0);
+    const auto y = store_.GetNumber(kMsgViewSection, kMsgViewPosY, 0);
+    const auto width = store_.GetNumber(kMsgViewSection, kMsgViewSizeX, 0);
+    const auto height = store_.GetNumber(kMsgViewSection, kMsgViewSizeY, 0);
     const bool usable = x > 0 && x < screen.width() && y > 0 && y < screen.height()
                         && width > 0 && height > 0;
     if (usable) {
@@ -136,10 +137,10 @@ void EventLogWindow::StorePlacement()
     if (frame.left() < 0 || frame.top() < 0 || frame.left() + frame.width() > screen.width()
         || frame.top() + frame.height() > screen.height())
         return;
-    store_.SetNumber("MsgView", "MsgBoxPos_X", x());
-    store_.SetNumber("MsgView", "MsgBoxPos_Y", y());
-    store_.SetNumber("MsgView", "MsgBoxSize_X", width());
-    store_.SetNumber("MsgView", "MsgBoxSize_Y", height());
+    store_.SetNumber(kMsgViewSection, kMsgViewPosX, x());
+    store_.SetNumber(kMsgViewSection, kMsgViewPosY, y());
+    store_.SetNumber(kMsgViewSection, kMsgViewSizeX, width());
+    store_.SetNumber(kMsgViewSection, kMsgViewSizeY, height());
 }
 
 void EventLogWindow::moveEvent(QMoveEvent* event)

@@ -1,0 +1,61 @@
+#include "app/AppFolders.h"
+
+#include "BuildConfig.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace stillwave {
+namespace {
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string AppFolders::ProgramFolder()
+{
+    std::string folder = Environment("STILLWAVE_HOME");
+    if (!folder.empty())
+        return folder;
+    std::string data = Environment("XDG_DATA_HOME");
+    if (data.empty()) {
+        const std::string home = Environment("HOME");
+        data = (home.empty() ? std::string(".") : home) + "/.local/share";
+    }
+    return JoinPath(data, "orvello-stillwave");
+}
+
+bool AppFolders::EnsureProgramFolder(const std::string& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    if (!std::filesystem::create_directories(folder, error))
+        return false;
+    chmod(folder.c_str(), 0700);
+    return true;
+}
+
+std::string AppFolders::DataFolder(const std::string& executableFolder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(JoinPath(executableFolder, "HTML Schemes"), error))
+        return executableFolder;
+    return build::kInstallDataDir;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace stillwave

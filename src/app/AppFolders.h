@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace stillwave {
+
+// Where the program's files live.
+//  - Program folder: every file the program writes and reads back (profile, overlay set,
+//    "Log.txt", ...). STILLWAVE_HOME when set, else $XDG_DATA_HOME/orvello-stillwave
+//    (~/.local/share/orvello-stillwave).
+//  - Data folder: the read-only data shipped with the program. Beside the executable when it holds
+//    "HTML Schemes" (a build tree), else the installed share folder.
+class AppFolders {
+public:
+    static std::string ProgramFolder();
+    // Creates the program folder (owner-only access) when missing; false when that fails.
+    static bool EnsureProgramFolder(const std::string& folder);
+    static std::string DataFolder(const std::string& executableFolder);
+};
+
+// Joins a folder and a file name with one "/".
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace stillwave

@@ -1,0 +1,198 @@
+#include "app/ui/Application.h"
+
+#include "BuildConfig.h"
+#include "app/AppFolders.h"
+#include "app/ProfileFiles.h"
+#include "app/TipOfTheDay.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/TipDialog.h"
+#include "config/Placement.h"
+#include "config/Settings.h"
+#include "config/ui/WindowPlacement.h"
+#include "log/EventLog.h"
+#include "log/ui/EventLogWindow.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
+#include "platform/UserStore.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace stillwave {
+
+Application::Application()
+    : signals_(std::make_unique<TerminationSignals>()),
+      instance_(std::make_unique<SingleInstance>())
+{
+    connect(signals_.get(), &TerminationSignals::Received, this, &Application::OnTerminationSignal);
+    // The program ends when its main window closes, not when the last window of any kind does
+    // (the event log window may outlive a hidden main window).
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application()
+{
+    window_.reset();
+    log_.reset();
+}
+
+bool Application::Startup()
+{
+    if (!ClaimSingleInstance())
+        return false;
+    store_ = std::make_unique<UserStore>();
+    tree_.SetFileKey(build::kProfileKey);
+    programFolder_ = AppFolders::ProgramFolder();
+    const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
+    OpenEventLog();
+    if (!haveFolder)
+        log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
+    // The overlay set is loaded here ("Default.oro", else "Default.bko") once overlays exist.
+    LoadProfile();
+    ShowSplash();
+    CreateMainWindow();
+    CountRun();
+    // Here the stored settings are applied to the main window (live-video effect chain, preview
+    // and publishing, capture driver reconnection), then the upload and e-mail workers start.
+    started_ = true;
+    RunStartUpTips();
+    return true;
+}
+
+bool Application::ClaimSingleInstance()
+{
+    if (instance_->Acquire())
+        return true;
+    const QString text = QStringLiteral("Orvello Stillwave is already running.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    if (!endRequested_)
+        QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
+    return false;
+}
+
+void Application::OpenEventLog()
+{
+    log_ = std::make_unique<EventLog>(*store_);
+    AttachEventLogWindow(*log_, *store_);
+    log_->Open(JoinPath(programFolder_, "Log.txt"));
+    log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+}
+
+void Application::LoadProfile()
+{
+    ProfileFiles(programFolder_).Load(tree_);
+}
+
+void Application::ShowSplash()
+{
+    splash_ = new SplashWindow;
+    splash_->ShowSplash(SplashWindow::kDisplayTimeMs);
+    // Start-up goes on at once; the splash closes at its first tick.
+    splash_->SetKeepOpen(false);
+}
+
+void Application::CreateMainWindow()
+{
+    window_ = std::make_unique<MainWindow>();
+    connect(window_.get(), &MainWindow::ExitRequested, window_.get(), &QWidget::close);
+    connect(window_.get(), &MainWindow::EventLogRequested, this, [this] { log_->ShowWindow(); });
+    connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
+    connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
+    connect(window_.get(), &MainWindow::Closing, this, [this] {
+        SaveWindowPlacement();
+        QCoreApplication::quit();
+    });
+    RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
+    window_->show();
+    if (splash_)
+        splash_->raise();  // it stays above the main window that appeared after it
+}
+
+void Application::CountRun()
+{
+    Settings settings(tree_);
+    const std::uint32_t runTimes = settings.Number(SettingId::RunTimes);
+    if (runTimes == 0) {
+        settings.StoreFirstRunDefaults();
+        // The setup wizard runs here, modally, once it exists.
+        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
+    }
+    settings.SetNumber(SettingId::RunTimes, runTimes + 1);
+}
+
+void Application::RunStartUpTips()
+{
+    if (endRequested_ || !TipDialog::ShowAtStartUp(*store_))
+        return;
+    ShowTips();
+}
+
+void Application::ShowTips()
+{
+    TipDialog dialog(*store_, BuiltInTips(), window_.get());
+    dialog.exec();
+}
+
+void Application::ShowAbout()
+{
+    AboutDialog dialog(window_.get());
+    dialog.exec();
+}
+
+void Application::SaveWindowPlacement()
+{
+    if (window_)
+        SavePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement);
+}
+
+void Application::Shutdown()
+{
+    if (!started_)
+        return;
+    if (window_ && window_->isVisible())
+        SaveWindowPlacement();
+    // The overlay set is saved here ("Default.bko", then "Default.oro") once overlays exist.
+    ProfileFiles(programFolder_).Save(tree_);
+    // The upload and frame-grab workers are stopped here (3000 ms each) once they exist.
+    if (splash_)
+        splash_->close();
+    window_.reset();
+    log_->Close();
+    store_->Sync();
+}
+
+void Application::OnTerminationSignal(int)
+{
+    if (endRequested_)
+        return;
+    endRequested_ = true;
+    CloseModalDialogs();
+    if (window_) {
+        window_->SetExiting(true);
+        window_->close();  // saves the placement
+    }
+    QCoreApplication::exit(0);
+}
+
+void Application::CloseModalDialogs()
+{
+    // Each modal dialog runs an event loop of its own; ending them lets the code that opened
+    // them go on, and start-up skips the rest of its questions.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+}  // namespace stillwave

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "config/ConfigTree.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+namespace stillwave {
+
+class EventLog;
+class MainWindow;
+class SingleInstance;
+class SplashWindow;
+class TerminationSignals;
+class UserStore;
+
+// The application object: owns the main settings tree, the event log, the main window and the
+// long-lived parts, and runs start-up and shutdown in their fixed order. Other parts get what
+// they need from it when they are created; nothing reaches it as a global.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Start-up. False: end the process at once (another copy runs, or the window failed).
+    bool Startup();
+    // Shutdown: saves the profile (backup first) and stops the workers. Only after Startup()
+    // returned true.
+    void Shutdown();
+    // A request to end the program arrived (a termination signal); the event loop must not be
+    // entered, or has been left.
+    bool EndRequested() const { return endRequested_; }
+
+    ConfigTree& SettingsTree() { return tree_; }
+    EventLog& Log() { return *log_; }
+    UserStore& Store() { return *store_; }
+    MainWindow* Window() { return window_.get(); }
+    const std::string& ProgramFolder() const { return programFolder_; }
+
+    void ShowTips();
+    void ShowAbout();
+
+private:
+    bool ClaimSingleInstance();
+    void OpenEventLog();
+    void LoadProfile();
+    void ShowSplash();
+    void CreateMainWindow();
+    void CountRun();
+    void RunStartUpTips();
+    void SaveWindowPlacement();
+    void OnTerminationSignal(int signalNumber);
+    static void CloseModalDialogs();
+
+    std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<UserStore> store_;
+    ConfigTree tree_;
+    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<MainWindow> window_;
+    QPointer<SplashWindow> splash_;
+    std::string programFolder_;
+    bool started_ = false;
+    bool endRequested_ = false;
+};
+
+}  // namespace stillwave

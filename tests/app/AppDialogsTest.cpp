@@ -1,0 +1,105 @@
+#include "app/TipOfTheDay.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SplashWindow.h"
+#include "app/ui/TipDialog.h"
+#include "config/Settings.h"
+#include "platform/UserStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+
+namespace stillwave {
+namespace {
+
+void ProcessEventsFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+QStringList MenuTexts(const QMainWindow& window)
+{
+    QStringList texts;
+    for (QAction* menu : window.menuBar()->actions()) {
+        texts << menu->text();
+        for (QAction* item : menu->menu()->actions())
+            if (!item->isSeparator())
+                texts << QStringLiteral("  ") + item->text();
+    }
+    return texts;
+}
+
+TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
+{
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvello Stillwave"));
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Idle"));
+    const QStringList expected = {
+        QStringLiteral("&File"), QStringLiteral("  E&xit"),
+        QStringLiteral("&View"), QStringLiteral("  &Event Log"),
+        QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
+    };
+    EXPECT_EQ(MenuTexts(window), expected);
+}
+
+TEST(AboutDialog, ShowsNameAndVersion)
+{
+    AboutDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Orvello Stillwave"));
+    auto* line = dialog.findChild<QLabel*>(QStringLiteral("versionLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Orvello Stillwave 1.15"));
+}
+
+TEST(TipDialog, GoesOnWhereTheLastOneStoppedAndRemembersTheChoice)
+{
+    UserStore store;
+    store.SetNumber(kTipSection, kTipFilePos, 1000000);  // past the end: first tip
+    store.SetNumber(kTipSection, kTipStartUp, 0);
+    TipCursor reference(BuiltInTips(), 0);
+    const std::string first = reference.Next();
+    const std::string second = reference.Next();
+    {
+        TipDialog dialog(store, BuiltInTips());
+        EXPECT_EQ(dialog.CurrentTip().toStdString(), first);
+        dialog.ShowNextTip();
+        EXPECT_EQ(dialog.CurrentTip().toStdString(), second);
+        EXPECT_TRUE(TipDialog::ShowAtStartUp(store));
+        dialog.findChild<QCheckBox*>()->setChecked(false);
+        dialog.accept();
+    }
+    EXPECT_FALSE(TipDialog::ShowAtStartUp(store));
+    EXPECT_EQ(store.GetNumber(kTipSection, kTipFilePos, -1), static_cast<long long>(reference.Offset()));
+    TipDialog again(store, BuiltInTips());
+    EXPECT_EQ(again.CurrentTip().toStdString(), reference.Next());
+}
+
+TEST(SplashWindow, StaysWhileKeptOpenAndClosesAtTheNextTick)
+{
+    QPointer<SplashWindow> splash = new SplashWindow;
+    splash->ShowSplash(50);
+    ProcessEventsFor(300);  // past the display time, still kept open: re-checks every second
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_TRUE(splash->isVisible());
+    splash->SetKeepOpen(false);
+    ProcessEventsFor(SplashWindow::kRecheckMs + 500);
+    EXPECT_TRUE(splash.isNull() || !splash->isVisible());
+    ProcessEventsFor(50);  // deferred delete
+    EXPECT_TRUE(splash.isNull());
+}
+
+}  // namespace
+}  // namespace stillwave

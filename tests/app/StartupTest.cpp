@@ -1,0 +1,215 @@
+// Runs the real program against a temporary program folder on the offscreen platform and ends it
+// the way a desktop session does, with SIGTERM.
+#include "BuildConfig.h"
+#include "config/ConfigTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+namespace stillwave {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr int kTimeoutMs = 20000;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(25);
+    }
+    return true;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest()
+    {
+        for (const char* name : {"home", "config", "runtime"})
+            std::filesystem::create_directories(root_.File(name));
+        chmod(root_.File("runtime").c_str(), 0700);
+    }
+
+    std::string Home(const std::string& name = std::string()) const
+    {
+        return name.empty() ? root_.File("home") : root_.File("home/" + name);
+    }
+
+    std::unique_ptr<QProcess> Launch() const
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("STILLWAVE_HOME"), QString::fromStdString(Home()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(root_.File("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root_.File("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(STILLWAVE_EXECUTABLE), {});
+        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
+        return process;
+    }
+
+    bool LogStarted() const
+    {
+        return ReadFile(Home("Log.txt")).find("Message : Application Started") != std::string::npos;
+    }
+
+    // Starts the program, waits until it runs and ends it with the signal; true on a clean exit.
+    bool RunOnce(const std::function<bool()>& ready = {}, int signalNumber = SIGTERM)
+    {
+        std::remove(Home("Log.txt").c_str());
+        auto process = Launch();
+        EXPECT_TRUE(WaitFor([&] { return LogStarted() && (!ready || ready()); }));
+        QThread::msleep(300);
+        return Terminate(*process, signalNumber);
+    }
+
+    static bool Terminate(QProcess& process, int signalNumber = SIGTERM)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        const bool finished = process.waitForFinished(kTimeoutMs);
+        EXPECT_TRUE(finished) << "the program did not end after SIGTERM";
+        if (!finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    std::unique_ptr<ConfigTree> LoadProfile(const std::string& name) const
+    {
+        auto tree = std::make_unique<ConfigTree>();
+        tree->SetFileKey(build::kProfileKey);
+        EXPECT_TRUE(tree->Load(Home(name))) << name;
+        return tree;
+    }
+
+    static std::uint32_t Number(const ConfigTree& tree, const char* key)
+    {
+        std::uint32_t value = 0;
+        return tree.GetNumber("Settings", key, value) ? value : 0xFFFFFFFFu;
+    }
+
+    static std::string Text(const ConfigTree& tree, const char* key)
+    {
+        std::string value;
+        return tree.GetString("Settings", key, value) ? value : std::string("<missing>");
+    }
+
+    void WriteProfile(const std::string& name, const std::function<void(ConfigTree&)>& fill)
+    {
+        std::filesystem::create_directories(Home());
+        ConfigTree tree;
+        tree.SetFileKey(build::kProfileKey);
+        fill(tree);
+        ASSERT_TRUE(tree.Save(Home(name)));
+    }
+
+    TempDir root_;
+};
+
+TEST_F(StartupTest, FirstStartStoresTheDefaultsAndTheNextStartCountsTwo)
+{
+    // The first start saves the profile at once, then shows the tip of the day modally: the
+    // signal must end the program from inside that dialog as well.
+    ASSERT_TRUE(RunOnce([this] { return std::filesystem::exists(Home("Default.orp")); }));
+
+    for (const char* name : {"Default.orp", "Default.bkp"}) {
+        struct stat info = {};
+        ASSERT_EQ(stat(Home(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        EXPECT_NE(ReadFile(Home(name)).rfind("; Configuration File", 0), 0u) << name << " is plain";
+        const auto profile = LoadProfile(name);
+        const ConfigTree& tree = *profile;
+        EXPECT_EQ(Number(tree, "RunTimes"), 1u) << name;
+        EXPECT_EQ(Number(tree, "Interval"), 30u);
+        EXPECT_EQ(Number(tree, "PublishCamera"), 1u);
+        EXPECT_EQ(Number(tree, "SenseMotion"), 300u);
+        EXPECT_EQ(Text(tree, "ImageFileName"), "webcam.jpg");
+        EXPECT_EQ(Text(tree, "EmailBody"), "Motion Detected!");
+    }
+    const std::string log = ReadFile(Home("Log.txt"));
+    EXPECT_NE(log.find("\r\nTitle : MainThread\r\nMessage : Application Started\r\nLocation : \r\n"),
+              std::string::npos) << log;
+
+    // A hang-up and an interrupt end it the same way.
+    ASSERT_TRUE(RunOnce({}, SIGHUP));
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 2u);
+    EXPECT_EQ(Number(*LoadProfile("Default.bkp"), "RunTimes"), 2u);
+    ASSERT_TRUE(RunOnce({}, SIGINT));
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 3u);
+}
+
+TEST_F(StartupTest, SettingsComeFromTheBackupWhenTheProfileIsMissingOrUnusable)
+{
+    const std::function<void()> spoilers[] = {
+        [] {},
+        [this] { WriteFile(Home("Default.orp"), ""); },
+        [this] { WriteFile(Home("Default.orp"), std::string("\x00\xff\r\n[\x01=", 7)); },
+        [this] {  // a profile without "RunTimes"
+            WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "Interval", 11); });
+        },
+    };
+    for (const auto& spoil : spoilers) {
+        std::filesystem::remove_all(Home());
+        WriteProfile("Default.bkp", [](ConfigTree& tree) {
+            tree.SetNumber("Settings", "RunTimes", 5);
+            tree.SetNumber("Settings", "Interval", 77);
+        });
+        spoil();
+
+        ASSERT_TRUE(RunOnce());
+        for (const char* name : {"Default.orp", "Default.bkp"}) {
+            const auto profile = LoadProfile(name);
+        const ConfigTree& tree = *profile;
+            EXPECT_EQ(Number(tree, "RunTimes"), 6u) << name;
+            EXPECT_EQ(Number(tree, "Interval"), 77u) << name;
+            // No first start: its defaults were not stored.
+            EXPECT_EQ(Text(tree, "EmailBody"), "<missing>") << name;
+        }
+    }
+}
+
+TEST_F(StartupTest, SecondCopyTouchesNothing)
+{
+    auto first = Launch();
+    ASSERT_TRUE(WaitFor([this] { return LogStarted() && std::filesystem::exists(Home("Default.orp")); }));
+    QThread::msleep(300);
+    const std::string log = ReadFile(Home("Log.txt"));
+    const auto profileTime = std::filesystem::last_write_time(Home("Default.orp"));
+
+    auto second = Launch();
+    std::string said;
+    ASSERT_TRUE(WaitFor([&] {
+        second->waitForReadyRead(50);
+        said += second->readAllStandardError().toStdString();
+        return said.find("Orvello Stillwave is already running.") != std::string::npos;
+    })) << said;
+    Terminate(*second);  // closes its message box
+    EXPECT_EQ(second->exitCode(), 1);
+
+    EXPECT_EQ(ReadFile(Home("Log.txt")), log);
+    EXPECT_EQ(std::filesystem::last_write_time(Home("Default.orp")), profileTime);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(Terminate(*first));
+}
+
+}  // namespace
+}  // namespace stillwave
