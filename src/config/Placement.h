@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/ConfigTree.h"
+#include "platform/Rect.h"
 
 namespace stillwave {
 
@@ -18,16 +19,8 @@ inline constexpr char kEffectsEditorPlacement[] = "FxEditor";
 inline constexpr char kPropertiesPlacement[] = "Properties";
 inline constexpr char kConnectPlacement[] = "ConnectDlg";
 
-// A window's normal rectangle in screen pixels; right and bottom lie one past the last column
-// and row, so width = right - left.
-struct WindowRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    friend bool operator==(const WindowRect&, const WindowRect&) = default;
-};
+// A window's normal rectangle in screen pixels.
+using WindowRect = Rect;
 
 struct StoredPlacement {
     WindowRect rect;
