@@ -26,6 +26,20 @@ using test::WriteFile;
 
 constexpr int kTimeoutMs = 20000;
 
+// ThreadSanitizer's runtime cannot follow the vfork-style clone QProcess uses to start a child
+// (it aborts in its fork handler), so these tests run in the other builds only.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
 {
     QElapsedTimer timer;
@@ -40,6 +54,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
 
 class StartupTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (kUnderThreadSanitizer)
+            GTEST_SKIP() << "starting child processes is not supported under ThreadSanitizer";
+    }
+
     StartupTest()
     {
         for (const char* name : {"home", "config", "runtime"})
