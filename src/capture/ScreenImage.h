@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+namespace stillwave {
+
+// The client area of a full-screen window on the primary display (the screen less panels and
+// docks) as a display-format image, its top-left corner at (0, 0). A null image when there is
+// no screen to read: no QGuiApplication, no primary screen, or a platform that cannot grab.
+QImage GrabScreenClientArea();
+
+}  // namespace stillwave
