@@ -1,1 +1,149 @@
-// placeholder
+// JPEG encoding of a camera-sized frame at the default quality 52: through Picture::Encode, and
+// straight through libjpeg-turbo with the same settings, so the cost of our layer shows. The
+// "Overhead" benchmark times both paths in turn within one loop (thread CPU time) and reports
+// the difference in percent of the direct encode.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <time.h>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "imaging/Picture.h"
+
+namespace {
+
+using stillwave::ImageType;
+using stillwave::Picture;
+
+constexpr int kQuality = 52;
+
+// Gradients in every channel with sensor-like noise: compresses like a webcam frame, unlike a
+// flat or synthetic pattern.
+QImage Frame(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    std::mt19937 noise(11);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = static_cast<int>(noise() % 25) - 12;
+            const auto channel = [grain](int value) { return std::clamp(value + grain, 0, 255); };
+            row[x] = qRgb(channel(x * 255 / width), channel(y * 255 / height),
+                          channel(((x + y) * 255 / (width + height) + (x / 40) * 17) % 256));
+        }
+    }
+    return image;
+}
+
+// The direct encode: rows of the same QImage handed to libjpeg-turbo as BGRX, into its own
+// memory destination.
+std::size_t EncodeDirect(const QImage& frame)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(frame.width());
+    cinfo.image_height = static_cast<JDIMENSION>(frame.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        JSAMPROW row = const_cast<JSAMPROW>(frame.constScanLine(y));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return size;
+}
+
+std::size_t EncodePicture(Picture& picture)
+{
+    std::string out;
+    if (!picture.Encode(ImageType::Jpeg, out))
+        std::abort();
+    return out.size();
+}
+
+Picture PictureOf(const QImage& frame)
+{
+    Picture picture(frame);
+    picture.SetJpegQuality(kQuality);
+    return picture;
+}
+
+void BM_PictureEncodeJpeg(benchmark::State& state)
+{
+    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Picture picture = PictureOf(frame);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bytes = EncodePicture(picture));
+    state.counters["jpeg_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_LibjpegEncodeDirect(benchmark::State& state)
+{
+    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bytes = EncodeDirect(frame));
+    state.counters["jpeg_bytes"] = static_cast<double>(bytes);
+}
+
+// CPU time of this thread: other work on a shared machine does not count against either side.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_PictureEncodeJpegOverhead(benchmark::State& state)
+{
+    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Picture picture = PictureOf(frame);
+    double ours = 0, direct = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Taking turns at going first keeps caches from favouring either side.
+        for (int turn = 0; turn < 2; ++turn) {
+            const double start = ThreadSeconds();
+            if ((turn == 0) == oursFirst) {
+                benchmark::DoNotOptimize(EncodePicture(picture));
+                ours += ThreadSeconds() - start;
+            } else {
+                benchmark::DoNotOptimize(EncodeDirect(frame));
+                direct += ThreadSeconds() - start;
+            }
+        }
+        oursFirst = !oursFirst;
+    }
+    state.counters["overhead_percent"] = 100.0 * (ours / direct - 1.0);
+}
+
+BENCHMARK(BM_PictureEncodeJpeg)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegEncodeDirect)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureEncodeJpegOverhead)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -21,3 +21,7 @@ if(STILLWAVE_TSAN)
   target_compile_options(stillwave_common INTERFACE ${_san})
   target_link_options(stillwave_common INTERFACE ${_san})
 endif()
+if(STILLWAVE_FUZZ)
+  # Coverage guidance for the fuzzers reaches into the library code, not only the harness.
+  target_compile_options(stillwave_common INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -32,6 +32,7 @@ public:
     // A copy of a surface's pixels at its size ("create from device bitmap").
     bool CreateFromImage(const QImage& bitmap);
 
+    // A failed Load or Decode leaves the picture as it was.
     bool Load(const std::string& path, ImageType type);
     // Written in binary, replacing an existing file.
     bool Save(const std::string& path, ImageType type);
@@ -53,7 +54,7 @@ private:
 
     QImage image_;
     std::uint8_t quality_ = 75;
-    std::string lastError_;
+    mutable std::string lastError_;  // Draw is const yet reports why it failed
 };
 
 }  // namespace stillwave

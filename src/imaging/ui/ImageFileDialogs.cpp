@@ -1,0 +1,50 @@
+#include "imaging/ui/ImageFileDialogs.h"
+
+#include <QFileDialog>
+
+namespace stillwave {
+
+QString QtNameFilter(const FileFilter& filter)
+{
+    QString description = QString::fromLatin1(filter.description);
+    const qsizetype open = description.indexOf(QLatin1String(" ("));
+    if (open >= 0)
+        description.truncate(open);
+    if (!filter.patterns)
+        return description + QStringLiteral(" (*)");
+    QString patterns = QString::fromLatin1(filter.patterns);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+QStringList QtNameFilters(std::span<const FileFilter> filters)
+{
+    QStringList list;
+    for (const FileFilter& filter : filters)
+        list << QtNameFilter(filter);
+    return list;
+}
+
+QString AskSaveImageFileName(QWidget* parent, const QString& title)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(QtNameFilters(SaveImageFilters()));
+    dialog.setDefaultSuffix(QString::fromLatin1(kDefaultImageExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString AskOpenImageFileName(QWidget* parent, const QString& startIn)
+{
+    QFileDialog dialog(parent, QStringLiteral("Image File"), startIn);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(QtNameFilters(OpenImageFilters()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace stillwave
