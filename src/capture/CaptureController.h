@@ -1,0 +1,71 @@
+#pragma once
+
+#include "capture/CaptureSession.h"
+#include "capture/DeviceList.h"
+#include "capture/FrameGrabThread.h"
+#include "capture/FrameSurface.h"
+#include "capture/GrabRelay.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace stillwave {
+
+class ConfigTree;
+class EventLog;
+
+// Connects and disconnects the capture device as the settings remember it ("DriverActive",
+// "DriverIndex", "VideoFormat"), keeps the preview mode ("Preview", "PreviewFrameRate") and runs
+// the frame-grab thread. Every grabbed frame lands in CapturedFrame() and is announced with
+// FrameArrived. Lives on the user-interface thread.
+class CaptureController : public QObject {
+    Q_OBJECT
+public:
+    CaptureController(ConfigTree& tree, EventLog& log,
+                      std::unique_ptr<DeviceList> devices = std::make_unique<DeviceList>());
+    ~CaptureController() override;
+
+    DeviceList& Devices() { return *devices_; }
+    CaptureSession& Session() { return session_; }
+    const FrameSurface& CapturedFrame() const { return captured_; }
+
+    // Reconnects at start-up when "DriverActive" is 1 and "DriverIndex" is stored.
+    void ConnectAtStartUp();
+    bool Connect(int index);
+    void Disconnect();
+    bool IsConnected() const { return session_.IsConnected(); }
+
+    // Runs the grab thread while connected and (motion detection is on or mode is 1).
+    void SetPreviewMode(int mode);
+    int PreviewMode() const { return previewMode_; }
+    // Stops the grab thread without changing the mode (minimised window, shutdown).
+    void StopGrabbing();
+
+    // One frame now, on this thread.
+    bool GrabFrame();
+    // After a device dialog changed the format: the surface follows the new size.
+    void Reattach();
+    // Stores the device's current format as "VideoFormat".
+    void StoreVideoFormat();
+
+Q_SIGNALS:
+    void FrameArrived(quint32 frameCount);
+    void ConnectionChanged(bool connected);
+    void PreviewModeChanged(int mode);
+
+private:
+    void Attach();
+
+    ConfigTree& tree_;
+    EventLog& log_;
+    std::unique_ptr<DeviceList> devices_;
+    CaptureSession session_;
+    FrameSurface captured_;
+    GrabRelay relay_;
+    FrameGrabThread grabThread_;
+    int previewMode_ = 0;
+};
+
+}  // namespace stillwave

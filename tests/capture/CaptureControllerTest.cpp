@@ -1,0 +1,137 @@
+#include "capture/CaptureController.h"
+
+#include "capture/TestPatternDevice.h"
+#include "capture/VideoFormatBlock.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "log/EventLog.h"
+#include "platform/UserStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace stillwave {
+namespace {
+
+// A list with no system devices: index 0 is the Test Pattern.
+std::unique_ptr<DeviceList> TestPatternOnly()
+{
+    return std::make_unique<DeviceList>([](int) { return std::unique_ptr<CaptureDevice>(); });
+}
+
+void ProcessEventsFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class CaptureControllerTest : public ::testing::Test {
+protected:
+    CaptureControllerTest() : log_(store_), settings_(tree_)
+    {
+        capture_ = std::make_unique<CaptureController>(tree_, log_, TestPatternOnly());
+        QObject::connect(capture_.get(), &CaptureController::FrameArrived, [this] { ++frames_; });
+    }
+
+    UserStore store_;
+    EventLog log_;
+    ConfigTree tree_;
+    Settings settings_;
+    std::unique_ptr<CaptureController> capture_;
+    int frames_ = 0;
+};
+
+TEST_F(CaptureControllerTest, ConnectingRemembersTheDeviceAndRestoresItsFormatBeforeTheFirstFrame)
+{
+    settings_.SetBinary(SettingId::VideoFormat, EncodeVideoFormat({320, 240, TestPatternDevice::kFourcc}));
+    ASSERT_TRUE(capture_->Connect(0));
+    EXPECT_EQ(settings_.Number(SettingId::DriverActive), 1u);
+    EXPECT_EQ(settings_.Number(SettingId::DriverIndex), 0u);
+    EXPECT_EQ(frames_, 2);  // the attach grab and the one that preview mode 0 takes
+    EXPECT_EQ(capture_->CapturedFrame().Image().size(), QSize(320, 240));
+
+    // The device's format changes; disconnecting stores the one in force.
+    ASSERT_TRUE(capture_->Session().Device()->SetFormatBlock(
+        EncodeVideoFormat({640, 480, TestPatternDevice::kFourcc})));
+    capture_->Disconnect();
+    EXPECT_EQ(settings_.Number(SettingId::DriverActive), 0u);
+    VideoFormat stored;
+    ASSERT_TRUE(DecodeVideoFormat(settings_.Binary(SettingId::VideoFormat).value_or(""), stored));
+    EXPECT_EQ(stored.width, 640u);
+    EXPECT_FALSE(capture_->CapturedFrame().IsValid());
+}
+
+TEST_F(CaptureControllerTest, AFailedConnectIsLoggedAndLeavesTheProgramDisconnected)
+{
+    settings_.SetNumber(SettingId::DriverActive, 1);
+    EXPECT_FALSE(capture_->Connect(7));
+    EXPECT_FALSE(capture_->IsConnected());
+    EXPECT_EQ(settings_.Number(SettingId::DriverActive), 0u);
+    const auto records = log_.Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().title, "Capture Driver");
+    EXPECT_EQ(records.back().message, "Unable to connect to capture device");
+}
+
+TEST_F(CaptureControllerTest, StartUpReconnectsOnlyWhenTheDriverWasActive)
+{
+    capture_->ConnectAtStartUp();
+    EXPECT_FALSE(capture_->IsConnected());
+    settings_.SetNumber(SettingId::DriverActive, 1);
+    capture_->ConnectAtStartUp();  // no "DriverIndex": stays disconnected
+    EXPECT_FALSE(capture_->IsConnected());
+    settings_.SetNumber(SettingId::DriverIndex, 0);
+    capture_->ConnectAtStartUp();
+    EXPECT_TRUE(capture_->IsConnected());
+}
+
+TEST_F(CaptureControllerTest, PreviewRunsTheGrabThreadUnlessMotionDetectionIsAlsoOff)
+{
+    ASSERT_TRUE(capture_->Connect(0));
+    settings_.SetNumber(SettingId::PreviewFrameRate, 60);
+
+    capture_->SetPreviewMode(1);
+    frames_ = 0;
+    ProcessEventsFor(400);
+    EXPECT_GT(frames_, 5);
+    EXPECT_EQ(settings_.Number(SettingId::Preview), 1u);
+
+    frames_ = 0;
+    capture_->SetPreviewMode(0);  // motion detection off: one frame, then nothing
+    ProcessEventsFor(200);
+    EXPECT_EQ(frames_, 1);
+    EXPECT_EQ(capture_->PreviewMode(), 0);
+
+    settings_.SetNumber(SettingId::MotionEnabled, 1);
+    capture_->SetPreviewMode(0);  // motion detection on: grabbing goes on
+    frames_ = 0;
+    ProcessEventsFor(300);
+    EXPECT_GT(frames_, 3);
+}
+
+TEST_F(CaptureControllerTest, StoppingWhileGrabbingAt60PerSecondNeverHangs)
+{
+    ASSERT_TRUE(capture_->Connect(0));
+    settings_.SetNumber(SettingId::PreviewFrameRate, 60);
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 50; ++round) {
+        capture_->SetPreviewMode(1);
+        ProcessEventsFor(20);
+        capture_->StopGrabbing();
+    }
+    capture_->SetPreviewMode(1);
+    ProcessEventsFor(20);
+    capture_.reset();  // destroyed while grabbing
+    // Far below one stop time-out per round: no stop waited for a grab in vain.
+    EXPECT_LT(timer.elapsed(), 20000);
+    for (const LogRecord& record : log_.Records())
+        EXPECT_NE(record.severity & 0xF0, 0x30u) << record.message;  // no worker was abandoned
+}
+
+}  // namespace
+}  // namespace stillwave
