@@ -1,5 +1,10 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/CaptureCommands.h"
+#include "app/ui/VideoArea.h"
+#include "capture/CaptureController.h"
+#include "config/ConfigTree.h"
+#include "log/EventLog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
@@ -49,7 +54,9 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
     EXPECT_EQ(window.StatusText(), QStringLiteral("Idle"));
     const QStringList expected = {
         QStringLiteral("&File"), QStringLiteral("  E&xit"),
-        QStringLiteral("&View"), QStringLiteral("  &Event Log"),
+        QStringLiteral("&View"), QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
+        QStringLiteral("&Video"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
+        QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
         QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);
@@ -99,6 +106,48 @@ TEST(SplashWindow, StaysWhileKeptOpenAndClosesAtTheNextTick)
     EXPECT_TRUE(splash.isNull() || !splash->isVisible());
     ProcessEventsFor(50);  // deferred delete
     EXPECT_TRUE(splash.isNull());
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
+{
+    UserStore store;
+    EventLog log(store);
+    ConfigTree tree;
+    MainWindow window;
+    CaptureController capture(tree, log, std::make_unique<DeviceList>([](int) {
+        return std::unique_ptr<CaptureDevice>();  // no cameras: the Test Pattern is device 0
+    }));
+    CaptureCommands commands(window, capture);
+    const auto action = [&window](const char* text) {
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text() == QString::fromLatin1(text))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(action("Preview Mode") && action("&Source") && action("&Display"));
+    EXPECT_FALSE(action("Preview Mode")->isEnabled());
+    EXPECT_FALSE(action("&Source")->isEnabled());
+
+    ASSERT_TRUE(capture.Connect(0));
+    EXPECT_TRUE(action("Connect to Video Driver")->isChecked());
+    EXPECT_TRUE(action("Preview Mode")->isEnabled());
+    EXPECT_TRUE(action("&Source")->isEnabled());
+    EXPECT_TRUE(action("&Format")->isEnabled());
+    EXPECT_FALSE(action("&Display")->isEnabled());  // no device has a display dialog
+    EXPECT_EQ(window.Video()->Frame().size(), QSize(640, 480));
+
+    action("Preview Mode")->trigger();
+    EXPECT_TRUE(action("Preview Mode")->isChecked());
+    ProcessEventsFor(200);
+    capture.Disconnect();
+    EXPECT_TRUE(window.Video()->Frame().isNull());
+    EXPECT_FALSE(action("Connect to Video Driver")->isChecked());
 }
 
 }  // namespace

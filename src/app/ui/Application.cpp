@@ -5,9 +5,11 @@
 #include "app/ProfileFiles.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
 #include "config/ui/WindowPlacement.h"
@@ -37,6 +39,8 @@ Application::Application()
 
 Application::~Application()
 {
+    captureCommands_.reset();
+    capture_.reset();
     window_.reset();
     log_.reset();
 }
@@ -57,8 +61,9 @@ bool Application::Startup()
     ShowSplash();
     CreateMainWindow();
     CountRun();
-    // Here the stored settings are applied to the main window (live-video effect chain, preview
-    // and publishing, capture driver reconnection), then the upload and e-mail workers start.
+    // The live-video effect chain and the publishing switch are applied here once they exist.
+    StartCapture();
+    // The upload and e-mail workers start here once they exist.
     started_ = true;
     RunStartUpTips();
     return true;
@@ -105,6 +110,8 @@ void Application::CreateMainWindow()
     connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
     connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
     connect(window_.get(), &MainWindow::Closing, this, [this] {
+        if (capture_)
+            capture_->StoreVideoFormat();
         SaveWindowPlacement();
         QCoreApplication::quit();
     });
@@ -124,6 +131,14 @@ void Application::CountRun()
         ProfileFiles(programFolder_).SaveProfileOnly(tree_);
     }
     settings.SetNumber(SettingId::RunTimes, runTimes + 1);
+}
+
+void Application::StartCapture()
+{
+    capture_ = std::make_unique<CaptureController>(tree_, *log_);
+    captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
+    capture_->ConnectAtStartUp();
+    captureCommands_->UpdateState();
 }
 
 void Application::RunStartUpTips()
@@ -159,7 +174,11 @@ void Application::Shutdown()
         SaveWindowPlacement();
     // The overlay set is saved here ("Default.bko", then "Default.oro") once overlays exist.
     ProfileFiles(programFolder_).Save(tree_);
-    // The upload and frame-grab workers are stopped here (3000 ms each) once they exist.
+    // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
+    if (capture_)
+        capture_->StopGrabbing();
+    captureCommands_.reset();
+    capture_.reset();
     if (splash_)
         splash_->close();
     window_.reset();

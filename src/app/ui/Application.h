@@ -10,6 +10,8 @@
 
 namespace stillwave {
 
+class CaptureCommands;
+class CaptureController;
 class EventLog;
 class MainWindow;
 class SingleInstance;
@@ -51,6 +53,7 @@ private:
     void ShowSplash();
     void CreateMainWindow();
     void CountRun();
+    void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
     void OnTerminationSignal(int signalNumber);
@@ -62,6 +65,8 @@ private:
     ConfigTree tree_;
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<CaptureController> capture_;
+    std::unique_ptr<CaptureCommands> captureCommands_;
     QPointer<SplashWindow> splash_;
     std::string programFolder_;
     bool started_ = false;

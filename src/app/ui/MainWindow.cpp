@@ -1,9 +1,12 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/VideoArea.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace stillwave {
 
@@ -12,21 +15,34 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Orvello Stillwave"));
     setWindowIcon(QIcon(QStringLiteral(":/images/stillwave-64.png")));
 
-    // Stands where the video view will be: the picture area, dark until frames arrive.
-    auto* video = new QLabel(QStringLiteral("No video"));
-    video->setObjectName(QStringLiteral("videoArea"));
-    video->setAlignment(Qt::AlignCenter);
-    video->setAutoFillBackground(true);
-    QPalette palette = video->palette();
-    palette.setColor(QPalette::Window, QColor(32, 32, 32));
-    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
-    video->setPalette(palette);
-    video->setMinimumSize(320, 240);
-    setCentralWidget(video);
+    video_ = new VideoArea;
+    setCentralWidget(video_);
 
+    CreateActions();
     CreateMenus();
+    CreateToolBar();
     CreateStatusBar();
+    ShowCaptureState(false, 0, false, false, false);
     resize(660, 560);
+}
+
+void MainWindow::CreateActions()
+{
+    const auto make = [this](const char* text, void (MainWindow::*signal)()) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        connect(action, &QAction::triggered, this, signal);
+        return action;
+    };
+    connect_ = make("Connect to Video Driver", &MainWindow::ConnectRequested);
+    connect_->setCheckable(true);
+    preview_ = make("Preview Mode", &MainWindow::PreviewRequested);
+    preview_->setCheckable(true);
+    refresh_ = make("&Refresh Video", &MainWindow::RefreshRequested);
+    refresh_->setIconText(QStringLiteral("Refresh Frame"));
+    source_ = make("&Source", &MainWindow::SourceDialogRequested);
+    format_ = make("&Format", &MainWindow::FormatDialogRequested);
+    display_ = make("&Display", &MainWindow::DisplayDialogRequested);
+    compression_ = make("&Compression", &MainWindow::CompressionDialogRequested);
 }
 
 void MainWindow::CreateMenus()
@@ -39,8 +55,12 @@ void MainWindow::CreateMenus()
     });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(refresh_);
     connect(view->addAction(QStringLiteral("&Event Log")), &QAction::triggered, this,
             &MainWindow::EventLogRequested);
+
+    QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
+    video->addActions({source_, format_, display_, compression_});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Tip of the Day")), &QAction::triggered, this,
@@ -48,6 +68,26 @@ void MainWindow::CreateMenus()
     help->addSeparator();
     connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this,
             &MainWindow::AboutRequested);
+}
+
+void MainWindow::CreateToolBar()
+{
+    QToolBar* tools = addToolBar(QStringLiteral("Toolbar"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addActions({connect_, preview_, refresh_});
+}
+
+void MainWindow::ShowCaptureState(bool connected, int previewMode, bool hasSource,
+                                  bool hasFormat, bool hasDisplay)
+{
+    connect_->setChecked(connected);
+    preview_->setEnabled(connected);
+    preview_->setChecked(connected && previewMode == 1);
+    source_->setEnabled(connected && hasSource);
+    format_->setEnabled(connected && hasFormat);
+    display_->setEnabled(connected && hasDisplay);
 }
 
 void MainWindow::CreateStatusBar()

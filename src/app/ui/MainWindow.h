@@ -2,9 +2,12 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QLabel;
 
 namespace stillwave {
+
+class VideoArea;
 
 // The main window: menus, status bar and (later) tool bars around the video view. It only routes
 // commands; whoever owns the program's parts connects to its signals and does the work.
@@ -12,6 +15,13 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+    VideoArea* Video() const { return video_; }
+
+    // Reflects the capture state in the commands: connected, preview on, and which device
+    // dialogs the connected device has.
+    void ShowCaptureState(bool connected, int previewMode, bool hasSource, bool hasFormat,
+                          bool hasDisplay);
 
     // Status pane 1: the publishing and e-mail status.
     void SetStatusText(const QString& text);
@@ -27,6 +37,13 @@ Q_SIGNALS:
     void EventLogRequested();
     void TipsRequested();
     void AboutRequested();
+    void ConnectRequested();      // connect when disconnected, disconnect when connected
+    void PreviewRequested();      // toggle the preview mode
+    void RefreshRequested();      // grab one frame
+    void SourceDialogRequested();
+    void FormatDialogRequested();
+    void DisplayDialogRequested();
+    void CompressionDialogRequested();
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
@@ -34,10 +51,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CreateActions();
     void CreateMenus();
+    void CreateToolBar();
     void CreateStatusBar();
 
+    VideoArea* video_ = nullptr;
     QLabel* statusPane_ = nullptr;
+    QAction* connect_ = nullptr;
+    QAction* preview_ = nullptr;
+    QAction* refresh_ = nullptr;
+    QAction* source_ = nullptr;
+    QAction* format_ = nullptr;
+    QAction* display_ = nullptr;
+    QAction* compression_ = nullptr;
     bool exiting_ = false;
 };
 
