@@ -15,6 +15,30 @@
 namespace stillwave {
 namespace {
 
+// A camera that is unplugged at its first grab.
+class UnpluggedCamera final : public CaptureDevice {
+public:
+    std::string Name() const override { return "Camera"; }
+    std::string Version() const override { return "1.0.0"; }
+    bool Open() override { return open_ = true; }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    std::string FormatBlock() const override { return EncodeVideoFormat({320, 240, 0}); }
+    bool SetFormatBlock(std::string_view) override { return false; }
+    bool GrabFrame(QImage&) override
+    {
+        ReportError(kCaptureErrorRemoved, "Capture device removed");
+        return false;
+    }
+    std::vector<DeviceControl> Controls() const override { return {}; }
+    bool SetControl(std::uint32_t, std::int32_t) override { return false; }
+    std::vector<DeviceFormat> Formats() const override { return {}; }
+    bool SetFormat(const DeviceFormat&) override { return false; }
+
+private:
+    bool open_ = false;
+};
+
 // A list with no system devices: index 0 is the Test Pattern.
 std::unique_ptr<DeviceList> TestPatternOnly()
 {
@@ -75,6 +99,24 @@ TEST_F(CaptureControllerTest, AFailedConnectIsLoggedAndLeavesTheProgramDisconnec
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().title, "Capture Driver");
     EXPECT_EQ(records.back().message, "Unable to connect to capture device");
+}
+
+TEST(CaptureSession, DeviceErrorsGoToTheEventLogUnderCaptureDriver)
+{
+    UserStore store;
+    EventLog log(store);
+    DeviceList devices([](int index) {
+        return index == 0 ? std::unique_ptr<CaptureDevice>(new UnpluggedCamera) : nullptr;
+    });
+    CaptureSession session(devices, log);
+    ASSERT_TRUE(session.ConnectDriver(0));
+    EXPECT_FALSE(session.GrabFrame());
+    EXPECT_EQ(session.ErrorCount(), 1u);
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].title, "Capture Driver");
+    EXPECT_EQ(records[0].message, "Capture device removed");
+    EXPECT_EQ(records[0].severity, kSeverityError);
 }
 
 TEST_F(CaptureControllerTest, StartUpReconnectsOnlyWhenTheDriverWasActive)
