@@ -1,5 +1,7 @@
 #include "config/ConfigFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -9,43 +11,6 @@
 #include <unistd.h>
 
 namespace stillwave {
-
-namespace {
-
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-}  // namespace
 
 bool ConfigFile::ReadAll(const std::string& path, std::string& out)
 {

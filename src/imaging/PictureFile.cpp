@@ -1,5 +1,7 @@
 #include "imaging/PictureFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,39 +14,6 @@
 namespace stillwave {
 
 namespace {
-
-// Closes the descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 const char* OpenErrorText(int error)
 {
@@ -86,7 +55,7 @@ std::string TemporaryName(const std::string& path)
 
 bool ReadPictureFile(const std::string& path, std::string& out, std::string& error)
 {
-    Descriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) {
         error = OpenErrorText(errno);
         return false;
@@ -150,7 +119,7 @@ bool WritePictureFile(const std::string& path, std::string_view bytes, std::stri
         if (fd < 0 && errno != EEXIST)
             return false;
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     if (file.Get() < 0)
         return false;
     const bool written = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
