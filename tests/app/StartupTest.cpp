@@ -2,6 +2,7 @@
 // the way a desktop session does, with SIGTERM.
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
+#include "support/ChildProcesses.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,6 @@ using test::WriteFile;
 
 constexpr int kTimeoutMs = 20000;
 
-// ThreadSanitizer's runtime cannot follow the vfork-style clone QProcess uses to start a child
-// (it aborts in its fork handler), so these tests run in the other builds only.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
 {
@@ -56,8 +44,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (kUnderThreadSanitizer)
-            GTEST_SKIP() << "starting child processes is not supported under ThreadSanitizer";
+        STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     }
 
     StartupTest()

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include "support/ChildProcesses.h"
 #include <QStringList>
 
 #include <algorithm>
@@ -289,6 +291,7 @@ TEST(LibraryCodecs, WmfRendersItsRecordsAndMetafilesAreNeverSaved)
 // A second reader: ImageMagick's identify must see the size we wrote.
 TEST(LibraryCodecs, WrittenFilesOpenInAnotherReader)
 {
+    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const char* identify = "/usr/bin/identify";
     if (!std::filesystem::exists(identify))
         GTEST_SKIP() << "no " << identify;

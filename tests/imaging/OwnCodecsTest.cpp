@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+
+#include "support/ChildProcesses.h"
 #include <QStringList>
 
 #include <filesystem>
@@ -85,6 +87,7 @@ TEST(OwnCodecsTest, WrittenPicturesReadBackExactly)
 // Our own reader could share a writer's mistake; ImageMagick cannot.
 TEST(OwnCodecsTest, WrittenPicturesOpenInImageMagick)
 {
+    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const char* convert = "/usr/bin/convert";
     if (!std::filesystem::exists(convert))
         GTEST_SKIP() << "ImageMagick is not installed";
