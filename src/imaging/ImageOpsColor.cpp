@@ -1,0 +1,223 @@
+#include "imaging/ImageOps.h"
+
+#include "imaging/ImageOpsPixels.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace stillwave::imageops {
+namespace {
+
+using detail::Clamp255;
+using detail::Luma;
+using detail::Row;
+using detail::WithRgb;
+
+constexpr std::uint32_t kWhite = 0x00FFFFFFu;
+
+std::uint32_t BlackOrWhite(std::uint32_t pixel, bool white)
+{
+    return (pixel & 0xFF000000u) | (white ? kWhite : 0u);
+}
+
+// Error diffusion with weights 7/16 right, 3/16 below-left, 5/16 below, 1/16 below-right.
+void FloydSteinberg(QImage& image)
+{
+    const int w = image.width();
+    std::vector<int> current(w + 2, 0), next(w + 2, 0);  // index x + 1, so x - 1 is safe
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const int wanted = Luma(row[x]) + current[x + 1] / 16;
+            const bool white = wanted >= 128;
+            const int error = wanted - (white ? 255 : 0);
+            row[x] = BlackOrWhite(row[x], white);
+            current[x + 2] += error * 7;
+            next[x] += error * 3;
+            next[x + 1] += error * 5;
+            next[x + 2] += error;
+        }
+        current.swap(next);
+        std::fill(next.begin(), next.end(), 0);
+    }
+}
+
+// Bayer 4 x 4: white where luma >= (2 m + 1) * 8 for the matrix entry m (0..15).
+void Ordered(QImage& image)
+{
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = BlackOrWhite(row[x], Luma(row[x]) >= (2 * kBayer[y & 3][x & 3] + 1) * 8);
+    }
+}
+
+// One step of a 32-bit xorshift: a fixed generator, so a seed means the same noise everywhere.
+std::uint32_t NextRandom(std::uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// HSL to RGB with C = (1 - |2L - 1|) S, X = C (1 - |H/60 mod 2 - 1|), m = L - C/2.
+std::array<int, 3> HslToRgb(double hueDegrees, double s, double l)
+{
+    const double c = (1.0 - std::abs(2.0 * l - 1.0)) * s;
+    const double hp = hueDegrees / 60.0;
+    const double x = c * (1.0 - std::abs(std::fmod(hp, 2.0) - 1.0));
+    double r = 0, g = 0, b = 0;
+    switch (int(hp) % 6) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+    }
+    const double m = l - c / 2.0;
+    return {int(std::lround((r + m) * 255)), int(std::lround((g + m) * 255)),
+            int(std::lround((b + m) * 255))};
+}
+
+}  // namespace
+
+// Y = (299 R + 587 G + 114 B) / 1000 into all three channels.
+bool Grayscale(QImage& image)
+{
+    if (!detail::Prepare(image))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = Luma(row[x]);
+            row[x] = WithRgb(row[x], v, v, v);
+        }
+    }
+    return true;
+}
+
+// c' = 255 - c.
+bool Negative(QImage& image)
+{
+    if (!detail::Prepare(image))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x)
+            row[x] ^= 0x00FFFFFFu;
+    }
+    return true;
+}
+
+bool Dither(QImage& image, DitherMethod method)
+{
+    if (!detail::Prepare(image))
+        return false;
+    if (method == DitherMethod::Ordered)
+        Ordered(image);
+    else
+        FloydSteinberg(image);
+    return true;
+}
+
+// c' = c + n with one n per pixel, uniform in [-level/2, level/2], clamped.
+bool Noise(QImage& image, int level, std::uint32_t seed)
+{
+    if (level < 0 || level > 1000 || !detail::Prepare(image))
+        return false;
+    std::uint32_t state = seed ? seed : 0x9E3779B9u;  // xorshift must not start at 0
+    const std::uint32_t span = std::uint32_t(level) + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(NextRandom(state) % span) - level / 2;
+            const std::uint32_t p = row[x];
+            row[x] = WithRgb(p, Clamp255(int((p >> 16) & 0xFF) + n),
+                             Clamp255(int((p >> 8) & 0xFF) + n), Clamp255(int(p & 0xFF) + n));
+        }
+    }
+    return true;
+}
+
+// c' = 255 (c / 255)^(1 / gamma).
+bool Gamma(QImage& image, double gamma)
+{
+    if (!(gamma > 0.0) || !std::isfinite(gamma) || !detail::Prepare(image))
+        return false;
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = Clamp255(int(std::lround(255.0 * std::pow(c / 255.0, 1.0 / gamma))));
+    detail::MapChannels(image, table);
+    return true;
+}
+
+// R' = R + red, G' = G + green, B' = B + blue, each clamped to 0..255.
+bool Shift(QImage& image, int red, int green, int blue)
+{
+    for (int amount : {red, green, blue}) {
+        if (amount < -255 || amount > 255)
+            return false;
+    }
+    if (!detail::Prepare(image))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = row[x];
+            row[x] = WithRgb(p, Clamp255(int((p >> 16) & 0xFF) + red),
+                             Clamp255(int((p >> 8) & 0xFF) + green), Clamp255(int(p & 0xFF) + blue));
+        }
+    }
+    return true;
+}
+
+bool Threshold(QImage& image, int level)
+{
+    if (level < 0 || level > 255 || !detail::Prepare(image))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = BlackOrWhite(row[x], Luma(row[x]) >= level);
+    }
+    return true;
+}
+
+// HSL with H = 360 hue / 256, S = saturation / 255 and the pixel's own L = (max + min) / 2.
+bool Colorize(QImage& image, int hue, int saturation)
+{
+    if (hue < 0 || hue > 255 || saturation < 0 || saturation > 255 || !detail::Prepare(image))
+        return false;
+    // Indexed by max + min (0..510), which fixes L exactly.
+    std::vector<std::array<int, 3>> table(511);
+    for (int sum = 0; sum <= 510; ++sum)
+        table[sum] = HslToRgb(360.0 * hue / 256.0, saturation / 255.0, sum / 510.0);
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = row[x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const auto& rgb = table[std::max({r, g, b}) + std::min({r, g, b})];
+            row[x] = WithRgb(p, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    return true;
+}
+
+// c' = (c - 128) contrast / 128 + 128 + level, clamped.
+bool Lighten(QImage& image, int level, int contrast)
+{
+    if (level < -255 || level > 255 || contrast < 0 || contrast > 255 || !detail::Prepare(image))
+        return false;
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = Clamp255(int(std::lround((c - 128) * contrast / 128.0)) + 128 + level);
+    detail::MapChannels(image, table);
+    return true;
+}
+
+}  // namespace stillwave::imageops
