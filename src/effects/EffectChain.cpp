@@ -1,0 +1,268 @@
+#include "effects/EffectChain.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "imaging/ImageOps.h"
+#include "imaging/Picture.h"
+
+namespace stillwave {
+namespace {
+
+constexpr char kTypeKey[] = "FunctionType";
+constexpr char kDescriptionKey[] = "FunctionDescription";
+constexpr char kParamsKey[] = "FunctionParams";
+
+// Stored chains are outside input: an effect that would make the picture larger than this many
+// pixels (a stored Resample of 100000 x 100000, or turns that keep growing the bounding box) is
+// skipped rather than allowed to exhaust memory on every frame.
+constexpr double kMaxResultPixels = 64.0 * 1024 * 1024;
+
+bool FitsLimit(double width, double height)
+{
+    return width * height <= kMaxResultPixels;
+}
+
+// Parameters are read into zeroed locals of the catalogue's types: an effect stored with a
+// different descriptor fills only what its own parameters cover, and the operation refuses
+// values outside its range.
+void RunEffect(const Effect& effect, QImage& image, std::uint32_t noiseSeed)
+{
+    std::int32_t l[4] = {};
+    std::uint8_t b[2] = {};
+    float f = 0.0F;
+    switch (effect.type) {
+    case kEffectMirror: imageops::Mirror(image); break;
+    case kEffectFlip: imageops::Flip(image); break;
+    case kEffectGrayscale: imageops::Grayscale(image); break;
+    case kEffectNegative: imageops::Negative(image); break;
+    case kEffectRotate:
+        CopyParams(effect, {ParamOut(f)});
+        // A turn at most doubles the area (the bounding box of a 45-degree turn).
+        if (FitsLimit(2.0 * image.width(), image.height()))
+            imageops::Rotate(image, f);
+        break;
+    case kEffectResample:
+        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1])});
+        if (FitsLimit(l[0], l[1]))
+            imageops::Resample(image, l[0], l[1]);
+        break;
+    case kEffectDither:
+        CopyParams(effect, {ParamOut(b[0])});
+        imageops::Dither(image, b[0] == 0 ? imageops::DitherMethod::ErrorDiffusion
+                                          : imageops::DitherMethod::Ordered);
+        break;
+    case kEffectCrop:
+        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1]), ParamOut(l[2]), ParamOut(l[3])});
+        imageops::Crop(image, l[0], l[1], l[2], l[3]);
+        break;
+    case kEffectNoise:
+        CopyParams(effect, {ParamOut(l[0])});
+        imageops::Noise(image, l[0], noiseSeed);
+        break;
+    case kEffectMedian:
+        CopyParams(effect, {ParamOut(l[0])});
+        imageops::Median(image, l[0]);
+        break;
+    case kEffectGamma:
+        CopyParams(effect, {ParamOut(f)});
+        imageops::Gamma(image, f);
+        break;
+    case kEffectShift:
+        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1]), ParamOut(l[2])});
+        imageops::Shift(image, l[0], l[1], l[2]);
+        break;
+    case kEffectThreshold:
+        CopyParams(effect, {ParamOut(b[0])});
+        imageops::Threshold(image, b[0]);
+        break;
+    case kEffectColorize:
+        CopyParams(effect, {ParamOut(b[0]), ParamOut(b[1])});
+        imageops::Colorize(image, b[0], b[1]);
+        break;
+    case kEffectLighten:
+        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1])});
+        imageops::Lighten(image, l[0], l[1]);
+        break;
+    case kEffectErode:
+        CopyParams(effect, {ParamOut(l[0])});
+        imageops::Erode(image, l[0]);
+        break;
+    case kEffectDilate:
+        CopyParams(effect, {ParamOut(l[0])});
+        imageops::Dilate(image, l[0]);
+        break;
+    default:
+        break;  // unknown types are kept in the chain but do nothing
+    }
+}
+
+}  // namespace
+
+Effect* EffectChain::AddEffect(EffectType type)
+{
+    return AppendEffect(CreateEffect(type, EffectDescriptor(type), variables_));
+}
+
+Effect* EffectChain::AppendEffect(std::unique_ptr<Effect> effect)
+{
+    if (!effect)
+        return nullptr;
+    try {
+        effects_.push_back(std::move(effect));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return effects_.back().get();
+}
+
+std::vector<std::unique_ptr<Effect>>::iterator EffectChain::Find(const Effect* effect)
+{
+    return std::find_if(effects_.begin(), effects_.end(),
+                        [effect](const std::unique_ptr<Effect>& e) { return e.get() == effect; });
+}
+
+bool EffectChain::RemoveEffect(const Effect* effect)
+{
+    const auto it = effect ? Find(effect) : effects_.end();
+    if (it == effects_.end())
+        return false;
+    effects_.erase(it);
+    return true;
+}
+
+bool EffectChain::MoveEffectUp(const Effect* effect)
+{
+    const auto it = effect ? Find(effect) : effects_.end();
+    if (it == effects_.end() || it == effects_.begin())
+        return false;
+    std::iter_swap(it, it - 1);
+    return true;
+}
+
+bool EffectChain::MoveEffectDown(const Effect* effect)
+{
+    const auto it = effect ? Find(effect) : effects_.end();
+    if (it == effects_.end() || it + 1 == effects_.end())
+        return false;
+    std::iter_swap(it, it + 1);
+    return true;
+}
+
+void EffectChain::ClearChain()
+{
+    effects_.clear();
+}
+
+Effect* EffectChain::At(std::size_t index) const
+{
+    return index < effects_.size() ? effects_[index].get() : nullptr;
+}
+
+void EffectChain::SetSizeVariables(const QImage& image)
+{
+    variables_.Set("width", image.width());
+    variables_.Set("height", image.height());
+}
+
+bool EffectChain::ApplyChain(QImage& image) const
+{
+    if (image.isNull())
+        return false;
+    // Noise differs from one application to the next, as it would on a live picture.
+    ++noiseSeed_;
+    for (const auto& effect : effects_)
+        RunEffect(*effect, image, noiseSeed_);
+    return true;
+}
+
+bool EffectChain::ApplyChain(Picture& picture) const
+{
+    return ApplyChain(picture.Image());
+}
+
+std::string EffectChain::ChainToText() const
+{
+    ConfigTree tree;
+    for (std::size_t n = 0; n < effects_.size(); ++n) {
+        const Effect& effect = *effects_[n];
+        char name[32];
+        std::snprintf(name, sizeof name, "F(%lu)", static_cast<unsigned long>(n));
+        ConfigGroup* group = tree.GetGroup(name);
+        if (group == nullptr)
+            return std::string();
+        tree.SetNumber(group, kTypeKey, effect.type);
+        tree.SetValue(group, kDescriptionKey, static_cast<std::uint32_t>(ValueKind::String),
+                      static_cast<std::uint32_t>(effect.descriptor.size()),
+                      effect.descriptor.data());
+        if (effect.BlockLength() > 0)
+            tree.SetBinary(group, kParamsKey, effect.block.data(),
+                           static_cast<std::uint32_t>(effect.BlockLength()));
+    }
+    return tree.Serialize();
+}
+
+void EffectChain::ChainFromText(std::string_view text)
+{
+    ClearChain();
+    ConfigTree tree;
+    tree.Parse(text);  // lines that fail are skipped; what was read still counts
+    std::vector<const ConfigGroup*> groups;
+    tree.ForEachGroup([&groups](const ConfigGroup& group) { groups.push_back(&group); });
+    for (const ConfigGroup* group : groups) {
+        std::uint32_t type = 0;
+        char descriptor[Effect::kMaxDescriptor + 1];
+        if (!tree.GetNumber(group, kTypeKey, type) ||
+            !tree.GetString(group, kDescriptionKey, descriptor, sizeof descriptor))
+            continue;
+        std::unique_ptr<Effect> effect = CreateEffect(type, descriptor, variables_);
+        if (!effect)
+            continue;  // out of memory or an oversized block: drop this one, read on
+        // A shorter stored block keeps the defaults after its terminating zero; a longer one is
+        // cut to the effect's block.
+        if (effect->BlockLength() > 0)
+            tree.GetBinary(group, kParamsKey, effect->block.data(), effect->BlockLength());
+        AppendEffect(std::move(effect));
+    }
+}
+
+bool EffectChain::SaveChain(ConfigTree& tree, std::string_view group, std::string_view key) const
+{
+    const std::string text = ChainToText();
+    if (text.empty() || text.size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    return tree.SetBinary(group, key, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+bool EffectChain::LoadChain(const ConfigTree& tree, std::string_view group, std::string_view key)
+{
+    std::string text;
+    if (!tree.GetBinary(group, key, text) || text.empty())
+        return false;
+    ChainFromText(text);
+    return true;
+}
+
+bool EffectChain::SaveToSettings(Settings& settings) const
+{
+    const std::string text = ChainToText();
+    return !text.empty() && settings.SetBinary(SettingId::PreImgFx, text);
+}
+
+bool EffectChain::LoadFromSettings(const SettingsReader& settings)
+{
+    const std::optional<std::string> text = settings.Binary(SettingId::PreImgFx);
+    if (!text || text->empty())
+        return false;
+    ChainFromText(*text);
+    return true;
+}
+
+}  // namespace stillwave
