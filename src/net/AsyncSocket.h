@@ -1,0 +1,146 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace stillwave {
+
+class AsyncSocket;
+
+// Event bits of a notification, and the error slot each one's code is carried in.
+namespace socket_event {
+inline constexpr std::uint32_t Read = 0x01;        // slot 0
+inline constexpr std::uint32_t Write = 0x02;       // slot 1
+inline constexpr std::uint32_t OutOfBand = 0x04;   // slot 2
+inline constexpr std::uint32_t Accept = 0x08;      // slot 3
+inline constexpr std::uint32_t Connect = 0x10;     // slot 4
+inline constexpr std::uint32_t Close = 0x20;       // slot 5
+inline constexpr std::uint32_t Qos = 0x40;         // slot 6
+inline constexpr std::uint32_t GroupQos = 0x80;    // slot 7
+inline constexpr std::uint32_t ClientMask = 0x3B;  // what both protocol clients watch
+inline constexpr std::size_t kSlots = 10;
+}  // namespace socket_event
+
+// Error codes as the program logs them (the classic socket error numbers); errno values are
+// translated into these so that every logged code means the same thing on every system.
+namespace socket_error {
+inline constexpr std::int32_t WouldBlock = 10035;
+inline constexpr std::int32_t NotSocket = 10038;
+inline constexpr std::int32_t ConnectionReset = 10054;
+inline constexpr std::int32_t NotConnected = 10057;
+inline constexpr std::int32_t TimedOut = 10060;
+inline constexpr std::int32_t ConnectionRefused = 10061;
+inline constexpr std::int32_t HostNotFound = 11001;
+std::int32_t FromErrno(int error);
+}  // namespace socket_error
+
+enum class SocketState : std::uint32_t {
+    Closed = 0,
+    Open = 1,
+    Connecting = 2,
+    Connected = 3,
+    Listening = 4,
+    Closing = 5,
+    ConnectFailed = 6,
+};
+
+// The events of one notification and their error codes, one slot per event bit number.
+struct NetworkEvents {
+    std::uint32_t events = 0;
+    std::array<std::int32_t, socket_event::kSlots> errors{};
+};
+
+// Called on the socket's notification thread after its handlers ran.
+using SocketCallback = int (*)(AsyncSocket* socket, void* user, std::uint32_t events,
+                               const std::int32_t* errors);
+
+// Stands in for the window that can receive a socket's notifications: Send runs synchronously on
+// the notification thread; Post queues the message (the end of a graceful close) and must not
+// rely on the socket still existing when it is handled.
+class SocketWindow {
+public:
+    virtual ~SocketWindow() = default;
+    virtual void SendSocketMessage(std::uint32_t message, std::uint32_t events,
+                                   const std::int32_t* errors) = 0;
+    virtual void PostSocketMessage(std::uint32_t message, std::uint32_t events) = 0;
+};
+
+// A resolved host: its name (empty for a dotted address) and IPv4 addresses in network order.
+struct HostEntry {
+    std::string name;
+    std::vector<std::uint32_t> addresses;
+};
+
+// One non-blocking TCP socket whose notification thread waits in poll() and calls the virtual
+// handlers, then the window and the callback. Sending and receiving return at once. The owner's
+// calls come from other threads; Close from a handler or callback never waits for the thread it
+// runs on.
+class AsyncSocket {
+public:
+    AsyncSocket();
+    virtual ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    bool Create(int family = AF_INET, int type = SOCK_STREAM, int protocol = 0);
+    bool Close(bool wait = true, std::uint32_t timeMs = 3000);
+    bool Listen(int backlog);
+    bool Accept(AsyncSocket* target);
+    bool Receive(void* buffer, std::size_t size, std::size_t* received, int flags = 0);
+    // length 0: data is a zero-terminated string, sent without its terminator.
+    bool Send(const void* data, std::size_t length, std::size_t* sent, int flags = 0);
+    bool BytesAvailable(std::uint32_t* count);  // the FIONREAD control
+    bool Connect(const sockaddr_in* address = nullptr, std::size_t length = 0);
+    bool Connect(std::string_view host, std::uint16_t port);
+    bool Bind(std::uint16_t port);
+    bool LocalAddress(std::uint32_t* address) const;  // network order
+    bool PeerAddress(std::uint32_t* address) const;   // network order
+    // Dotted addresses (with an optional ":port") resolve without a lookup; the port is 0 when
+    // the text has none. Without `entry` the result becomes this socket's resolved host.
+    bool Resolve(std::string_view host, std::uint16_t* port, HostEntry* entry = nullptr);
+    // The system's text for the code when it has one, else the fixed table, else
+    // "Unknown Winsock error". Code 0: the last socket error of this thread.
+    static std::string ErrorText(std::int32_t code);
+
+    void SetEventMask(std::uint32_t mask) { eventMask_ = mask; }
+    std::uint32_t EventMask() const { return eventMask_; }
+    void SetCallback(SocketCallback callback, void* user);
+    void SetWindow(SocketWindow* window, std::uint32_t message);
+    SocketState State() const { return state_.load(); }
+    const NetworkEvents& LastEvents() const { return lastEvents_; }
+    const sockaddr_in& RemoteAddress() const { return remote_; }
+    bool HasHandle() const { return handle_.load() >= 0; }
+
+    // Reports events to the window and the callback; the clients also report their own failures
+    // through it.
+    void Notify(std::uint32_t events, const std::int32_t* errors);
+
+protected:
+    virtual int OnRead(std::int32_t error);
+    virtual int OnWrite(std::int32_t error);
+    virtual int OnOutOfBand(std::int32_t error);
+    virtual int OnAccept(std::int32_t error);
+    virtual int OnConnect(std::int32_t error);
+    virtual int OnClose(std::int32_t error);
+    virtual int OnQos(std::int32_t error);
+    virtual int OnGroupQos(std::int32_t error);
+
+    // The implementer adds private members and helpers below; the public API above is shared with
+    // the SMTP client being written at the same time.
+private:
+    std::atomic<int> handle_{-1};
+    std::atomic<SocketState> state_{SocketState::Closed};
+    std::uint32_t eventMask_ = 0;
+    NetworkEvents lastEvents_;
+    sockaddr_in remote_{};
+};
+
+}  // namespace stillwave
