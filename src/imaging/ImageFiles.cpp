@@ -1,6 +1,8 @@
 #include "imaging/ImageFiles.h"
 
 #include "config/Settings.h"
+#include "imaging/ImageType.h"
+#include "imaging/Picture.h"
 
 #include <algorithm>
 #include <array>
@@ -52,6 +54,19 @@ std::uint8_t JpegQualityOf(const SettingsReader& settings)
     // The catalogue already reads a missing or 0 value as 52; a value past a byte is taken as
     // the best quality rather than wrapped round to a poor one.
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(settings.Number(SettingId::JpegQuality), 255));
+}
+
+SaveByNameResult SavePictureByName(Picture& picture, const std::string& path)
+{
+    std::string extension = ExtensionOf(path);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    if (extension == "gif")
+        return SaveByNameResult::GifRefused;
+    const ImageType type = ImageTypeFromExtension(path);
+    if (type == ImageType::Unknown)
+        return SaveByNameResult::UnknownType;
+    return picture.Save(path, type) ? SaveByNameResult::Saved : SaveByNameResult::Failed;
 }
 
 }  // namespace stillwave

@@ -10,17 +10,6 @@
 #include <utility>
 
 namespace stillwave {
-namespace {
-
-bool IsGif(const std::string& path)
-{
-    std::string extension = ExtensionOf(path);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    return extension == "gif";
-}
-
-}  // namespace
 
 VideoFrameSaver::VideoFrameSaver(Hooks hooks, EventLog& log, const SettingsReader& settings)
     : hooks_(std::move(hooks)), log_(log), settings_(settings)
@@ -44,22 +33,21 @@ bool VideoFrameSaver::Run()
         log_.Post("Image", picture.LastError(), "", kSeverityError);
         hooks_.showError(picture.LastError());
     }
-    if (IsGif(*path)) {
-        hooks_.showWarning("Unsupported Image Type",
-                           "GIF/LZW not supported due to Unisys patent enforcement");
-        return false;
-    }
-    const ImageType type = ImageTypeFromExtension(*path);
-    if (type == ImageType::Unknown) {
-        hooks_.showWarning("Unknown Image Type", "Unrecognized file extention");
-        return false;
-    }
     picture.SetJpegQuality(JpegQualityOf(settings_));
-    if (!picture.Save(*path, type)) {
+    switch (SavePictureByName(picture, *path)) {
+    case SaveByNameResult::Saved:
+        return true;
+    case SaveByNameResult::GifRefused:
+        hooks_.showWarning(kGifRefusedTitle, kGifRefusedText);
+        return false;
+    case SaveByNameResult::UnknownType:
+        hooks_.showWarning(kUnknownTypeTitle, kUnknownTypeText);
+        return false;
+    case SaveByNameResult::Failed:
         hooks_.showWarning("Unable to save image", picture.LastError());
         return false;
     }
-    return true;
+    return false;
 }
 
 }  // namespace stillwave

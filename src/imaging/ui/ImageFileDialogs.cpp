@@ -25,9 +25,9 @@ QStringList QtNameFilters(std::span<const FileFilter> filters)
     return list;
 }
 
-QString AskSaveImageFileName(QWidget* parent, const QString& title)
+QString AskSaveImageFileName(QWidget* parent, const QString& title, const QString& startIn)
 {
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(parent, title, startIn);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(QtNameFilters(SaveImageFilters()));
     dialog.setDefaultSuffix(QString::fromLatin1(kDefaultImageExtension));

@@ -18,7 +18,8 @@ QStringList QtNameFilters(std::span<const FileFilter> filters);
 
 // Asks for a picture file to write, with the saving filters and the default extension "jpg".
 // Empty when cancelled.
-QString AskSaveImageFileName(QWidget* parent, const QString& title);
+QString AskSaveImageFileName(QWidget* parent, const QString& title,
+                             const QString& startIn = QString());
 // Asks for a picture file to read ("Image File"). Empty when cancelled.
 QString AskOpenImageFileName(QWidget* parent, const QString& startIn = QString());
 
