@@ -12,7 +12,7 @@ namespace {
 using namespace stillwave::imageops;
 
 // 640 x 480 frames, made once: a camera-like one (smooth colour ramps with a little sensor noise,
-// what the effects see in use) and pure noise, the worst case for the median's histogram walk.
+// what the effects see in use) and pure noise, the busiest picture the median can be given.
 QImage MakeFrame(int noiseSpan)
 {
     QImage image(640, 480, QImage::Format_ARGB32);
@@ -72,11 +72,6 @@ void RunOp(benchmark::State& state, const std::function<bool(QImage&)>& op)
     RunOnFrame(state, Frame(), op);
 }
 
-void RunOpOnNoise(benchmark::State& state, const std::function<bool(QImage&)>& op)
-{
-    RunOnFrame(state, NoiseFrame(), op);
-}
-
 #define OP_BENCH(name, call)                                                                   \
     BENCHMARK_CAPTURE(RunOp, name, [](QImage& i) { return call; })->Unit(benchmark::kMillisecond)
 
@@ -92,12 +87,6 @@ OP_BENCH(DitherFloydSteinberg, Dither(i, DitherMethod::ErrorDiffusion));
 OP_BENCH(DitherOrdered, Dither(i, DitherMethod::Ordered));
 OP_BENCH(CropQuarter, Crop(i, 160, 120, 480, 360));
 OP_BENCH(Noise, Noise(i, 500));
-OP_BENCH(Median3, Median(i, 3));
-OP_BENCH(Median8, Median(i, 8));
-BENCHMARK_CAPTURE(RunOpOnNoise, Median3, [](QImage& i) { return Median(i, 3); })
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunOpOnNoise, Median8, [](QImage& i) { return Median(i, 8); })
-    ->Unit(benchmark::kMillisecond);
 OP_BENCH(Gamma, Gamma(i, 2.2));
 OP_BENCH(Shift, Shift(i, 20, 40, 60));
 OP_BENCH(Threshold, Threshold(i, 128));
@@ -105,5 +94,15 @@ OP_BENCH(Colorize, Colorize(i, 128, 128));
 OP_BENCH(Lighten, Lighten(i, 80, 128));
 OP_BENCH(Erode20, Erode(i, 20));
 OP_BENCH(Dilate20, Dilate(i, 20));
+
+// The median by kernel (1 is only the copy and the format check) on both frames: its time per
+// pixel should neither grow with the kernel nor with how busy the picture is.
+void MedianOn(benchmark::State& state, const QImage& (*frame)())
+{
+    const int kernel = int(state.range(0));
+    RunOnFrame(state, frame(), [kernel](QImage& i) { return Median(i, kernel); });
+}
+BENCHMARK_CAPTURE(MedianOn, Camera, &Frame)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MedianOn, Noise, &NoiseFrame)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "imaging/ImageOps.h"
 
 #include "imaging/ImageOpsPixels.h"
+#include "imaging/MedianFilter.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -16,96 +16,6 @@ namespace {
 using detail::Row;
 
 int WindowStart(int kernelSize) { return -(kernelSize / 2); }
-
-// Byte-wise arithmetic on 8 counts packed in a 64-bit word (byte i = bins[i], little-endian).
-// Every count and running total here is at most 64 (the largest window), so no byte overflows.
-static_assert(std::endian::native == std::endian::little);
-constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
-
-std::uint64_t LoadBytes(const std::uint8_t* bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// Byte i becomes the sum of bytes 0..i.
-std::uint64_t RunningTotals(std::uint64_t word)
-{
-    word += word << 8;
-    word += word << 16;
-    return word + (word << 32);
-}
-
-// How many of the 8 byte totals are at most `rank` (all below 128).
-int CountAtMost(std::uint64_t totals, int rank)
-{
-    const std::uint64_t over = ((totals | kHighBits) - kOnes * std::uint64_t(rank + 1)) & kHighBits;
-    return 8 - int(((over >> 7) * kOnes) >> 56);
-}
-
-// The value at sorted index `rank` of a histogram of 256 bins also summed in 16 coarse bins of
-// 16: the coarse running totals pick the block, its fine running totals the value. No branches,
-// so busy pictures cost no more than flat ones.
-int HistogramRank(const std::uint8_t* bins, const std::uint8_t* coarse, int rank)
-{
-    std::uint8_t before[17] = {};
-    const std::uint64_t low = RunningTotals(LoadBytes(coarse));
-    const std::uint64_t high = RunningTotals(LoadBytes(coarse + 8)) + kOnes * (low >> 56);
-    std::memcpy(before + 1, &low, 8);
-    std::memcpy(before + 9, &high, 8);
-    const int block = CountAtMost(low, rank) + CountAtMost(high, rank);
-    const std::uint8_t* fine = bins + block * 16;
-    const std::uint64_t fineLow = RunningTotals(LoadBytes(fine)) + kOnes * before[block];
-    const std::uint64_t fineHigh = RunningTotals(LoadBytes(fine + 8)) + kOnes * (fineLow >> 56);
-    return block * 16 + CountAtMost(fineLow, rank) + CountAtMost(fineHigh, rank);
-}
-
-// One channel of one row by Huang's sliding histogram: moving one column right swaps the
-// window's left column for a new right column, k updates instead of k * k. The median is the
-// entry at sorted index (n - 1) / 2 (the lower median for an even count).
-void MedianRowChannel(const std::vector<const std::uint32_t*>& rows, std::uint32_t* target, int w,
-                      int k, int shift)
-{
-    std::uint8_t bins[256] = {};
-    std::uint8_t coarse[16] = {};
-    const int lo = WindowStart(k), rank = (k * k - 1) / 2;
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < k; ++j) {
-            const int v = (rows[j][std::clamp(lo + i, 0, w - 1)] >> shift) & 0xFF;
-            ++bins[v];
-            ++coarse[v >> 4];
-        }
-    }
-    for (int x = 0; x < w; ++x) {
-        target[x] |= std::uint32_t(HistogramRank(bins, coarse, rank)) << shift;
-        const int leaving = std::clamp(x + lo, 0, w - 1), entering = std::clamp(x + lo + k, 0, w - 1);
-        for (int j = 0; j < k; ++j) {
-            const int out = (rows[j][leaving] >> shift) & 0xFF;
-            const int in = (rows[j][entering] >> shift) & 0xFF;
-            if (out == in)
-                continue;  // common on flat areas, and it spares a chain of updates to one bin
-            --bins[out];
-            --coarse[out >> 4];
-            ++bins[in];
-            ++coarse[in >> 4];
-        }
-    }
-}
-
-void MedianRow(QImage& source, QImage& out, int y, int k)
-{
-    const int w = source.width(), h = source.height(), lo = WindowStart(k);
-    std::vector<const std::uint32_t*> rows(k);
-    for (int j = 0; j < k; ++j)
-        rows[j] = Row(source, std::clamp(y + lo + j, 0, h - 1));
-    std::uint32_t* target = Row(out, y);
-    const std::uint32_t* centre = Row(source, y);
-    for (int x = 0; x < w; ++x)
-        target[x] = centre[x] & 0xFF000000u;
-    for (int shift : {16, 8, 0})
-        MedianRowChannel(rows, target, w, k, shift);
-}
 
 // Van Herk / Gil-Werman: in blocks of k, prefix extremes g and suffix extremes h give the
 // extreme of any k-window as pick(h[i], g[i + k - 1]), about three comparisons per sample.
@@ -238,15 +148,15 @@ bool Morphology(QImage& image, int kernelSize)
 // Each channel takes the median of its kernelSize x kernelSize window.
 bool Median(QImage& image, int kernelSize)
 {
-    if (kernelSize < 1 || kernelSize > 8 || !detail::Prepare(image))
+    if (kernelSize < 1 || kernelSize > detail::kLargestMedianKernel ||
+        !detail::Prepare(image))
         return false;
     if (kernelSize == 1)
         return true;
     QImage out(image.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return false;
-    for (int y = 0; y < image.height(); ++y)
-        MedianRow(image, out, y, kernelSize);
+    detail::FilterMedian(image, out, kernelSize);
     image = std::move(out);
     return true;
 }

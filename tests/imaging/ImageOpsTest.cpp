@@ -302,6 +302,54 @@ TEST(ImageOpsTest, MedianMatchesBruteForceForEveryKernel)
     }
 }
 
+// Random alpha (carried from the centre pixel) and, with a narrow span, many equal samples per
+// window, so ties and counts above one in a bin are exercised as well as the picture's edges.
+QImage RandomSpan(int width, int height, unsigned seed, int span, QImage::Format format)
+{
+    std::mt19937 engine(seed);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto channel = [&] { return int(engine() % span) + (span < 256 ? 100 : 0); };
+            image.setPixel(x, y, qRgba(channel(), channel(), channel(), int(engine() & 0xFF)));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+TEST(ImageOpsTest, MedianMatchesSortedWindowOnSmallAndNarrowPictures)
+{
+    const struct {
+        int width, height, kernel, span;
+        QImage::Format format;
+    } cases[] = {
+        {1, 1, 8, 256, QImage::Format_ARGB32},   // every sample is the one pixel
+        {1, 9, 3, 256, QImage::Format_ARGB32},   // one column: left and right are the edge
+        {1, 12, 8, 4, QImage::Format_ARGB32},
+        {9, 1, 4, 256, QImage::Format_ARGB32},   // one row
+        {3, 2, 8, 256, QImage::Format_ARGB32},   // kernel larger than the picture both ways
+        {5, 7, 6, 256, QImage::Format_ARGB32},
+        {2, 20, 7, 3, QImage::Format_ARGB32},
+        {40, 3, 5, 256, QImage::Format_ARGB32},
+        {37, 29, 2, 256, QImage::Format_ARGB32},
+        {37, 29, 8, 17, QImage::Format_ARGB32},  // medians on both sides of a 16-value block
+        {6, 5, 8, 1, QImage::Format_ARGB32},     // one value: all 64 samples in one bin
+        {31, 23, 3, 256, QImage::Format_RGB888},  // converted first, alpha becomes opaque
+        {16, 16, 5, 256, QImage::Format_RGB32},
+    };
+    unsigned seed = 11;
+    for (const auto& c : cases) {
+        const QImage source = RandomSpan(c.width, c.height, ++seed, c.span, c.format);
+        QImage image = source.copy();
+        ASSERT_TRUE(Median(image, c.kernel));
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+        const QImage expected = WindowReference(source.convertToFormat(QImage::Format_ARGB32),
+                                                c.kernel, [](std::vector<int>& v) { return v[(v.size() - 1) / 2]; });
+        EXPECT_EQ(Read(image), Read(expected))
+            << c.width << 'x' << c.height << " kernel " << c.kernel << " span " << c.span;
+    }
+}
+
 TEST(ImageOpsTest, ErodeAndDilateMatchBruteForce)
 {
     const QImage source = Random(23, 17, 5);
