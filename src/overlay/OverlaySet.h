@@ -17,6 +17,7 @@ namespace stillwave {
 class OverlaySet {
 public:
     using ElementList = std::list<std::unique_ptr<OverlayElement>>;
+    static constexpr std::size_t kMaxFileName = 1023;  // longer paths are cut
 
     OverlaySet();
     ~OverlaySet();
@@ -29,7 +30,10 @@ public:
     OverlayElement* Add(const OverlayElement* source = nullptr);
     OverlayElement* Add(const OverlayElement::Record& record);
     // Unlinks the element; with destroy it is released. False for an element not in the set.
+    // Without destroy the caller becomes its owner and must delete it; Take says so in its type.
     bool Remove(const OverlayElement* element, bool destroy = true);
+    // Unlinks the element and hands it over; null for an element not in the set.
+    std::unique_ptr<OverlayElement> Take(const OverlayElement* element);
     // Releases every element, empties the file name, the placement kind and the frame rectangle.
     void Clear();
     bool MoveUp(const OverlayElement* element);    // swap with its successor; false when last

@@ -15,6 +15,7 @@
 #include "config/ui/WindowPlacement.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
+#include "overlay/DefaultOverlayFiles.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserStore.h"
@@ -56,7 +57,7 @@ bool Application::Startup()
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    // The overlay set is loaded here ("Default.oro", else "Default.bko") once overlays exist.
+    DefaultOverlayFiles(programFolder_).Load(overlays_);
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
@@ -172,7 +173,7 @@ void Application::Shutdown()
         return;
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
-    // The overlay set is saved here ("Default.bko", then "Default.oro") once overlays exist.
+    DefaultOverlayFiles(programFolder_).Save(overlays_);  // a failure here is not reported
     ProfileFiles(programFolder_).Save(tree_);
     // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
     if (capture_)

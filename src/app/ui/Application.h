@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConfigTree.h"
+#include "overlay/OverlaySet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,7 @@ public:
     bool EndRequested() const { return endRequested_; }
 
     ConfigTree& SettingsTree() { return tree_; }
+    OverlaySet& Overlays() { return overlays_; }
     EventLog& Log() { return *log_; }
     UserStore& Store() { return *store_; }
     MainWindow* Window() { return window_.get(); }
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<UserStore> store_;
     ConfigTree tree_;
+    OverlaySet overlays_;  // outlives the window and the capture parts that draw it
     std::unique_ptr<EventLog> log_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<CaptureController> capture_;

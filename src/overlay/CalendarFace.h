@@ -1,0 +1,38 @@
+#pragma once
+
+#include "overlay/DateTimeText.h"
+#include "platform/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace stillwave {
+
+// The month calendar drawn by a date element: a title bar, a grid of seven columns and as many
+// week rows as the month needs, a small square in the top-left corner of every day's cell, and
+// today's cell filled. No numbers are drawn. Boxes are left/top inclusive, right/bottom exclusive.
+struct CalendarFace {
+    struct Box {
+        std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    };
+    struct Line {
+        std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+
+    int firstWeekday = 0;  // of the 1st of the month, 0 = Sunday
+    int days = 0;
+    int rows = 0;
+    Box title;
+    std::vector<Line> lines;  // horizontal lines first, then the 8 vertical ones
+    std::vector<Box> dayMarks;
+    Box today;
+
+    static CalendarFace Compute(const Rect& box, const ClockTime& date);
+
+    // Everything in one colour (0x00BBGGRR): solid 1-pixel pen and solid fill.
+    void Paint(QPainter& painter, std::uint32_t color) const;
+};
+
+}  // namespace stillwave

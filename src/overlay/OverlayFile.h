@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace stillwave {
+
+class ConfigTree;
+class OverlaySet;
+
+// Overlay files: configuration text with one group per element. Reading appends elements to the
+// set (it does not clear it); writing fills an empty tree.
+namespace overlay_file {
+
+// Every group whose "Type", "F1" and block "Rect" can be read and whose box is more than 10
+// pixels wide and high becomes an element, in file order, whatever the group is called.
+void ReadTree(const ConfigTree& tree, OverlaySet& set);
+// Groups "Element 1", "Element 2", ... for the elements that still show on their frame.
+void WriteTree(const OverlaySet& set, ConfigTree& tree);
+
+bool Load(const std::string& path, OverlaySet& set);  // false when the file cannot be read
+bool Save(const std::string& path, const OverlaySet& set);  // false when it cannot be written
+
+}  // namespace overlay_file
+}  // namespace stillwave
