@@ -57,6 +57,8 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("&View"), QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
         QStringLiteral("&Video"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
+        QStringLiteral("&Options"), QStringLiteral("  &Chroma Keying"),
+        QStringLiteral("  &Motion Settings"),
         QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);

@@ -138,6 +138,7 @@ void Application::StartCapture()
 {
     capture_ = std::make_unique<CaptureController>(tree_, *log_);
     captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
+    captureCommands_->AttachEditors(tree_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }

@@ -36,6 +36,23 @@ void CaptureCommands::UpdateState()
                              session.HasDialog(CaptureSession::Dialog::Source),
                              session.HasDialog(CaptureSession::Dialog::Format),
                              session.HasDialog(CaptureSession::Dialog::Display));
+    if (editors_)
+        window_.ShowMotionEnabled(editors_->Switch().IsEnabled());
+}
+
+void CaptureCommands::AttachEditors(ConfigTree& tree)
+{
+    editors_ = std::make_unique<ChromaMotionEditors>(tree, capture_);
+    ChromaMotionEditors* editors = editors_.get();
+    connect(&window_, &MainWindow::ChromaKeyDialogRequested, editors,
+            [this, editors] { editors->ShowChromaKey(&window_); });
+    connect(&window_, &MainWindow::MotionDialogRequested, editors,
+            [this, editors] { editors->ShowMotion(&window_); });
+    connect(&window_, &MainWindow::MotionToggleRequested, editors,
+            [editors] { editors->ToggleMotion(); });
+    connect(&editors->Switch(), &MotionSwitch::EnabledChanged, &window_,
+            &MainWindow::ShowMotionEnabled);
+    UpdateState();
 }
 
 void CaptureCommands::OnConnect()

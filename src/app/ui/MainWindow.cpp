@@ -43,6 +43,12 @@ void MainWindow::CreateActions()
     format_ = make("&Format", &MainWindow::FormatDialogRequested);
     display_ = make("&Display", &MainWindow::DisplayDialogRequested);
     compression_ = make("&Compression", &MainWindow::CompressionDialogRequested);
+    chromaKey_ = make("&Chroma Keying", &MainWindow::ChromaKeyDialogRequested);
+    chromaKey_->setIconText(QStringLiteral("Chroma-key Settings"));
+    motionSettings_ = make("&Motion Settings", &MainWindow::MotionDialogRequested);
+    motionSettings_->setIconText(QStringLiteral("Motion Detection Settings"));
+    motionToggle_ = make("Enable/Disable Motion Detection", &MainWindow::MotionToggleRequested);
+    motionToggle_->setCheckable(true);
 }
 
 void MainWindow::CreateMenus()
@@ -62,6 +68,9 @@ void MainWindow::CreateMenus()
     QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
     video->addActions({source_, format_, display_, compression_});
 
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    options->addActions({chromaKey_, motionSettings_});
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Tip of the Day")), &QAction::triggered, this,
             &MainWindow::TipsRequested);
@@ -77,6 +86,8 @@ void MainWindow::CreateToolBar()
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addActions({connect_, preview_, refresh_});
+    tools->addSeparator();
+    tools->addActions({chromaKey_, motionToggle_, motionSettings_});
 }
 
 void MainWindow::ShowCaptureState(bool connected, int previewMode, bool hasSource,
@@ -88,6 +99,11 @@ void MainWindow::ShowCaptureState(bool connected, int previewMode, bool hasSourc
     source_->setEnabled(connected && hasSource);
     format_->setEnabled(connected && hasFormat);
     display_->setEnabled(connected && hasDisplay);
+}
+
+void MainWindow::ShowMotionEnabled(bool enabled)
+{
+    motionToggle_->setChecked(enabled);
 }
 
 void MainWindow::CreateStatusBar()

@@ -23,6 +23,9 @@ public:
     void ShowCaptureState(bool connected, int previewMode, bool hasSource, bool hasFormat,
                           bool hasDisplay);
 
+    // The "Enable/Disable Motion Detection" button is checked while detection is on.
+    void ShowMotionEnabled(bool enabled);
+
     // Status pane 1: the publishing and e-mail status.
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -44,6 +47,9 @@ Q_SIGNALS:
     void FormatDialogRequested();
     void DisplayDialogRequested();
     void CompressionDialogRequested();
+    void ChromaKeyDialogRequested();
+    void MotionDialogRequested();
+    void MotionToggleRequested();  // switch motion detection on or off
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
@@ -65,6 +71,9 @@ private:
     QAction* format_ = nullptr;
     QAction* display_ = nullptr;
     QAction* compression_ = nullptr;
+    QAction* chromaKey_ = nullptr;
+    QAction* motionSettings_ = nullptr;
+    QAction* motionToggle_ = nullptr;
     bool exiting_ = false;
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "capture/MotionDetector.h"
+#include "capture/MotionSound.h"
+#include "capture/MotionSwitch.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace stillwave {
+
+class CaptureController;
+class ChromaKeyDialog;
+class ConfigTree;
+class MotionDialog;
+
+// Owns motion detection (detector, sound, switch) and the two modeless editors, "Chroma Key" and
+// "Motion Detection", each made on first use and kept, so a command shows the one instance.
+// The frame pipeline takes Motion() and hands back its forced composition with SetRecompose.
+class ChromaMotionEditors : public QObject {
+    Q_OBJECT
+public:
+    ChromaMotionEditors(ConfigTree& tree, CaptureController& capture);
+    ~ChromaMotionEditors() override;
+
+    MotionDetector& Motion() { return detector_; }
+    MotionSwitch& Switch() { return switch_; }
+
+    // What "recompose the picture now" means; until one is set, a frame is grabbed when a
+    // device is connected.
+    void SetRecompose(std::function<void()> recompose);
+    // What the motion editor's "E-Mail Settings >>" opens; disabled without it. Takes effect
+    // when the editor is first made.
+    void SetEmailSettings(std::function<void()> open);
+
+    void ShowChromaKey(QWidget* parent);
+    void ShowMotion(QWidget* parent);
+    void ToggleMotion() { switch_.Toggle(); }
+
+    ChromaKeyDialog* ChromaKeyEditor() const;  // null until first shown
+    MotionDialog* MotionEditor() const;
+
+private:
+    ConfigTree& tree_;
+    CaptureController& capture_;
+    MotionSound sound_;
+    MotionDetector detector_;
+    MotionSwitch switch_;
+    std::function<void()> recompose_;
+    std::function<void()> emailSettings_;
+    QPointer<ChromaKeyDialog> chromaKey_;
+    QPointer<MotionDialog> motion_;
+};
+
+}  // namespace stillwave
