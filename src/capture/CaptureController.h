@@ -30,6 +30,7 @@ public:
     DeviceList& Devices() { return *devices_; }
     CaptureSession& Session() { return session_; }
     const FrameSurface& CapturedFrame() const { return captured_; }
+    FrameSurface& CapturedFrame() { return captured_; }  // the live effect chain works in place
 
     // Reconnects at start-up when "DriverActive" is 1 and "DriverIndex" is stored.
     void ConnectAtStartUp();

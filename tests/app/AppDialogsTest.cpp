@@ -1,10 +1,10 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
-#include "app/ui/VideoArea.h"
 #include "capture/CaptureController.h"
 #include "config/ConfigTree.h"
 #include "log/EventLog.h"
+#include "overlay/OverlaySet.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
@@ -126,6 +126,10 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
         return std::unique_ptr<CaptureDevice>();  // no cameras: the Test Pattern is device 0
     }));
     CaptureCommands commands(window, capture);
+    OverlaySet overlays;
+    commands.AttachPipeline(tree, overlays, &log);
+    const FrameSurface& composed = commands.Pipeline()->Composed();
+    EXPECT_EQ(composed.Width(), 320) << "no device: a 320 x 240 picture";
     const auto action = [&window](const char* text) {
         for (QAction* a : window.findChildren<QAction*>())
             if (a->text() == QString::fromLatin1(text))
@@ -142,13 +146,15 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
     EXPECT_TRUE(action("&Source")->isEnabled());
     EXPECT_TRUE(action("&Format")->isEnabled());
     EXPECT_FALSE(action("&Display")->isEnabled());  // no device has a display dialog
-    EXPECT_EQ(window.Video()->Frame().size(), QSize(640, 480));
+    EXPECT_EQ(composed.Width(), 640);
+    EXPECT_EQ(composed.Height(), 480);
 
     action("Preview Mode")->trigger();
     EXPECT_TRUE(action("Preview Mode")->isChecked());
     ProcessEventsFor(200);
     capture.Disconnect();
-    EXPECT_TRUE(window.Video()->Frame().isNull());
+    EXPECT_EQ(composed.Width(), 320);
+    EXPECT_EQ(composed.Image().pixel(160, 120) & 0xFFFFFFu, 0x404040u) << "grey without a frame";
     EXPECT_FALSE(action("Connect to Video Driver")->isChecked());
 }
 

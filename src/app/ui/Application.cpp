@@ -139,6 +139,7 @@ void Application::StartCapture()
     capture_ = std::make_unique<CaptureController>(tree_, *log_);
     captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
     captureCommands_->AttachEditors(tree_);
+    captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
@@ -175,6 +176,10 @@ void Application::Shutdown()
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
     DefaultOverlayFiles(programFolder_).Save(overlays_);  // a failure here is not reported
+    if (captureCommands_ && captureCommands_->Pipeline()) {
+        Settings settings(tree_);
+        captureCommands_->Pipeline()->LiveChain().SaveToSettings(settings);
+    }
     ProfileFiles(programFolder_).Save(tree_);
     // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
     if (capture_)

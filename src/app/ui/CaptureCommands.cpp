@@ -1,12 +1,15 @@
 #include "app/ui/CaptureCommands.h"
 
 #include "app/ui/MainWindow.h"
-#include "app/ui/VideoArea.h"
 #include "capture/CaptureController.h"
+#include "capture/ui/CStillwaveView.h"
 #include "capture/ui/ChooseDriverDialog.h"
 #include "capture/ui/DeviceCompressionDialog.h"
 #include "capture/ui/DeviceFormatDialog.h"
 #include "capture/ui/DeviceSourceDialog.h"
+#include "capture/ui/VideoWindow.h"
+#include "config/Settings.h"
+#include "overlay/OverlayRenderer.h"
 
 namespace stillwave {
 
@@ -21,12 +24,16 @@ CaptureCommands::CaptureCommands(MainWindow& window, CaptureController& capture)
     connect(&window_, &MainWindow::CompressionDialogRequested, this, &CaptureCommands::OnCompression);
     connect(&capture_, &CaptureController::FrameArrived, this, &CaptureCommands::OnFrame);
     connect(&capture_, &CaptureController::ConnectionChanged, this, [this](bool connected) {
-        if (!connected)
-            window_.Video()->Clear();
+        RefitVideo(connected);
         UpdateState();
     });
     connect(&capture_, &CaptureController::PreviewModeChanged, this, &CaptureCommands::UpdateState);
     UpdateState();
+}
+
+CaptureCommands::~CaptureCommands()
+{
+    delete view_.data();
 }
 
 void CaptureCommands::UpdateState()
@@ -75,6 +82,7 @@ void CaptureCommands::OnSource()
     if (CaptureDevice* device = capture_.Session().Device()) {
         DeviceSourceDialog::Show(*device, &window_);
         capture_.Reattach();
+        RefitVideo(capture_.IsConnected());
     }
 }
 
@@ -84,6 +92,7 @@ void CaptureCommands::OnFormat()
         DeviceFormatDialog::Show(*device, &window_);
         capture_.StoreVideoFormat();
         capture_.Reattach();
+        RefitVideo(capture_.IsConnected());
     }
 }
 
@@ -91,11 +100,60 @@ void CaptureCommands::OnCompression()
 {
     DeviceCompressionDialog::Show(&window_);
     capture_.Reattach();
+    RefitVideo(capture_.IsConnected());
 }
 
-void CaptureCommands::OnFrame()
+void CaptureCommands::OnFrame(quint32 frameCount)
 {
-    window_.Video()->ShowFrame(capture_.CapturedFrame().Image());
+    if (pipeline_)
+        pipeline_->OnFrameArrived(frameCount);
+}
+
+void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, EventLog* log)
+{
+    if (!editors_)
+        AttachEditors(tree);
+    FramePipeline::Hooks hooks;
+    hooks.isConnected = [this] { return capture_.IsConnected(); };
+    hooks.drawOverlays = [&overlays, log](FrameSurface& composed, const Rect& rect) {
+        OverlayDrawContext context;
+        context.log = log;
+        DrawOverlay(overlays, composed, rect, true, context);
+    };
+    hooks.repaint = [this] {
+        if (view_ && view_->Window())
+            view_->Window()->repaint();
+    };
+    // The publish-now request and the e-mail's SendNow are joined here when publishing and
+    // e-mail delivery exist.
+    pipeline_ = std::make_unique<FramePipeline>(tree, capture_.CapturedFrame(),
+                                                editors_->Motion(), std::move(hooks));
+    pipeline_->LiveChain().LoadFromSettings(SettingsReader(tree));
+    editors_->SetRecompose([this] { pipeline_->Compose(true); });
+
+    view_ = new CStillwaveView(*pipeline_, tree, [this]() -> std::optional<QSize> {
+        int width = 0;
+        int height = 0;
+        if (!capture_.IsConnected() || !capture_.Session().FormatSize(width, height))
+            return std::nullopt;
+        return QSize(width, height);
+    });
+    connect(view_, &CStillwaveView::PreviewStarting, this,
+            [this] { capture_.SetPreviewMode(0); });
+    window_.setCentralWidget(view_);
+    RefitVideo(capture_.IsConnected());
+}
+
+void CaptureCommands::RefitVideo(bool recreate)
+{
+    if (!view_)
+        return;
+    // The container takes the format's size first, so that the new window fills it.
+    if (!recreate && !capture_.IsConnected())
+        view_->DestroyVideoWindow();
+    view_->FitVideo();
+    if (recreate)
+        view_->RecreateVideoWindow();
 }
 
 }  // namespace stillwave

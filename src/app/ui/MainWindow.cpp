@@ -1,7 +1,5 @@
 #include "app/ui/MainWindow.h"
 
-#include "app/ui/VideoArea.h"
-
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -14,9 +12,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Orvello Stillwave"));
     setWindowIcon(QIcon(QStringLiteral(":/images/stillwave-64.png")));
-
-    video_ = new VideoArea;
-    setCentralWidget(video_);
 
     CreateActions();
     CreateMenus();

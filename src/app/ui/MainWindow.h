@@ -7,7 +7,6 @@ class QLabel;
 
 namespace stillwave {
 
-class VideoArea;
 
 // The main window: menus, status bar and (later) tool bars around the video view. It only routes
 // commands; whoever owns the program's parts connects to its signals and does the work.
@@ -16,7 +15,6 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    VideoArea* Video() const { return video_; }
 
     // Reflects the capture state in the commands: connected, preview on, and which device
     // dialogs the connected device has.
@@ -62,7 +60,6 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
 
-    VideoArea* video_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QAction* connect_ = nullptr;
     QAction* preview_ = nullptr;

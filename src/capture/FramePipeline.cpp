@@ -1,0 +1,206 @@
+#include "capture/FramePipeline.h"
+
+#include "app/WorkerThread.h"
+#include "capture/MotionDetector.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+namespace stillwave {
+namespace {
+
+const QColor kNoFrameGrey(64, 64, 64);
+
+}  // namespace
+
+FramePipeline::FramePipeline(const ConfigTree& tree, FrameSurface& captured,
+                             MotionDetector& motion, Hooks hooks)
+    : tree_(tree), captured_(captured), motion_(motion), hooks_(std::move(hooks))
+{
+}
+
+void FramePipeline::SetHooks(Hooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void FramePipeline::WindowCreated(std::int32_t width, std::int32_t height)
+{
+    hasWindow_ = true;
+    client_ = Rect{0, 0, width, height};
+}
+
+void FramePipeline::WindowResized(std::int32_t width, std::int32_t height)
+{
+    client_ = Rect{0, 0, width, height};
+}
+
+void FramePipeline::WindowDestroyed()
+{
+    hasWindow_ = false;
+    drewFrame_ = false;
+    std::lock_guard lock(composedMutex_);
+    composed_.Release();
+    captured_.Release();
+}
+
+std::uint32_t FramePipeline::Now() const
+{
+    return hooks_.tick ? hooks_.tick() : TickCountMs();
+}
+
+void FramePipeline::OnFrameArrived(std::uint32_t)
+{
+    ApplyFrameChain();
+    Compose(false);
+}
+
+void FramePipeline::ApplyFrameChain()
+{
+    if (!captured_.IsValid() || liveChain_.IsEmpty())
+        return;
+    QImage image = captured_.Image().copy();
+    liveChain_.ApplyChain(image);
+    if (image.isNull())
+        return;
+    QPainter painter(&captured_.Image());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect target(0, 0, captured_.Width(), captured_.Height());
+    if (image.size() == target.size()) {
+        painter.drawImage(QPoint(0, 0), image);
+    } else {
+        // An effect that changed the size (rotate, crop) is scaled back to fit the frame.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+    }
+}
+
+bool FramePipeline::DueNow(std::uint32_t now, std::uint32_t seconds, std::uint32_t* remembered,
+                           std::uint32_t* due) const
+{
+    // A changed spacing takes effect at once: the next motion is due.
+    if (seconds != *remembered) {
+        *remembered = seconds;
+        *due = 0;
+    }
+    if (*due != 0 && now <= *due)
+        return false;
+    *due = now + seconds * 1000u;
+    return true;
+}
+
+bool FramePipeline::RunMotion(bool* uploadDue, bool* emailDue)
+{
+    const SettingsReader settings(tree_);
+    if (!motion_.DetectMotion(&captured_, captured_.Rectangle()))
+        return false;
+    const std::uint32_t now = Now();
+    const bool upload = settings.Number(SettingId::MotionUploadEnabled) == 1;
+    const bool email = settings.Number(SettingId::MotionEmailEnabled) == 1;
+    bool recompose = !upload && !email;
+    if (upload && DueNow(now, settings.Number(SettingId::Interval), &uploadInterval_, &uploadDue_))
+        recompose = *uploadDue = true;
+    if (email && DueNow(now, settings.MotionEmailSpacingSeconds(), &emailDelay_, &emailDue_))
+        recompose = *emailDue = true;
+    return recompose;
+}
+
+void FramePipeline::DrawFrame(const Rect& rect)
+{
+    const SettingsReader settings(tree_);
+    const ChromaKeySettings keying = ChromaKeySettings::Read(settings);
+    bool drew = false;
+    if (captured_.IsValid()) {
+        if (keying.enabled)
+            drew = chromaKey_.ComposeKeyed(captured_, composed_, rect, keying);
+        if (!drew)
+            drew = captured_.DrawTo(composed_, rect);
+    }
+    drewFrame_ = drew;
+    if (drew)
+        return;
+    if (keying.backgroundEnabled && !keying.backgroundImage.empty()) {
+        // The grey goes underneath, so a picture that cannot be drawn leaves no stale frame.
+        QPainter(&composed_.Image()).fillRect(0, 0, composed_.Width(), composed_.Height(),
+                                              kNoFrameGrey);
+        chromaKey_.DrawBackgroundPicture(composed_, rect, keying.backgroundImage);
+        return;
+    }
+    QPainter(&composed_.Image()).fillRect(0, 0, composed_.Width(), composed_.Height(),
+                                          kNoFrameGrey);
+}
+
+bool FramePipeline::Compose(bool force)
+{
+    if (!hasWindow_)
+        return false;
+    if (!composed_.IsValid())
+        drewFrame_ = false;
+
+    const SettingsReader settings(tree_);
+    bool recompose = settings.Number(SettingId::Preview) != 0;
+    bool uploadDue = false;
+    bool emailDue = false;
+    if (settings.Number(SettingId::MotionEnabled) == 1 && captured_.IsValid()) {
+        recompose = RunMotion(&uploadDue, &emailDue) || recompose;
+        if (!force && !recompose && composed_.IsValid() && drewFrame_)
+            return true;
+    } else {
+        motion_.ResetMotion();
+    }
+
+    {
+        std::lock_guard lock(composedMutex_);
+        if (!composed_.EnsureSize(nullptr, client_))
+            return false;
+        if (hooks_.isConnected && !hooks_.isConnected())
+            captured_.Release();
+        DrawFrame(client_);
+        if (hooks_.drawOverlays)
+            hooks_.drawOverlays(composed_, client_);
+    }
+    if (hooks_.repaint)
+        hooks_.repaint();
+    if (uploadDue && hooks_.publishNow)
+        hooks_.publishNow();
+    if (emailDue && hooks_.sendNow)
+        hooks_.sendNow();
+    return true;
+}
+
+QImage FramePipeline::ComposedCopy() const
+{
+    std::lock_guard lock(composedMutex_);
+    return composed_.IsValid() ? composed_.Image().copy() : QImage();
+}
+
+bool FramePipeline::CopyComposed(FrameSurface& target) const
+{
+    std::lock_guard lock(composedMutex_);
+    if (!composed_.IsValid())
+        return false;
+    const Rect rect{0, 0, composed_.Width(), composed_.Height()};
+    return target.EnsureSize(nullptr, rect) && target.CopyFromImage(composed_.Image(), nullptr);
+}
+
+Rect PrintPlacement(std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t pictureWidth,
+                    std::int32_t pictureHeight)
+{
+    if (pageWidth <= 0 || pageHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return {};
+    // Fitting the width first; when that makes the picture taller than the page, fit the height.
+    const std::int64_t heightAtPageWidth = std::int64_t{pictureHeight} * pageWidth / pictureWidth;
+    if (heightAtPageWidth > pageHeight) {
+        const auto width =
+            static_cast<std::int32_t>(std::int64_t{pictureWidth} * pageHeight / pictureHeight);
+        return Rect::FromOriginAndSize((pageWidth - width) / 2, 0, width, pageHeight);
+    }
+    const auto height = static_cast<std::int32_t>(heightAtPageWidth);
+    return Rect::FromOriginAndSize(0, (pageHeight - height) / 2, pageWidth, height);
+}
+
+}  // namespace stillwave

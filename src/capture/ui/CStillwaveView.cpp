@@ -1,0 +1,128 @@
+#include "capture/ui/CStillwaveView.h"
+
+#include "capture/FramePipeline.h"
+#include "capture/ui/VideoWindow.h"
+
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace stillwave {
+namespace {
+
+constexpr int kNoDeviceWidth = 320;
+constexpr int kNoDeviceHeight = 240;
+
+QRect ToQRect(const Rect& rect)
+{
+    return QRect(rect.left, rect.top, static_cast<int>(rect.Width()),
+                 static_cast<int>(rect.Height()));
+}
+
+}  // namespace
+
+Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize)
+{
+    const QSize size = formatSize.value_or(QSize(kNoDeviceWidth, kNoDeviceHeight));
+    return Rect::FromOriginAndSize(viewWidth / 2 - size.width() / 2,
+                                   viewHeight / 2 - size.height() / 2, size.width(),
+                                   size.height());
+}
+
+VideoContainer::VideoContainer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("videoContainer"));
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setCursor(Qt::ArrowCursor);
+    setGeometry(0, 0, kNoDeviceWidth, kNoDeviceHeight);
+}
+
+CStillwaveView::CStillwaveView(FramePipeline& pipeline, const ConfigTree& tree,
+                               FormatSizeSource formatSize, QWidget* parent)
+    : QWidget(parent),
+      pipeline_(pipeline),
+      tree_(tree),
+      formatSize_(std::move(formatSize)),
+      container_(new VideoContainer(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(160, 120);
+}
+
+void CStillwaveView::FitVideo()
+{
+    const std::optional<QSize> format = formatSize_ ? formatSize_() : std::nullopt;
+    const Rect place = FitVideoRect(width(), height(), format);
+    container_->setGeometry(ToQRect(place));
+    if (!format && !window_)
+        RecreateVideoWindow();
+    if (window_)
+        window_->SetVideoSize(container_->size());
+}
+
+VideoWindow* CStillwaveView::RecreateVideoWindow()
+{
+    DestroyVideoWindow();
+    window_ = new VideoWindow(pipeline_, tree_, container_->size(), container_);
+    window_->show();
+    Q_EMIT VideoWindowCreated(window_);
+    pipeline_.Compose(true);
+    return window_;
+}
+
+void CStillwaveView::DestroyVideoWindow()
+{
+    delete window_;
+    window_ = nullptr;
+}
+
+bool CStillwaveView::PrintComposed(QPrinter& printer)
+{
+    const FrameSurface& composed = pipeline_.Composed();
+    if (!composed.IsValid())
+        return false;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const Rect place = PrintPlacement(page.width(), page.height(), composed.Width(),
+                                      composed.Height());
+    if (place.IsEmpty())
+        return false;
+    QPainter painter(&printer);
+    return composed.DrawTo(painter, place);
+}
+
+void CStillwaveView::ShowPrintPreview()
+{
+    Q_EMIT PreviewStarting();
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintComposed(*target); });
+    preview.exec();
+}
+
+void CStillwaveView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    painter.fillRect(rect(), QBrush(palette().color(QPalette::Highlight), Qt::BDiagPattern));
+}
+
+void CStillwaveView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitVideo();
+}
+
+void CStillwaveView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        FitVideo();
+    }
+}
+
+}  // namespace stillwave

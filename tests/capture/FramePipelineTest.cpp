@@ -1,0 +1,229 @@
+#include "capture/FramePipeline.h"
+#include "capture/MotionDetector.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <string>
+
+namespace stillwave {
+namespace {
+
+QRgb PixelAt(const FrameSurface& surface, int x, int y)
+{
+    return surface.Image().pixel(x, y) & 0xFFFFFFu;
+}
+
+// A pipeline over a 64 x 48 window with hooks that count what it asked for and a clock the
+// test moves by hand.
+class FramePipelineTest : public ::testing::Test {
+protected:
+    FramePipelineTest()
+        : settings_(tree_), motion_(tree_), pipeline_(tree_, captured_, motion_, MakeHooks())
+    {
+        pipeline_.WindowCreated(64, 48);
+    }
+
+    FramePipeline::Hooks MakeHooks()
+    {
+        FramePipeline::Hooks hooks;
+        hooks.isConnected = [this] { return connected_; };
+        hooks.drawOverlays = [this](FrameSurface& composed, const Rect&) {
+            ++overlayDraws_;
+            composed.Image().setPixel(0, 0, qRgb(255, 0, 255));  // the overlay's mark
+        };
+        hooks.repaint = [this] { ++repaints_; };
+        hooks.publishNow = [this] { ++uploads_; };
+        hooks.sendNow = [this] { ++emails_; };
+        hooks.tick = [this] { return now_; };
+        return hooks;
+    }
+
+    void Capture(QColor colour)
+    {
+        captured_.EnsureSize(nullptr, Rect{0, 0, 64, 48});
+        captured_.Image().fill(colour);
+    }
+
+    // Ten still frames, so that motion detection is past its warm-up.
+    void WarmUp()
+    {
+        for (int i = 0; i < 12; ++i) {
+            Capture(Qt::black);
+            pipeline_.OnFrameArrived(0);
+        }
+    }
+
+    // A light switched on or off: the whole picture changes brightness at once.
+    bool Flash()
+    {
+        lit_ = !lit_;
+        Capture(lit_ ? Qt::white : Qt::black);
+        pipeline_.OnFrameArrived(0);
+        return motion_.BrightnessMeter() > 0;
+    }
+
+    ConfigTree tree_;
+    Settings settings_;
+    FrameSurface captured_;
+    MotionDetector motion_;
+    FramePipeline pipeline_;
+    bool connected_ = true;
+    bool lit_ = false;
+    int overlayDraws_ = 0;
+    int repaints_ = 0;
+    int uploads_ = 0;
+    int emails_ = 0;
+    std::uint32_t now_ = 1000;
+};
+
+TEST_F(FramePipelineTest, WithoutADeviceThePictureIsGreyOrTheBackgroundWithOverlays)
+{
+    connected_ = false;
+    Capture(Qt::red);  // a stale frame of a device that went away
+    ASSERT_TRUE(pipeline_.Compose(true));
+    EXPECT_FALSE(captured_.IsValid());
+    EXPECT_FALSE(pipeline_.LastCompositionDrewFrame());
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 10, 10), qRgb(64, 64, 64) & 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 0, 0), qRgb(255, 0, 255) & 0xFFFFFFu);
+    EXPECT_EQ(repaints_, 1);
+
+    test::TempDir dir;
+    const std::string background = dir.Path() + "/back.png";
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QString::fromStdString(background)));
+    settings_.SetNumber(SettingId::CKBackgroundEnabled, 1);
+    settings_.SetText(SettingId::CKBackgroundImage, background);
+    ASSERT_TRUE(pipeline_.Compose(true));
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 30, 30), qRgb(0, 0, 255) & 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 0, 0), qRgb(255, 0, 255) & 0xFFFFFFu);
+}
+
+TEST_F(FramePipelineTest, AKeyedFrameShowsTheBackgroundWhereItMatchesTheKey)
+{
+    test::TempDir dir;
+    const std::string background = dir.Path() + "/back.png";
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QString::fromStdString(background)));
+    settings_.SetNumber(SettingId::CKEnabled, 1);
+    settings_.SetNumber(SettingId::CKBackgroundEnabled, 1);
+    settings_.SetText(SettingId::CKBackgroundImage, background);
+    settings_.SetNumber(SettingId::CKKeyColor, 0x0000FF00);  // green, 0x00BBGGRR
+    settings_.SetNumber(SettingId::CKPositive, 10);
+    settings_.SetNumber(SettingId::CKNegative, 10);
+
+    Capture(Qt::green);
+    QImage& frame = captured_.Image();
+    for (int y = 0; y < 48; ++y)
+        for (int x = 32; x < 64; ++x)
+            frame.setPixel(x, y, qRgb(200, 100, 50));
+    pipeline_.OnFrameArrived(0);
+    EXPECT_TRUE(pipeline_.LastCompositionDrewFrame());
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 10, 10), qRgb(0, 0, 255) & 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 40, 10), qRgb(200, 100, 50) & 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 0, 0), qRgb(255, 0, 255) & 0xFFFFFFu);
+}
+
+TEST_F(FramePipelineTest, MotionUploadsAreSpacedByTheIntervalAndAChangedIntervalIsDueAtOnce)
+{
+    settings_.SetNumber(SettingId::MotionEnabled, 1);
+    settings_.SetNumber(SettingId::MotionUploadEnabled, 1);
+    settings_.SetNumber(SettingId::Interval, 60);
+    WarmUp();
+    ASSERT_EQ(uploads_, 0);
+
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(uploads_, 1);
+    now_ += 10'000;
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(uploads_, 1) << "10 s after the first upload";
+    now_ += 51'000;
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(uploads_, 2) << "61 s after the first upload";
+
+    settings_.SetNumber(SettingId::Interval, 30);
+    now_ += 1'000;
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(uploads_, 3) << "a new interval makes the next motion due";
+    EXPECT_EQ(emails_, 0);
+}
+
+TEST_F(FramePipelineTest, MotionEmailsUseTheirOwnSpacing)
+{
+    settings_.SetNumber(SettingId::MotionEnabled, 1);
+    settings_.SetNumber(SettingId::MotionEmailEnabled, 1);  // EmailDelay missing: one hour
+    WarmUp();
+    ASSERT_TRUE(Flash());
+    now_ += 3'599'000;
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(emails_, 1);
+    now_ += 2'000;
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(emails_, 2);
+    EXPECT_EQ(uploads_, 0);
+}
+
+TEST_F(FramePipelineTest, WithPreviewOffAStillSceneKeepsThePictureUntilAnEditForcesIt)
+{
+    settings_.SetNumber(SettingId::MotionEnabled, 1);
+    settings_.SetNumber(SettingId::Preview, 0);
+    WarmUp();
+    const int repaintsAfterWarmUp = repaints_;
+    const QRgb shown = PixelAt(pipeline_.Composed(), 10, 10);
+
+    Capture(QColor(0, 0, 1));  // too small a change to count as motion
+    pipeline_.OnFrameArrived(0);
+    EXPECT_EQ(repaints_, repaintsAfterWarmUp);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 10, 10), shown);
+
+    ASSERT_TRUE(pipeline_.Compose(true));
+    EXPECT_EQ(repaints_, repaintsAfterWarmUp + 1);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 10, 10), qRgb(0, 0, 1) & 0xFFFFFFu);
+
+    // Motion with neither upload nor e-mail on recomposes too.
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(repaints_, repaintsAfterWarmUp + 2);
+}
+
+TEST_F(FramePipelineTest, ComposingNeedsAWindowAndACopyIsWholeAndSeparate)
+{
+    Capture(Qt::yellow);
+    pipeline_.OnFrameArrived(0);
+    QImage copy = pipeline_.ComposedCopy();
+    ASSERT_EQ(copy.size(), QSize(64, 48));
+    EXPECT_EQ(copy.pixel(10, 10) & 0xFFFFFFu, qRgb(255, 255, 0) & 0xFFFFFFu);
+    FrameSurface published;
+    ASSERT_TRUE(pipeline_.CopyComposed(published));
+    EXPECT_EQ(published.Width(), 64);
+
+    pipeline_.WindowDestroyed();
+    EXPECT_FALSE(pipeline_.Compose(true));
+    EXPECT_TRUE(pipeline_.ComposedCopy().isNull());
+    EXPECT_FALSE(captured_.IsValid());
+}
+
+TEST_F(FramePipelineTest, TheLiveChainChangesTheCapturedFrameBeforeComposing)
+{
+    ASSERT_NE(pipeline_.LiveChain().AddEffect(kEffectNegative), nullptr);
+    Capture(QColor(10, 20, 30));
+    pipeline_.OnFrameArrived(0);
+    EXPECT_EQ(PixelAt(captured_, 5, 5), qRgb(245, 235, 225) & 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(pipeline_.Composed(), 5, 5), qRgb(245, 235, 225) & 0xFFFFFFu);
+}
+
+TEST(PrintPlacement, FitsThePageKeepingTheShape)
+{
+    EXPECT_EQ(PrintPlacement(4800, 6600, 320, 240), (Rect{0, 1500, 4800, 5100}));
+    EXPECT_EQ(PrintPlacement(6600, 4800, 320, 240), (Rect{100, 0, 6500, 4800}));
+    EXPECT_TRUE(PrintPlacement(4800, 6600, 0, 240).IsEmpty());
+}
+
+}  // namespace
+}  // namespace stillwave

@@ -1,0 +1,79 @@
+#include "capture/FramePipeline.h"
+#include "capture/MotionDetector.h"
+#include "capture/ui/CStillwaveView.h"
+#include "capture/ui/VideoWindow.h"
+#include "config/ConfigTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <optional>
+
+namespace stillwave {
+namespace {
+
+TEST(FitVideoRect, CentresThePictureAndCutsItInASmallView)
+{
+    EXPECT_EQ(FitVideoRect(400, 300, QSize(640, 480)), (Rect{-120, -90, 520, 390}));
+    EXPECT_EQ(FitVideoRect(1000, 800, QSize(640, 480)), (Rect{180, 160, 820, 640}));
+    EXPECT_EQ(FitVideoRect(1000, 800, std::nullopt), (Rect{340, 280, 660, 520}));
+}
+
+class VideoViewTest : public ::testing::Test {
+protected:
+    VideoViewTest()
+        : motion_(tree_),
+          pipeline_(tree_, captured_, motion_, {}),
+          view_(pipeline_, tree_, [this] { return format_; })
+    {
+        FramePipeline::Hooks hooks;
+        hooks.repaint = [this] { ++composed_; };
+        pipeline_.SetHooks(hooks);
+        view_.resize(800, 600);
+        view_.show();  // a hidden view hears of its size only when shown
+    }
+
+    ConfigTree tree_;
+    FrameSurface captured_;
+    MotionDetector motion_;
+    FramePipeline pipeline_;
+    std::optional<QSize> format_;
+    CStillwaveView view_;
+    int composed_ = 0;
+};
+
+TEST_F(VideoViewTest, WithoutADeviceAGrey320By240WindowIsMadeAndComposedAtOnce)
+{
+    view_.FitVideo();
+    ASSERT_NE(view_.Window(), nullptr);
+    EXPECT_EQ(view_.Container()->geometry(), QRect(240, 180, 320, 240));
+    EXPECT_EQ(view_.Window()->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_EQ(composed_, 1);
+    ASSERT_TRUE(pipeline_.Composed().IsValid());
+    EXPECT_EQ(pipeline_.Composed().Width(), 320);
+
+    FrameSurface shown;
+    ASSERT_TRUE(view_.Window()->RenderInto(shown));
+    EXPECT_EQ(shown.Image().pixel(100, 100) & 0xFFFFFFu, 0x404040u);
+}
+
+TEST_F(VideoViewTest, AConnectedFormatSizesTheWindowAndStaysCentredOnResize)
+{
+    view_.FitVideo();
+    format_ = QSize(640, 480);
+    view_.RecreateVideoWindow();
+    view_.FitVideo();
+    EXPECT_EQ(view_.Container()->geometry(), QRect(80, 60, 640, 480));
+    EXPECT_EQ(view_.Window()->size(), QSize(640, 480));
+    view_.resize(400, 300);
+    EXPECT_EQ(view_.Container()->geometry(), QRect(-120, -90, 640, 480));
+
+    view_.DestroyVideoWindow();
+    EXPECT_EQ(view_.Window(), nullptr);
+    EXPECT_FALSE(pipeline_.HasWindow());
+    EXPECT_FALSE(pipeline_.Composed().IsValid());
+}
+
+}  // namespace
+}  // namespace stillwave
