@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace stillwave {
@@ -39,7 +42,11 @@ inline constexpr std::int32_t NotConnected = 10057;
 inline constexpr std::int32_t TimedOut = 10060;
 inline constexpr std::int32_t ConnectionRefused = 10061;
 inline constexpr std::int32_t HostNotFound = 11001;
+// An errno value as one of the codes above (0 stays 0; anything without a counterpart becomes
+// 10107, "System call failure").
 std::int32_t FromErrno(int error);
+// A getaddrinfo failure (EAI_*) as the host-lookup codes 11001 to 11004.
+std::int32_t FromAddrInfo(int error);
 }  // namespace socket_error
 
 enum class SocketState : std::uint32_t {
@@ -58,7 +65,8 @@ struct NetworkEvents {
     std::array<std::int32_t, socket_event::kSlots> errors{};
 };
 
-// Called on the socket's notification thread after its handlers ran.
+// Called on the socket's notification thread after its handlers ran. Not called when a handler
+// closed the socket (the notification is then dropped).
 using SocketCallback = int (*)(AsyncSocket* socket, void* user, std::uint32_t events,
                                const std::int32_t* errors);
 
@@ -83,6 +91,14 @@ struct HostEntry {
 // handlers, then the window and the callback. Sending and receiving return at once. The owner's
 // calls come from other threads; Close from a handler or callback never waits for the thread it
 // runs on.
+//
+// Notifications follow the classic event-selection rules, so a level-triggered wait never spins:
+// Read is reported once and again only after Receive was called; Write once when a connection is
+// up and again only after Send hit would-block; Accept again only after Accept was called; Connect
+// and Close once per connection. OutOfBand, Qos and GroupQos are never reported here.
+//
+// A class deriving from AsyncSocket must call Shutdown in its own destructor: the notification
+// thread calls the derived handlers, which must not run while the derived part is destroyed.
 class AsyncSocket {
 public:
     AsyncSocket();
@@ -92,6 +108,9 @@ public:
 
     bool Create(int family = AF_INET, int type = SOCK_STREAM, int protocol = 0);
     bool Close(bool wait = true, std::uint32_t timeMs = 3000);
+    // Closes the handle at once and ends the notification thread, waiting up to `timeMs` (never
+    // for the calling thread itself). For destructors; a thread still busy then is left detached.
+    void Shutdown(std::uint32_t timeMs = 3000);
     bool Listen(int backlog);
     bool Accept(AsyncSocket* target);
     bool Receive(void* buffer, std::size_t size, std::size_t* received, int flags = 0);
@@ -106,18 +125,23 @@ public:
     // Dotted addresses (with an optional ":port") resolve without a lookup; the port is 0 when
     // the text has none. Without `entry` the result becomes this socket's resolved host.
     bool Resolve(std::string_view host, std::uint16_t* port, HostEntry* entry = nullptr);
-    // The system's text for the code when it has one, else the fixed table, else
-    // "Unknown Winsock error". Code 0: the last socket error of this thread.
+    // The text for the code from the fixed table (this system has no message texts for these
+    // codes), else "Unknown Winsock error". Code 0: the last socket error of this thread.
     static std::string ErrorText(std::int32_t code);
+    // The code of the last failed operation on this thread (set by every failing call).
+    static std::int32_t LastError();
 
     void SetEventMask(std::uint32_t mask) { eventMask_ = mask; }
     std::uint32_t EventMask() const { return eventMask_; }
     void SetCallback(SocketCallback callback, void* user);
     void SetWindow(SocketWindow* window, std::uint32_t message);
     SocketState State() const { return state_.load(); }
+    // Written by the notification thread; read it there (in a handler or the callback).
     const NetworkEvents& LastEvents() const { return lastEvents_; }
     const sockaddr_in& RemoteAddress() const { return remote_; }
     bool HasHandle() const { return handle_.load() >= 0; }
+    // The host found by the last Resolve that kept its result.
+    HostEntry ResolvedHost() const;
 
     // Reports events to the window and the callback; the clients also report their own failures
     // through it.
@@ -133,14 +157,42 @@ protected:
     virtual int OnQos(std::int32_t error);
     virtual int OnGroupQos(std::int32_t error);
 
-    // The implementer adds private members and helpers below; the public API above is shared with
-    // the SMTP client being written at the same time.
 private:
+    struct Monitor;  // what one notification thread shares with this object
+    using Retired = std::pair<std::shared_ptr<Monitor>, std::thread>;
+
+    std::shared_ptr<Monitor> CurrentMonitor() const;
+    bool StartMonitoring();
+    void SignalStop();
+    void StopThread(std::uint32_t timeMs);
+    bool CloseAndStop(std::uint32_t timeMs);
+    void InstallHandle(int fd, SocketState state);
+    void Watch(int mode);  // tells the notification thread what the handle is doing now
+    void ThreadLoop(std::shared_ptr<Monitor> monitor);
+    bool CollectEvents(Monitor& monitor, short revents, NetworkEvents* events);
+    void Dispatch(Monitor& monitor, const NetworkEvents& events);
+    void FinishGracefulClose(Monitor& monitor);
+    void CloseHandleOf(const Monitor& monitor);
+    void PostClose();
+    void UpdateState(std::uint32_t bit, std::int32_t error);
+    int CallHandler(std::uint32_t bit, std::int32_t error);
+
     std::atomic<int> handle_{-1};
     std::atomic<SocketState> state_{SocketState::Closed};
     std::uint32_t eventMask_ = 0;
     NetworkEvents lastEvents_;
     sockaddr_in remote_{};
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::uint64_t generation_ = 0;  // counts the handles this object has held
+    std::shared_ptr<Monitor> monitor_;
+    std::thread thread_;
+    std::vector<Retired> retired_;  // stopped threads not yet joined
+    SocketCallback callback_ = nullptr;
+    void* user_ = nullptr;
+    SocketWindow* window_ = nullptr;
+    std::uint32_t message_ = 0;
+    HostEntry host_;
 };
 
 }  // namespace stillwave

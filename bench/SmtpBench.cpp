@@ -1,0 +1,203 @@
+// Delivery of 50 messages with a 40 KB picture to a local SMTP server (aiosmtpd): our client
+// against curl, one connection per message both ways. curl's figure includes starting a process
+// per message.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/MimeMessage.h"
+#include "net/SmtpClient.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace stillwave;
+
+constexpr int kMessages = 50;
+constexpr std::size_t kPictureBytes = 40 * 1024;
+
+pid_t Spawn(const std::vector<std::string>& words, int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The aiosmtpd script of the network tests, run for the whole benchmark program.
+class LocalSmtpServer {
+public:
+    LocalSmtpServer()
+    {
+        char folder[] = "/tmp/smtp-bench-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        dir_ = folder;
+        const std::filesystem::path script =
+            std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/net/smtp_server.py";
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid_ = Spawn({"/usr/bin/python3", "-u", script.string(), "--dir", dir_}, fds[1]);
+        close(fds[1]);
+        std::string line;
+        char c;
+        pollfd poller{fds[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&poller, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        port_ = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+        output_ = fds[0];  // kept open: the server reports every message on it
+    }
+    ~LocalSmtpServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            close(output_);
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    std::uint16_t Port() const { return port_; }
+    const std::string& Dir() const { return dir_; }
+    // Reads what the server reported so far, so its pipe never fills.
+    void Drain()
+    {
+        char buffer[4096];
+        pollfd poller{output_, POLLIN, 0};
+        while (output_ >= 0 && poll(&poller, 1, 0) > 0 && read(output_, buffer, sizeof buffer) > 0) {
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::uint16_t port_ = 0;
+    std::string dir_;
+};
+
+LocalSmtpServer& Server()
+{
+    static LocalSmtpServer server;
+    return server;
+}
+
+MimeMessage BenchMessage()
+{
+    std::string picture(kPictureBytes, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 2654435761u >> 13);
+    MimeMessage message;
+    message.StartMessage("ops@example.net", "Cam <cam@example.org>", "Motion at the door");
+    message.AddText("Motion was seen at the front door.");
+    message.AddAttachment("cam.jpg", picture.data(), picture.size());
+    return message;
+}
+
+class DoneWaiter : public SmtpProgressWindow {
+public:
+    void SmtpProgressMessage(std::uint32_t, SmtpProgress code, const SmtpClient&) override
+    {
+        if (code != SmtpProgress::Done && code != SmtpProgress::Failed)
+            return;
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        failed_ = failed_ || code == SmtpProgress::Failed;
+        changed_.notify_all();
+    }
+    bool Wait()
+    {
+        std::unique_lock lock(mutex_);
+        const bool ended = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return ended_; });
+        ended_ = false;
+        return ended && !failed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+void BM_SmtpClient50Messages(benchmark::State& state)
+{
+    if (Server().Port() == 0) {
+        state.SkipWithError("the local SMTP server did not start");
+        return;
+    }
+    const MimeMessage message = BenchMessage();
+    DoneWaiter waiter;
+    SmtpClient client;
+    client.SetServerPort(Server().Port());
+    client.SetProgressWindow(&waiter, 1);
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            if (!client.Send(message, {}, "127.0.0.1", nullptr, 0) || !waiter.Wait()) {
+                state.SkipWithError("delivery failed");
+                return;
+            }
+        }
+        Server().Drain();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_SmtpClient50Messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Curl50Messages(benchmark::State& state)
+{
+    if (Server().Port() == 0 || access("/usr/bin/curl", X_OK) != 0) {
+        state.SkipWithError("no local SMTP server or no curl");
+        return;
+    }
+    const std::string file = Server().Dir() + "/message.eml";
+    std::ofstream(file, std::ios::binary) << BenchMessage().Write();
+    const std::string url = "smtp://127.0.0.1:" + std::to_string(Server().Port());
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            const pid_t pid = Spawn({"/usr/bin/curl", "-s", url, "--mail-from", "cam@example.org",
+                                     "--mail-rcpt", "ops@example.net", "-T", file},
+                                    -1);
+            int status = 0;
+            if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                state.SkipWithError("curl failed");
+                return;
+            }
+        }
+        Server().Drain();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_Curl50Messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

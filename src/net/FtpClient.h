@@ -1,0 +1,165 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "net/AsyncSocket.h"
+#include "net/FtpProtocol.h"
+#include "platform/FileDescriptor.h"
+
+namespace stillwave {
+
+class EventLog;
+class FtpClient;
+
+// Progress reports of the client (kind, detail).
+namespace ftp_progress {
+inline constexpr std::uint32_t LoggedIn = 1;     // detail 3
+inline constexpr std::uint32_t UploadEnded = 2;  // detail 0: completed or abandoned
+}  // namespace ftp_progress
+
+using FtpProgressCallback = void (*)(FtpClient* client, void* user, std::uint32_t kind,
+                                     std::uint32_t detail);
+
+// Receives the client's progress reports, synchronously on the control connection's thread. It
+// must not wait for a thread that may itself be calling into the client.
+class FtpProgressWindow {
+public:
+    virtual ~FtpProgressWindow() = default;
+    virtual void SendProgressMessage(std::uint32_t message, std::uint32_t kind,
+                                     std::uint32_t detail) = 0;
+};
+
+// An FTP client driven by the replies on its control connection (the object itself). It logs in
+// and uploads one file at a time, from memory or from a local file, under "tmp_<name>" which it
+// then renames to the final name, so nobody ever sees a half-written file:
+//
+//   MKD dir, CWD dir (first upload of a connection only), DELE tmp_name, TYPE I, PASV or PORT,
+//   STOR tmp_name, DELE name, RNFR tmp_name, RNTO name
+//
+// A refused command (other than MKD and the DELEs, which may fail harmlessly) is posted to the
+// event log, ends the upload and closes the connection; the owner learns of the close through
+// the socket callback (Close event). The client never sends QUIT: closing ends a session.
+//
+// Threads: replies are handled on the control connection's notification thread, the data is
+// sent on the data connection's thread (passive) or the listening socket's (active). The owner
+// calls Connect, Reset and the uploads from its own thread.
+class FtpClient : public AsyncSocket {
+public:
+    static constexpr std::uint16_t kDefaultActivePort = 1150;
+    static constexpr std::size_t kChunkBytes = 1024;
+    static constexpr std::uint32_t kPartialSendPauseMs = 50;
+    static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
+    // How long an open data connection waits for the server to accept the transfer.
+    static constexpr std::uint32_t kTransferStartTimeoutMs = 30000;
+
+    explicit FtpClient(EventLog* log);
+    ~FtpClient() override;
+
+    // Resets the client, then connects the control connection; login follows the greeting.
+    // `window` (may be null) receives the socket notifications.
+    bool Connect(std::string_view host, std::uint16_t port, SocketWindow* window,
+                 std::uint32_t message);
+    // Closes the control and data connections (without waiting) and forgets the login. An
+    // upload in progress ends with the UploadEnded report.
+    bool Reset();
+    // Refused (false, nothing sent) unless logged in and idle, the remote path names a file
+    // (at most kMaxTextBytes, no line breaks) and, for a file, the file opens. A buffer is not
+    // copied: it must stay valid until the UploadEnded report.
+    bool UploadFile(const std::string& localPath, const std::string& remotePath);
+    bool UploadBuffer(const void* buffer, std::uint32_t size, const std::string& remotePath);
+
+    // Set by the owner before Connect. The password is kept in memory only and never logged.
+    void SetUserName(std::string name);
+    void SetPassword(std::string password);
+    void SetPassive(bool passive) { passive_ = passive; }
+    bool Passive() const { return passive_; }
+    void SetActiveDataPort(std::uint16_t port) { activePort_ = port; }
+    void SetProgressCallback(FtpProgressCallback callback, void* user);
+    void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
+
+    bool LoggedIn() const { return loginState_ == 3; }
+    int UploadState() const { return uploadState_; }
+
+protected:
+    int OnRead(std::int32_t error) override;
+    int OnWrite(std::int32_t) override { return 1; }
+    int OnConnect(std::int32_t) override { return 1; }
+    int OnClose(std::int32_t) override { return 1; }
+
+private:
+    // Where the bytes of the current upload come from.
+    struct Source {
+        const std::uint8_t* buffer = nullptr;  // null: the file
+        std::uint32_t size = 0;
+        std::shared_ptr<FileDescriptor> file;
+        bool taken = false;  // the transfer has started sending it
+    };
+
+    void HandleReply(const FtpReply& reply);
+    void RunLogin(unsigned code);
+    void RunUpload(const FtpReply& reply);
+    void FailLogin(std::int32_t code);
+    void AbandonUpload(std::string_view message);
+    bool StartUpload(Source source, const std::string& remotePath);
+    bool SendCommand(const char* verb, std::string_view argument);
+    bool SendLine(const std::string& line);
+    void SetUploadState(int state);
+    void Report(std::uint32_t kind, std::uint32_t detail);
+    void Post(std::string_view message, std::uint32_t severity);
+
+    // The data connection (FtpDataPath.cpp).
+    bool OpenPassiveDataPath(std::string_view reply);
+    bool OpenListener();
+    void CloseDataPath();
+    static int DataCallback(AsyncSocket* socket, void* user, std::uint32_t events,
+                            const std::int32_t* errors);
+    static int AcceptCallback(AsyncSocket* socket, void* user, std::uint32_t events,
+                              const std::int32_t* errors);
+    void OnAcceptEvent();
+    void OnDataEvents(std::uint32_t events);
+    bool WaitForTransferStart();
+    void SendSource();
+
+    EventLog* const log_;
+
+    mutable std::recursive_mutex mutex_;  // the machines, names and settings below
+    std::atomic<int> loginState_{0};      // 0 greeting, 1 USER sent, 2 PASS sent, 3 logged in
+    std::atomic<int> uploadState_{0};     // 0 idle, 1 to 10 as the commands go
+    std::uint64_t resets_ = 0;
+    bool directoryPending_ = true;
+    std::string userName_;
+    std::string password_;
+    std::string fileName_;
+    std::string tempName_;
+    std::string directory_;
+    std::array<std::int32_t, socket_event::kSlots> errors_{};
+    FtpReplyReader reader_;
+    FtpProgressCallback progress_ = nullptr;
+    void* progressUser_ = nullptr;
+    FtpProgressWindow* progressWindow_ = nullptr;
+    std::uint32_t progressMessage_ = 0;
+    std::atomic<bool> passive_{true};
+    std::atomic<std::uint16_t> activePort_{kDefaultActivePort};
+
+    // The data path: it waits for upload-state changes and reads the source under stateMutex_,
+    // and holds sendMutex_ while it sends from the source, so that a reset can be sure the
+    // caller's buffer is no longer read once it reports the upload ended.
+    std::mutex stateMutex_;
+    std::condition_variable stateChanged_;
+    Source source_;
+    std::mutex sendMutex_;
+    std::atomic<std::int32_t> transferError_{0};
+    std::atomic<std::uint32_t> controlPeer_{0};
+
+    AsyncSocket dataSocket_;
+    AsyncSocket listenSocket_;
+};
+
+}  // namespace stillwave

@@ -1,0 +1,165 @@
+// The data connection of FtpClient: opening it in passive or active mode, and sending the
+// upload's bytes over it.
+#include "net/FtpClient.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace stillwave {
+namespace {
+
+constexpr int kListenBacklog = 8;
+
+}  // namespace
+
+bool FtpClient::OpenPassiveDataPath(std::string_view reply)
+{
+    std::string named;
+    std::uint16_t port = 0;
+    if (!ParsePassiveReply(reply, &named, &port))
+        return false;
+    // The data connection goes to the server we are talking to, whatever address the reply
+    // names: following it would let a server point our upload at any host (and servers behind
+    // address translation often name one that cannot be reached anyway).
+    std::uint32_t peer = 0;
+    if (!PeerAddress(&peer))
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = peer;
+    dataSocket_.Close(true, 0);
+    dataSocket_.SetEventMask(socket_event::ClientMask);
+    dataSocket_.SetCallback(&FtpClient::DataCallback, this);
+    return dataSocket_.Connect(&address, sizeof address);
+}
+
+bool FtpClient::OpenListener()
+{
+    std::uint32_t peer = 0;
+    if (!PeerAddress(&peer))
+        return false;
+    controlPeer_ = peer;
+    dataSocket_.Close(true, 0);
+    dataSocket_.SetEventMask(socket_event::ClientMask);
+    dataSocket_.SetCallback(&FtpClient::DataCallback, this);
+    listenSocket_.SetEventMask(socket_event::ClientMask);
+    listenSocket_.SetCallback(&FtpClient::AcceptCallback, this);
+    return listenSocket_.Create(AF_INET, SOCK_STREAM) && listenSocket_.Bind(activePort_) &&
+           listenSocket_.Listen(kListenBacklog);
+}
+
+void FtpClient::CloseDataPath()
+{
+    listenSocket_.Close(false, 0);
+    dataSocket_.Close(false, 0);
+}
+
+int FtpClient::DataCallback(AsyncSocket*, void* user, std::uint32_t events, const std::int32_t*)
+{
+    static_cast<FtpClient*>(user)->OnDataEvents(events);
+    return 0;
+}
+
+int FtpClient::AcceptCallback(AsyncSocket*, void* user, std::uint32_t events,
+                              const std::int32_t*)
+{
+    if (events & socket_event::Accept)
+        static_cast<FtpClient*>(user)->OnAcceptEvent();
+    return 0;
+}
+
+void FtpClient::OnAcceptEvent()
+{
+    if (!listenSocket_.Accept(&dataSocket_))
+        return;
+    // Only the server may deliver the data connection; anyone else reaching the port is cut off.
+    std::uint32_t peer = 0;
+    if (!dataSocket_.PeerAddress(&peer) || peer != controlPeer_) {
+        dataSocket_.Close(true, 0);
+        return;
+    }
+    OnDataEvents(socket_event::Write);
+}
+
+void FtpClient::OnDataEvents(std::uint32_t events)
+{
+    if (events & socket_event::Read) {
+        char sink[4096];  // nothing is downloaded: whatever arrives is dropped
+        std::size_t received = 0;
+        dataSocket_.Receive(sink, sizeof sink, &received);
+    }
+    if (!(events & socket_event::Write))
+        return;
+    if (!WaitForTransferStart()) {
+        if (uploadState_ == 4 || uploadState_ == 6)
+            dataSocket_.Close(false, 0);  // the server never started the transfer
+        return;
+    }
+    SendSource();
+    dataSocket_.Close(false, 0);  // the end of data tells the server the file is complete
+}
+
+// The data connection may be up before the server has even read STOR (a server may connect in
+// active mode as soon as it reads PORT). Bytes sent before the server accepted STOR can be lost
+// or refused, so sending waits for its preliminary reply (state 7).
+bool FtpClient::WaitForTransferStart()
+{
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(kTransferStartTimeoutMs), [this] {
+        const int state = uploadState_;
+        return state != 3 && state != 4 && state != 6;
+    });
+    return uploadState_ == 7;
+}
+
+void FtpClient::SendSource()
+{
+    Source source;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (source_.taken)
+            return;  // sent already (a second notification of the same transfer)
+        source_.taken = true;
+        source = source_;
+    }
+    std::uint64_t position = 0;
+    std::uint8_t chunk[kChunkBytes];
+    for (;;) {
+        std::unique_lock sending(sendMutex_);
+        if (uploadState_ != 7)
+            return;  // abandoned: the source may be gone
+        const void* data = chunk;
+        std::size_t length = 0;
+        if (source.buffer) {
+            length = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kChunkBytes, source.size - position));
+            data = source.buffer + position;
+        } else if (source.file) {
+            const ssize_t got =
+                ::pread(source.file->Get(), chunk, sizeof chunk, static_cast<off_t>(position));
+            length = got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+        if (length == 0)
+            return;
+        std::size_t sent = 0;
+        const bool ok = dataSocket_.Send(data, length, &sent);
+        const std::int32_t error = LastError();
+        sending.unlock();
+        if (!ok && error != socket_error::WouldBlock) {
+            transferError_ = error != 0 ? error : socket_error::NotConnected;
+            return;
+        }
+        position += ok ? sent : 0;
+        if (!ok || sent < length) {
+            std::unique_lock lock(stateMutex_);
+            stateChanged_.wait_for(lock, std::chrono::milliseconds(kPartialSendPauseMs),
+                                   [this] { return uploadState_ != 7; });
+        }
+    }
+}
+
+}  // namespace stillwave

@@ -1,0 +1,253 @@
+#include "net/FtpWorker.h"
+
+#include <chrono>
+#include <limits>
+
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
+
+namespace stillwave {
+namespace {
+
+constexpr const char* kLogTitle = "FTP";
+constexpr std::uint32_t kForever = std::numeric_limits<std::uint32_t>::max();
+// How often a wait looks at the stop event, which it cannot wait on together with its own.
+constexpr std::uint32_t kStopPollMs = WorkerThread::kIdleMs;
+
+}  // namespace
+
+FtpWorker::FtpWorker(EventLog* log) : WorkerThread(log, "FTP"), log_(log), client_(log) {}
+
+FtpWorker::~FtpWorker()
+{
+    Stop(true, kDefaultStopTimeoutMs);
+}
+
+bool FtpWorker::Connect(std::string_view host, std::uint16_t port)
+{
+    if (host.empty() || host.size() > kMaxTextBytes)
+        return false;
+    Stop(true, kDefaultStopTimeoutMs);
+    {
+        std::lock_guard lock(mutex_);
+        host_ = host;
+        if (port != 0)
+            port_ = port;
+        connectRequest_ = true;
+    }
+    connecting_ = true;
+    changed_.notify_all();
+    return Start(0, true, false, false);
+}
+
+bool FtpWorker::Disconnect()
+{
+    connecting_ = false;
+    connected_ = false;
+    Stop(true, kDefaultStopTimeoutMs);
+    client_.Reset();
+    {
+        std::lock_guard lock(mutex_);
+        connectRequest_ = false;
+        job_ = false;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool FtpWorker::UploadFile(const std::string& localPath, const std::string& remotePath)
+{
+    if (localPath.empty() || localPath.size() > kMaxTextBytes)
+        return false;
+    return QueueJob(localPath, nullptr, 0, remotePath);
+}
+
+bool FtpWorker::UploadBuffer(const void* buffer, std::uint32_t size, const std::string& remotePath)
+{
+    if (!buffer)
+        return false;
+    return QueueJob(std::string(), buffer, size, remotePath);
+}
+
+bool FtpWorker::QueueJob(const std::string& localPath, const void* buffer, std::uint32_t size,
+                         const std::string& remotePath)
+{
+    if (remotePath.empty() || remotePath.size() > kMaxTextBytes)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (job_)
+            return false;
+        localPath_ = localPath;
+        remotePath_ = remotePath;
+        buffer_ = buffer;
+        size_ = size;
+        jobType_ = 2;
+        job_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool FtpWorker::JobPending() const
+{
+    std::lock_guard lock(mutex_);
+    return job_;
+}
+
+// Serves requests back to back, so a job queued right after the previous one ended starts at once
+// rather than after the thread's idle pause; it returns only when asked to stop.
+bool FtpWorker::DoWork(std::uint32_t)
+{
+    for (;;) {
+        switch (WaitFor({true, true, false}, kForever)) {
+        case Wake::ConnectRequest:
+            RunConnect();
+            break;
+        case Wake::Job:
+            RunJob();
+            break;
+        default:
+            return false;
+        }
+    }
+}
+
+void FtpWorker::End(std::uint32_t)
+{
+    connected_ = false;
+    client_.Reset();
+}
+
+void FtpWorker::RunConnect()
+{
+    client_.Reset();
+    client_.SetProgressCallback(&FtpWorker::OnProgress, this);
+    client_.SetCallback(&FtpWorker::OnSocketEvents, this);
+    std::string host;
+    std::uint16_t port;
+    {
+        std::lock_guard lock(mutex_);
+        completion_ = false;
+        host = host_;
+        port = port_;
+    }
+    if (!client_.Connect(host, port, nullptr, 0)) {
+        // Nothing will come of this attempt (no such host, no socket): say why at once.
+        const std::int32_t code = AsyncSocket::LastError();
+        client_.Reset();
+        connected_ = false;
+        PostCode(code);
+    } else {
+        const Wake wake = WaitFor({false, false, true}, connectTimeoutMs_);
+        if (wake == Wake::Timeout) {
+            client_.Reset();
+            if (log_)
+                log_->Post(kLogTitle, "Timeout waiting for connection", std::string_view(),
+                           kSeverityWarning);
+            connected_ = false;
+        } else if (wake == Wake::Completion) {
+            connected_ = true;
+        }
+    }
+    connecting_ = false;
+    std::lock_guard lock(mutex_);
+    connectRequest_ = false;
+}
+
+void FtpWorker::RunJob()
+{
+    std::string localPath;
+    std::string remotePath;
+    const void* buffer;
+    std::uint32_t size;
+    {
+        std::lock_guard lock(mutex_);
+        completion_ = false;
+        localPath = localPath_;
+        remotePath = remotePath_;
+        buffer = buffer_;
+        size = size_;
+    }
+    const bool started = buffer ? client_.UploadBuffer(buffer, size, remotePath)
+                                : client_.UploadFile(localPath, remotePath);
+    if (!started) {
+        EndJob();  // nothing was sent, so no report will end it
+        return;
+    }
+    WaitFor({false, false, true}, kForever);
+}
+
+void FtpWorker::EndJob()
+{
+    {
+        std::lock_guard lock(mutex_);
+        job_ = false;
+        completion_ = true;
+    }
+    changed_.notify_all();
+}
+
+FtpWorker::Wake FtpWorker::WaitFor(WaitSet set, std::uint32_t timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeoutMs == kForever
+                              ? Clock::time_point::max()
+                              : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (StopEvent().IsSet())
+            return Wake::Stop;
+        if (set.connectRequest && connectRequest_)
+            return Wake::ConnectRequest;
+        if (set.job && job_)
+            return Wake::Job;
+        if (set.completion && completion_)
+            return Wake::Completion;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return Wake::Timeout;
+        const auto slice = std::chrono::milliseconds(kStopPollMs);
+        changed_.wait_for(lock, deadline - now < slice ? deadline - now : Clock::duration(slice));
+    }
+}
+
+void FtpWorker::PostCode(std::int32_t code)
+{
+    if (log_)
+        log_->Post(kLogTitle, ErrorCodeMessage(code), std::string_view(), kSeverityError);
+}
+
+void FtpWorker::OnProgress(FtpClient*, void* user, std::uint32_t kind, std::uint32_t detail)
+{
+    auto* self = static_cast<FtpWorker*>(user);
+    {
+        std::lock_guard lock(self->mutex_);
+        if (self->connecting_) {
+            if (kind == ftp_progress::LoggedIn && detail == 3)
+                self->completion_ = true;
+        } else if (self->jobType_ == 2 && kind == ftp_progress::UploadEnded) {
+            self->job_ = false;
+            self->completion_ = true;
+        }
+    }
+    self->changed_.notify_all();
+}
+
+int FtpWorker::OnSocketEvents(AsyncSocket*, void* user, std::uint32_t events,
+                              const std::int32_t* errors)
+{
+    auto* self = static_cast<FtpWorker*>(user);
+    if ((events & socket_event::Connect) && errors && errors[4] != 0) {
+        self->PostCode(errors[4]);
+    } else if (events & socket_event::Close) {
+        if (errors && errors[5] != 0)
+            self->PostCode(errors[5]);
+        self->client_.Reset();
+        self->connected_ = false;
+        self->connecting_ = false;
+    }
+    return 0;
+}
+
+}  // namespace stillwave

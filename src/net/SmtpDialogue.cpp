@@ -1,0 +1,246 @@
+#include "net/SmtpClient.h"
+
+#include <algorithm>
+
+#include "net/Base64.h"
+#include "net/MimeAddress.h"
+#include "net/SmtpAuth.h"
+
+// The reply-driven half of SmtpClient: every handler below runs on the notification thread with
+// the dialogue lock held.
+namespace stillwave {
+
+namespace {
+
+std::string WithoutLineEnd(std::string_view reply)
+{
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.remove_suffix(1);
+    return std::string(reply);
+}
+
+std::string_view MechanismName(SmtpAuthMethod method)
+{
+    switch (method) {
+    case SmtpAuthMethod::Plain: return "PLAIN";
+    case SmtpAuthMethod::Login: return "LOGIN";
+    default: return "CRAM-MD5";
+    }
+}
+
+}  // namespace
+
+// One whole reply, in the state that waited for it.
+void SmtpClient::HandleReply(const std::string& reply)
+{
+    const int code = ReplyCode(reply);
+    if (code == 0 || code >= 400) {
+        HandleFailure(reply);
+        return;
+    }
+    switch (step_) {
+    case Step::Idle:
+        break;
+    case Step::Greeting:  // "220 mail.example.org ESMTP"
+        OnGreeting();
+        break;
+    case Step::Helo:  // "250 mail.example.org"
+    case Step::AuthDone:  // "235 2.7.0 Authentication successful"
+        SendMail();
+        break;
+    case Step::Ehlo:
+        OnEhlo(reply);
+        break;
+    case Step::AuthStart:
+        OnAuthStart(reply);
+        break;
+    case Step::AuthUser:  // "334 UGFzc3dvcmQ6" (Password:)
+        if (SendCredentialLine(Base64::EncodeLine(password_)))
+            Enter(Step::AuthDone);
+        break;
+    case Step::Mail:  // "250 2.1.0 Ok"
+    case Step::Recipient:  // "250 2.1.5 Ok"
+        SendNextRecipientOrData();
+        break;
+    case Step::Data:  // "354 End data with <CR><LF>.<CR><LF>"
+        Enter(Step::Message);
+        SendData();
+        break;
+    case Step::Message:  // "250 2.0.0 Ok: queued as 4F2A1"
+        if (dataPosition_ < data_.size()) {
+            Fail("The e-mail server answered before the message was complete: " +
+                 WithoutLineEnd(reply));
+        } else if (SendCommand("QUIT\r\n")) {
+            Enter(Step::Quit);
+        }
+        break;
+    case Step::Quit:  // "221 2.0.0 Bye"
+        Enter(Step::Idle);
+        AsyncSocket::Close(true, 0);
+        Report(SmtpProgress::Done);
+        break;
+    }
+}
+
+// "535 5.7.8 Authentication credentials invalid": with detection on, the next weaker mechanism
+// the server offers is tried after a fresh EHLO; once none is left the delivery fails.
+void SmtpClient::HandleFailure(const std::string& reply)
+{
+    const std::string text = WithoutLineEnd(reply);
+    const bool loggingIn = useAuthentication_ && (step_ == Step::AuthStart ||
+                                                  step_ == Step::AuthUser ||
+                                                  step_ == Step::AuthDone);
+    if (!loggingIn || !autoDetect_) {
+        Fail(loggingIn ? "Login refused by the e-mail server: " + text : text);
+        return;
+    }
+    capabilities_.methods[static_cast<int>(method_)] = false;
+    const SmtpAuthMethod next = StrongestOffered(capabilities_, method_);
+    if (next == SmtpAuthMethod::None) {
+        Fail("Login refused by the e-mail server: " + text);
+        return;
+    }
+    SetLastError(text);
+    method_ = next;
+    Enter(Step::Greeting);
+    OnGreeting();
+}
+
+void SmtpClient::OnGreeting()
+{
+    Report(SmtpProgress::Initialising);
+    if (useAuthentication_ && method_ != SmtpAuthMethod::None) {
+        if (SendCommand("EHLO " + domain_ + "\r\n"))
+            Enter(Step::Ehlo);
+    } else if (SendCommand("HELO " + domain_ + "\r\n")) {
+        Enter(Step::Helo);
+    }
+}
+
+// "250-mail.example.org\r\n250-AUTH LOGIN PLAIN CRAM-MD5\r\n250 HELP". After a refused login
+// the capabilities found the first time are kept (less the mechanisms already refused).
+void SmtpClient::OnEhlo(const std::string& reply)
+{
+    if (!capabilities_.authSeen) {
+        const SmtpCapabilities offered = ParseEhloReply(reply);
+        if (!offered.authSeen) {
+            Fail("The e-mail server does not offer a login (no AUTH in its reply to EHLO)");
+            return;
+        }
+        capabilities_ = offered;
+        if (autoDetect_) {
+            method_ = StrongestOffered(offered, SmtpAuthMethod::CramMd5);
+            if (method_ == SmtpAuthMethod::None)
+                method_ = SmtpAuthMethod::CramMd5;  // nothing known offered: try the strongest
+        }
+    }
+    if (SendCommand("AUTH " + std::string(MechanismName(method_)) + "\r\n"))
+        Enter(Step::AuthStart);
+}
+
+// "334 " (PLAIN), "334 VXNlcm5hbWU6" (LOGIN: Username:) or "334 <challenge in Base64>".
+void SmtpClient::OnAuthStart(const std::string& reply)
+{
+    switch (method_) {
+    case SmtpAuthMethod::Plain:
+        if (SendCredentialLine(PlainCredentials(user_, password_)))
+            Enter(Step::AuthDone);
+        break;
+    case SmtpAuthMethod::Login:
+        if (SendCredentialLine(Base64::EncodeLine(user_)))
+            Enter(Step::AuthUser);
+        break;
+    default:
+        if (SendCredentialLine(CramMd5Response(ReplyText(reply), user_, password_)))
+            Enter(Step::AuthDone);
+        break;
+    }
+}
+
+// The envelope sender is the first address of the "From" header alone: the header may hold
+// several, folded over lines.
+void SmtpClient::SendMail()
+{
+    std::string address;
+    FirstAddress(&address, sender_, '<', '>');
+    recipientPosition_ = 0;
+    if (SendCommand("MAIL FROM:" + address + "\r\n"))
+        Enter(Step::Mail);
+}
+
+void SmtpClient::SendNextRecipientOrData()
+{
+    std::string address;
+    const std::size_t after =
+        FirstAddress(&address, std::string_view(recipients_).substr(recipientPosition_), '<', '>');
+    if (after != 0) {
+        recipientPosition_ += after;
+        if (SendCommand("RCPT TO:" + address + "\r\n"))
+            Enter(Step::Recipient);
+    } else if (SendCommand("DATA\r\n")) {
+        Enter(Step::Data);
+    }
+}
+
+// Sends chunks until the data is through or the socket is full; a full socket brings a Write
+// notification that continues here.
+void SmtpClient::SendData()
+{
+    std::size_t position = dataPosition_;
+    while (position < data_.size()) {
+        const std::size_t chunk = std::min(kChunkBytes, data_.size() - position);
+        std::size_t sent = 0;
+        if (!AsyncSocket::Send(data_.data() + position, chunk, &sent)) {
+            if (AsyncSocket::LastError() == socket_error::WouldBlock)
+                break;
+            Fail("The connection to the e-mail server failed while sending: " +
+                 ErrorText(AsyncSocket::LastError()));
+            return;
+        }
+        position += sent;
+        dataPosition_ = position;
+    }
+    Report(SmtpProgress::Sending);
+}
+
+// Commands go only over an established connection, whole.
+bool SmtpClient::SendCommand(const std::string& line)
+{
+    if (State() != SocketState::Connected) {
+        Fail("The connection to the e-mail server was lost");
+        return false;
+    }
+    if (!SendAll(line.data(), line.size())) {
+        Fail("Unable to send a command to the e-mail server: " +
+             ErrorText(AsyncSocket::LastError()));
+        return false;
+    }
+    return true;
+}
+
+bool SmtpClient::SendCredentialLine(std::string line)
+{
+    line.append("\r\n");
+    const bool sent = SendAll(line.data(), line.size());
+    WipeSecret(line);
+    if (!sent)
+        Fail("Unable to send the login to the e-mail server: " +
+             ErrorText(AsyncSocket::LastError()));
+    return sent;
+}
+
+// Commands and credential lines are small and the socket holds nothing else while they go, so
+// a full socket here means the connection is stuck.
+bool SmtpClient::SendAll(const char* data, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        std::size_t sent = 0;
+        if (!AsyncSocket::Send(data + done, length - done, &sent))
+            return false;
+        done += sent;
+    }
+    return true;
+}
+
+}  // namespace stillwave

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace stillwave {
+
+// Gathers the bytes an SMTP server sends into whole replies. A reply is one or more lines; every
+// line but the last has a "-" after its three-digit code:
+//   250-mail.example.org Hello cam
+//   250-AUTH LOGIN PLAIN CRAM-MD5
+//   250 HELP
+// The buffer is bounded: a server that sends more than kMaxBytes without finishing a reply is
+// refused.
+class SmtpReplyReader {
+public:
+    static constexpr std::size_t kMaxBytes = 64 * 1024;
+
+    // False (keeping nothing of `bytes`) when the pending text would pass kMaxBytes.
+    bool Append(std::string_view bytes);
+    // Takes the next complete reply, line ends included, off the buffer.
+    bool Next(std::string* reply);
+    void Clear() { pending_.clear(); }
+    std::size_t Pending() const { return pending_.size(); }
+
+private:
+    std::string pending_;
+};
+
+// The number at the start of a reply ("354 End data with <CR><LF>.<CR><LF>" gives 354), or 0
+// when the reply does not start with three digits.
+int ReplyCode(std::string_view reply);
+
+// Authentication mechanisms, numbered as the settings store them.
+enum class SmtpAuthMethod : int { None = 0, Plain = 1, Login = 2, DigestMd5 = 3, CramMd5 = 4 };
+
+// What an EHLO reply says about logging in: whether it has an AUTH line (also the old "AUTH="
+// form) and which mechanisms that line names. Only AUTH lines count, so a host name such as
+// "login.example.org" names no mechanism.
+struct SmtpCapabilities {
+    bool authSeen = false;
+    std::array<bool, 5> methods{};  // indexed by SmtpAuthMethod
+
+    bool Has(SmtpAuthMethod method) const { return methods[static_cast<int>(method)]; }
+};
+SmtpCapabilities ParseEhloReply(std::string_view reply);
+
+// The method to try first or next: the strongest usable one at or below `from` that the server
+// offers (DIGEST-MD5 is never used); None when there is none.
+SmtpAuthMethod StrongestOffered(const SmtpCapabilities& capabilities, SmtpAuthMethod from);
+
+// The text after the code of the reply's last line, without its line end
+// ("334 VXNlcm5hbWU6\r\n" gives "VXNlcm5hbWU6").
+std::string_view ReplyText(std::string_view reply);
+
+}  // namespace stillwave

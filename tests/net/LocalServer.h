@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stillwave::test {
+
+// A server program for one test, run as `/usr/bin/python3 -u <script> <args...>` on 127.0.0.1.
+// The script must print the TCP port it listens on as the first line of its standard output;
+// anything it prints later can be read with ReadLine. Its standard error goes to `stderrPath`
+// (or is dropped when that is empty). The child is started with posix_spawn, which also works
+// under ThreadSanitizer, and is terminated and reaped by the destructor.
+class LocalServer {
+public:
+    static constexpr int kStartTimeoutMs = 15000;
+
+    LocalServer(const std::string& script, const std::vector<std::string>& args,
+                const std::string& stderrPath = std::string(),
+                int startTimeoutMs = kStartTimeoutMs);
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    bool Started() const { return port_ != 0; }
+    std::uint16_t Port() const { return port_; }
+    // Why the start failed (empty when it did not).
+    const std::string& Error() const { return error_; }
+    // The next line of the script's output without its line end; false after `timeoutMs` or at
+    // the end of the output.
+    bool ReadLine(std::string* line, int timeoutMs);
+    // Ends the child now (SIGTERM, then SIGKILL after a grace period) and reaps it.
+    void Stop();
+
+private:
+    pid_t pid_ = -1;
+    int stdoutFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::string pending_;  // output read past the last line handed out
+    std::string error_;
+};
+
+// The folder of this test source tree's scripts (tests/net).
+std::string NetScript(const std::string& name);
+
+}  // namespace stillwave::test

@@ -1,0 +1,113 @@
+"""FTP server for the network tests, on 127.0.0.1 and a free port.
+
+Prints the port as its first output line, then serves until terminated. Every command line a
+client sends is appended to the --record file (one per line, as received), so a test can compare
+the exact sequence.
+
+Options:
+  --home DIR               folder served to every user (required)
+  --user NAME:PASSWORD     full-rights user (may be repeated)
+  --readonly NAME:PASSWORD user whose uploads are refused
+  --record FILE            where received command lines go
+  --passive-ports LO-HI    passive data ports
+  --masquerade ADDRESS     address named in PASV replies instead of the real one
+  --drop-after BYTES       close the whole session once a STOR has received this many bytes
+  --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
+                           "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it)
+"""
+import argparse
+import logging
+import socket
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+options = None
+
+
+def record(text):
+    if options.record:
+        with open(options.record, "a", encoding="latin-1") as out:
+            out.write(text + "\n")
+
+
+class DroppingDTPHandler(DTPHandler):
+    def handle_read(self):
+        super().handle_read()
+        if self.receive and self.tot_bytes_received >= options.drop_after:
+            self.cmd_channel.close()
+
+    handle_read_event = handle_read  # the base class binds its own handle_read to this name
+
+
+class RecordingHandler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        record(line)
+        super().pre_process_command(line, cmd, arg)
+
+    def ftp_PORT(self, line):
+        if options.intruder:
+            record("INTRUDER " + probe_from_foreign_address(line))
+        return super().ftp_PORT(line)
+
+
+def probe_from_foreign_address(line):
+    parts = line.split(",")
+    port = int(parts[4]) * 256 + int(parts[5])
+    intruder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    intruder.settimeout(3)
+    try:
+        intruder.bind(("127.0.0.2", 0))
+        intruder.connect(("127.0.0.1", port))
+        return "closed" if intruder.recv(1) == b"" else "open"
+    except (ConnectionResetError, BrokenPipeError):
+        return "closed"
+    except socket.timeout:
+        return "open"
+    finally:
+        intruder.close()
+
+
+def main():
+    global options
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--home", required=True)
+    parser.add_argument("--user", action="append", default=[])
+    parser.add_argument("--readonly", action="append", default=[])
+    parser.add_argument("--record")
+    parser.add_argument("--passive-ports")
+    parser.add_argument("--masquerade")
+    parser.add_argument("--drop-after", type=int, default=0)
+    parser.add_argument("--intruder", action="store_true")
+    options = parser.parse_args()
+
+    authorizer = DummyAuthorizer()
+    for entry in options.user:
+        name, password = entry.split(":", 1)
+        authorizer.add_user(name, password, options.home, perm="elradfmwMT")
+    for entry in options.readonly:
+        name, password = entry.split(":", 1)
+        authorizer.add_user(name, password, options.home, perm="elr")
+
+    handler = RecordingHandler
+    handler.authorizer = authorizer
+    handler.banner = "Test server ready."
+    handler.auth_failed_timeout = 0
+    if options.passive_ports:
+        low, high = options.passive_ports.split("-")
+        handler.passive_ports = range(int(low), int(high) + 1)
+    if options.masquerade:
+        handler.masquerade_address = options.masquerade
+    if options.drop_after > 0:
+        handler.dtp_handler = DroppingDTPHandler
+
+    logging.basicConfig(stream=sys.stderr, level=logging.INFO)
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
