@@ -43,9 +43,10 @@ void FramePipeline::WindowDestroyed()
 {
     hasWindow_ = false;
     drewFrame_ = false;
+    // The captured frame stays: the capture session draws into it and releases it itself on
+    // disconnect, and a window re-made after a format change must not cut off its frames.
     std::lock_guard lock(composedMutex_);
     composed_.Release();
-    captured_.Release();
 }
 
 std::uint32_t FramePipeline::Now() const

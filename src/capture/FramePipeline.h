@@ -45,7 +45,7 @@ public:
     // WindowDestroyed) there is no window, and composing fails.
     void WindowCreated(std::int32_t width, std::int32_t height);
     void WindowResized(std::int32_t width, std::int32_t height);
-    // Releases the composed picture and the captured frame with the window.
+    // Releases the composed picture with the window.
     void WindowDestroyed();
     bool HasWindow() const { return hasWindow_; }
 

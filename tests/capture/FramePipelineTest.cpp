@@ -206,7 +206,7 @@ TEST_F(FramePipelineTest, ComposingNeedsAWindowAndACopyIsWholeAndSeparate)
     pipeline_.WindowDestroyed();
     EXPECT_FALSE(pipeline_.Compose(true));
     EXPECT_TRUE(pipeline_.ComposedCopy().isNull());
-    EXPECT_FALSE(captured_.IsValid());
+    EXPECT_TRUE(captured_.IsValid()) << "the capture session still draws into it";
 }
 
 TEST_F(FramePipelineTest, TheLiveChainChangesTheCapturedFrameBeforeComposing)
