@@ -9,7 +9,9 @@
 #include <QColor>
 #include <QImage>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace stillwave {
 namespace {
@@ -216,6 +218,34 @@ TEST_F(FramePipelineTest, TheLiveChainChangesTheCapturedFrameBeforeComposing)
     pipeline_.OnFrameArrived(0);
     EXPECT_EQ(PixelAt(captured_, 5, 5), qRgb(245, 235, 225) & 0xFFFFFFu);
     EXPECT_EQ(PixelAt(pipeline_.Composed(), 5, 5), qRgb(245, 235, 225) & 0xFFFFFFu);
+}
+
+TEST_F(FramePipelineTest, AWorkerAlwaysCopiesAWholeComposition)
+{
+    // Each composition paints one colour over the whole picture; a copy taken while the next
+    // one is drawn must still be of one colour.
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    std::atomic<int> copies{0};
+    std::thread worker([&] {
+        while (!stop) {
+            const QImage copy = pipeline_.ComposedCopy();
+            if (copy.isNull())
+                continue;
+            ++copies;
+            if (copy.pixel(63, 47) != copy.pixel(1, 1))
+                ++mixed;
+        }
+    });
+    // Composes until the worker has had a fair number of copies (bounded either way).
+    for (int i = 0; i < 200 || (copies < 50 && i < 200'000); ++i) {
+        Capture(QColor(i % 256, 255 - i % 256, 7));
+        pipeline_.OnFrameArrived(0);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(copies, 0);
 }
 
 TEST(PrintPlacement, FitsThePageKeepingTheShape)
