@@ -14,11 +14,12 @@ namespace stillwave {
 
 bool ConfigFile::ReadAll(const std::string& path, std::string& out)
 {
-    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         return false;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || info.st_size <= 0)
+    // Only regular files: a FIFO or a device in place of a profile must not hang or feed us.
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return false;
 
     std::string buffer;
@@ -40,28 +41,6 @@ bool ConfigFile::ReadAll(const std::string& path, std::string& out)
     }
     out = std::move(buffer);
     return true;
-}
-
-bool ConfigFile::WriteAll(const std::string& path, std::string_view bytes, Access access)
-{
-    const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-    FileDescriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (file.Get() < 0)
-        return false;
-    // open only applies the mode to a new file; a replaced file keeps its old one.
-    if (access == Access::OwnerOnly && ::fchmod(file.Get(), 0600) != 0)
-        return false;
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return file.Close();
 }
 
 }  // namespace stillwave

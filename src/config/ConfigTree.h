@@ -40,6 +40,11 @@ public:
     static constexpr std::size_t kMaxName = 1023;
 
     enum class FileMode { Shared, Private };  // Private: owner read/write only (0600)
+    // What a damaged text does to a load: Skip reads every line it can, as the format's own rule
+    // says; Fail makes the whole load fail (and a replacing load leaves the tree empty), so that
+    // a caller holding a backup can turn to it. Damaged: bytes that no rule of the format
+    // accepts, or a last line cut off without its line end.
+    enum class Damage { Skip, Fail };
 
     ConfigTree() = default;
     ConfigTree(const ConfigTree&) = delete;
@@ -105,14 +110,21 @@ public:
     // A view into the tree: valid until the entry changes; user-interface thread only.
     const std::string* GetEntryData(std::string_view group, std::string_view name) const;
 
-    bool Load(const std::string& path, bool merge = false);
-    bool Save(const std::string& path = std::string(), FileMode mode = FileMode::Shared) const;
+    bool Load(const std::string& path, bool merge = false, Damage damage = Damage::Skip);
+    // Writes the file atomically (the old content stays whole until the new one is on disk).
+    // On failure `reason` (when given) holds the system's text for the error.
+    bool Save(const std::string& path = std::string(), FileMode mode = FileMode::Shared,
+              std::string* reason = nullptr) const;
 
     // Without a buffer, returns the bytes the text needs; with one, writes at most capacity bytes.
     std::size_t Serialize(char* buffer, std::size_t capacity) const;
     std::string Serialize() const;
-    bool Parse(const char* text, std::size_t length, bool merge = false);
-    bool Parse(std::string_view text, bool merge = false) { return Parse(text.data(), text.size(), merge); }
+    bool Parse(const char* text, std::size_t length, bool merge = false,
+               Damage damage = Damage::Skip);
+    bool Parse(std::string_view text, bool merge = false, Damage damage = Damage::Skip)
+    {
+        return Parse(text.data(), text.size(), merge, damage);
+    }
 
     // Unsigned decimal conversion shared by GetNumber and "=#" values: leading blanks and a sign
     // are allowed, conversion stops at the first non-digit, values past 4294967295 saturate;
@@ -120,6 +132,8 @@ public:
     static std::uint32_t ParseUnsigned(std::string_view text);
 
 private:
+    bool ParseText(std::string_view text, bool merge, Damage damage);
+
     // Implementation helpers live in ConfigTree.cpp.
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<ConfigGroup>> groups_;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "config/ConfigFile.h"
+#include "platform/AtomicFile.h"
 #include "config/ConfigParser.h"
 #include "config/ConfigText.h"
 #include "config/ProfileCipher.h"
@@ -18,7 +19,7 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
-bool ConfigTree::Load(const std::string& path, bool merge)
+bool ConfigTree::Load(const std::string& path, bool merge, Damage damage)
 {
     Lock lock(mutex_);
     if (path.empty())
@@ -33,14 +34,13 @@ bool ConfigTree::Load(const std::string& path, bool merge)
             return false;
         if (!fileKey_.empty())
             ProfileCipher(fileKey_).Apply(data);
-        ConfigParser(*this).Parse(data);
+        return ParseText(data, merge, damage);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
 }
 
-bool ConfigTree::Save(const std::string& path, FileMode mode) const
+bool ConfigTree::Save(const std::string& path, FileMode mode, std::string* reason) const
 {
     Lock lock(mutex_);
     const std::string& target = path.empty() ? fileName_ : path;
@@ -50,10 +50,12 @@ bool ConfigTree::Save(const std::string& path, FileMode mode) const
         std::string text = Serialize();
         if (!fileKey_.empty())
             ProfileCipher(fileKey_).Apply(text);
-        const auto access = mode == FileMode::Private ? ConfigFile::Access::OwnerOnly
-                                                      : ConfigFile::Access::Shared;
-        return ConfigFile::WriteAll(target, text, access);
+        const auto access = mode == FileMode::Private ? AtomicFile::Access::OwnerOnly
+                                                      : AtomicFile::Access::Shared;
+        return AtomicFile::Write(target, text, access, reason);
     } catch (const std::bad_alloc&) {
+        if (reason)
+            *reason = "Out of memory";
         return false;
     }
 }
@@ -84,7 +86,7 @@ std::string ConfigTree::Serialize() const
     return text;
 }
 
-bool ConfigTree::Parse(const char* text, std::size_t length, bool merge)
+bool ConfigTree::Parse(const char* text, std::size_t length, bool merge, Damage damage)
 {
     Lock lock(mutex_);
     if (text == nullptr || length == 0)
@@ -92,10 +94,30 @@ bool ConfigTree::Parse(const char* text, std::size_t length, bool merge)
     if (!merge)
         Clear();
     try {
-        ConfigParser(*this).Parse(std::string_view(text, length));
+        return ParseText(std::string_view(text, length), merge, damage);
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// Caller holds the lock and has cleared the tree when replacing it.
+bool ConfigTree::ParseText(std::string_view text, bool merge, Damage damage)
+{
+    if (damage == Damage::Skip) {
+        ConfigParser(*this).Parse(text);
+        return true;
+    }
+    if (!merge) {
+        if (ConfigParser(*this).Parse(text))
+            return true;
+        groups_.clear();  // nothing of a damaged text stays; the remembered name does
+        return false;
+    }
+    // A merge must not leave half of a damaged text behind: it is read into a tree of its own.
+    ConfigTree incoming;
+    if (!ConfigParser(incoming).Parse(text))
+        return false;
+    ConfigParser(*this).Parse(text);
     return true;
 }
 

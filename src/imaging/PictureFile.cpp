@@ -1,8 +1,8 @@
 #include "imaging/PictureFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
@@ -24,31 +24,6 @@ const char* OpenErrorText(int error)
     case EPERM: return "Access denied";
     default: return "Cannot read file";
     }
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// A hidden name in the folder of `path` (so the rename stays on one file system) that no other
-// save in this or another process uses. Kept short: `path` may already be near the name limit.
-std::string TemporaryName(const std::string& path)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return folder + ".stillwave-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)
-         + ".tmp";
 }
 
 }  // namespace
@@ -110,21 +85,8 @@ bool ReadPictureFile(const std::string& path, std::string& out, std::string& err
 
 bool WritePictureFile(const std::string& path, std::string_view bytes, std::string& error)
 {
-    error = "Cannot write file";
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryName(path);
-        fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    FileDescriptor file(fd);
-    if (file.Get() < 0)
-        return false;
-    const bool written = WriteAll(file.Get(), bytes) && ::fsync(file.Get()) == 0;
-    if (!file.Close() || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!AtomicFile::Write(path, bytes, AtomicFile::Access::Shared)) {
+        error = "Cannot write file";
         return false;
     }
     error.clear();

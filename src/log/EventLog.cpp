@@ -1,5 +1,7 @@
 #include "log/EventLog.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -143,14 +145,10 @@ void EventLog::Clear()
 bool EventLog::SaveTo(const std::string& path) const
 {
     std::lock_guard lock(mutex_);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
     std::string text = "; Msg View Errors\r\n;\r\n; Filename : " + path + "\r\n;\r\n;\r\n";
     for (const LogRecord& record : records_)
         text += LogRecordBlock(record);
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
+    return AtomicFile::Write(path, text, AtomicFile::Access::Shared);
 }
 
 bool EventLog::PopupEnabled() const

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stillwave {
+
+// The one way the program writes a file: the bytes go to a new file beside the target, are
+// flushed to disk, and the new file is renamed over the target, after which the folder is
+// flushed too. The target's name therefore always shows either its old or its new complete
+// content, whatever happens in between (a kill, a full disk, a power cut). A symbolic link in
+// place of the target is replaced by the file, never written through.
+class AtomicFile {
+public:
+    // Shared: 0666 less the umask. OwnerOnly: 0600 from the moment the file exists.
+    enum class Access { Shared, OwnerOnly };
+
+    // The steps of one write, in order; tests make one of them fail.
+    enum class Step { Create, Write, Sync, Close, Rename };
+    using FaultHook = bool (*)(Step);  // false: the step fails as with EIO
+
+    // On failure nothing at `path` has changed and `reason` (when given) holds the system's text
+    // for the error, "No space left on device" say.
+    static bool Write(const std::string& path, std::string_view bytes, Access access,
+                      std::string* reason = nullptr);
+
+    // For tests only: called before each step of every later write; null removes it.
+    static void SetFaultHookForTesting(FaultHook hook);
+};
+
+}  // namespace stillwave

@@ -1,0 +1,136 @@
+#include "platform/AtomicFile.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace stillwave {
+namespace {
+
+using Step = AtomicFile::Step;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr Step kSteps[] = {Step::Create, Step::Write, Step::Sync, Step::Close, Step::Rename};
+
+std::atomic<int> stepToStop{-1};
+
+bool FailChosenStep(Step step)
+{
+    return static_cast<int>(step) != stepToStop.load();
+}
+
+// Ends the process at the chosen step, as a kill would: no clean-up runs.
+bool DieAtChosenStep(Step step)
+{
+    if (static_cast<int>(step) == stepToStop.load())
+        ::_exit(0);
+    return true;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    ~AtomicFileTest() override { AtomicFile::SetFaultHookForTesting(nullptr); }
+
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    static mode_t Mode(const std::string& path)
+    {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode;
+    }
+
+    TempDir dir_;
+    const std::string target_ = dir_.File("Default.orp");
+    const std::string old_ = std::string(10000, 'o');
+    const std::string new_ = std::string(20000, 'n');
+};
+
+TEST_F(AtomicFileTest, AFailureAtAnyStepKeepsTheOldFileWholeAndLeavesNoTemporary)
+{
+    AtomicFile::SetFaultHookForTesting(FailChosenStep);
+    for (Step step : kSteps) {
+        WriteFile(target_, old_);
+        stepToStop = static_cast<int>(step);
+        std::string reason;
+        EXPECT_FALSE(AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly, &reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(ReadFile(target_), old_) << static_cast<int>(step);
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"Default.orp"});
+    }
+    stepToStop = -1;
+    EXPECT_TRUE(AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly));
+    EXPECT_EQ(ReadFile(target_), new_);
+}
+
+TEST_F(AtomicFileTest, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
+{
+    for (Step step : kSteps) {
+        WriteFile(target_, old_);
+        stepToStop = static_cast<int>(step);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
+            AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(ReadFile(target_), old_) << static_cast<int>(step);
+    }
+}
+
+TEST_F(AtomicFileTest, PrivateFilesAreOwnerOnlyAndSharedOnesFollowTheUmask)
+{
+    ASSERT_TRUE(AtomicFile::Write(target_, "x", AtomicFile::Access::OwnerOnly));
+    EXPECT_EQ(Mode(target_) & 0777, 0600u);
+
+    const mode_t previous = ::umask(022);
+    const bool written = AtomicFile::Write(target_, "y", AtomicFile::Access::Shared);
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Mode(target_) & 0777, 0644u);
+}
+
+TEST_F(AtomicFileTest, ALinkInPlaceOfTheTargetIsReplacedNotWrittenThrough)
+{
+    TempDir elsewhere;
+    const std::string victim = elsewhere.File("notes.txt");
+    WriteFile(victim, "the user's own notes");
+    ::chmod(victim.c_str(), 0644);
+    ASSERT_EQ(::symlink(victim.c_str(), target_.c_str()), 0);
+
+    ASSERT_TRUE(AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly));
+    EXPECT_EQ(ReadFile(victim), "the user's own notes");
+    EXPECT_EQ(Mode(victim) & 0777, 0644u);
+    EXPECT_TRUE(S_ISREG(Mode(target_)));
+    EXPECT_EQ(ReadFile(target_), new_);
+}
+
+TEST_F(AtomicFileTest, AFolderInPlaceOfTheTargetFailsWithTheReason)
+{
+    ASSERT_EQ(::mkdir(target_.c_str(), 0700), 0);
+    std::string reason;
+    EXPECT_FALSE(AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly, &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Default.orp"});
+}
+
+}  // namespace
+}  // namespace stillwave
