@@ -29,6 +29,36 @@ bool IsPrintable(char c)
     return byte >= 0x20 && byte <= 0x7E;
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsOnlyBlanks(std::string_view text)
+{
+    for (char c : text) {
+        if (!IsBlank(c))
+            return false;
+    }
+    return true;
+}
+
+// Comments are free text: tabs and UTF-8 are fine, other control bytes are not.
+bool IsCommentText(std::string_view text)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Index of the first byte from start that fails keep, or the text's size.
 template <typename Keep>
 std::size_t ScanWhile(std::string_view text, std::size_t start, Keep keep)
@@ -40,9 +70,13 @@ std::size_t ScanWhile(std::string_view text, std::size_t start, Keep keep)
 
 }  // namespace
 
-void ConfigParser::Parse(std::string_view text)
+bool ConfigParser::Parse(std::string_view text)
 {
     current_ = nullptr;
+    intact_ = true;
+    // Every writer ends the text with LF (after CR or alone); a CR last may be a cut between them.
+    if (!text.empty() && text.back() != '\n')
+        Damaged();
     std::size_t pos = 0;
     while (pos < text.size()) {
         pos = ScanWhile(text, pos, IsLineEnd);
@@ -52,14 +86,25 @@ void ConfigParser::Parse(std::string_view text)
         ParseLine(text.substr(pos, end - pos), end == text.size());
         pos = end;
     }
+    return intact_;
 }
 
 void ConfigParser::ParseLine(std::string_view line, bool atDataEnd)
 {
     const std::size_t start = ScanWhile(line, 0, IsLeadingFiller);
-    if (start == line.size() || line[start] == '\0' || line[start] == ';')
+    if (!IsOnlyBlanks(line.substr(0, start)))
+        Damaged();
+    if (start == line.size() || line[start] == '\0') {
+        if (start < line.size())
+            Damaged();
         return;
+    }
     line.remove_prefix(start);
+    if (line.front() == ';') {
+        if (!IsCommentText(line))
+            Damaged();
+        return;
+    }
     if (line.front() == '[')
         ParseGroupLine(line);
     else
@@ -70,6 +115,8 @@ void ConfigParser::ParseGroupLine(std::string_view line)
 {
     const std::size_t end =
         ScanWhile(line, 1, [](char c) { return IsPrintable(c) && c != ']'; });
+    if (end == line.size() || line[end] != ']' || !IsOnlyBlanks(line.substr(end + 1)))
+        Damaged();
     current_ = tree_.GetGroup(line.substr(1, end - 1));
 }
 
@@ -79,32 +126,49 @@ void ConfigParser::ParseEntryLine(std::string_view line, bool atDataEnd)
     std::uint32_t kind = 0;
     std::size_t nameStart = 0;
     const std::size_t colon = line.find(':');
-    if (line.front() >= '0' && line.front() <= '9' && colon != std::string_view::npos &&
-        colon < line.find('=')) {
+    if (IsDigit(line.front()) && colon != std::string_view::npos && colon < line.find('=')) {
         kind = ConfigText::ParseUnsigned(line);
         nameStart = colon + 1;
+        if (ScanWhile(line, 0, IsDigit) != colon)
+            Damaged();
     }
     const std::size_t nameEnd =
         ScanWhile(line, nameStart, [](char c) { return IsPrintable(c) && c != '='; });
-    const std::string name = ConfigText::Unescape(line.substr(nameStart, nameEnd - nameStart));
+    const std::string_view escapedName = line.substr(nameStart, nameEnd - nameStart);
+    if (!ConfigText::IsWellEscaped(escapedName))
+        Damaged();
+    // The line may have been cut anywhere; whatever it would give is not stored.
+    if (atDataEnd)
+        return;
+    if (current_ == nullptr && tree_.FindUnnamedGroup() == nullptr) {
+        Damaged();  // the writer puts every entry under a group
+        return;
+    }
+    const std::string name = ConfigText::Unescape(escapedName);
 
     if (nameEnd == line.size() || line[nameEnd] != '=') {
+        if (nameEnd != line.size())
+            Damaged();
         tree_.SetValue(current_, name, kind, 0, nullptr);
         return;
     }
     std::size_t valueStart = nameEnd + 1;
     if (valueStart < line.size() && line[valueStart] == '#') {
-        const std::uint32_t number = ConfigText::ParseUnsigned(line.substr(valueStart + 1));
+        const std::string_view digits = line.substr(valueStart + 1);
+        const std::size_t digitsEnd = ScanWhile(digits, 0, IsDigit);
+        if (digitsEnd == 0 || !IsOnlyBlanks(digits.substr(digitsEnd)))
+            Damaged();
+        const std::uint32_t number = ConfigText::ParseUnsigned(digits);
         tree_.SetValue(current_, name, kind, 0, &number);
         return;
     }
     if (valueStart < line.size() && line[valueStart] == '>')
         ++valueStart;
     const std::size_t valueEnd = ScanWhile(line, valueStart, IsPrintable);
-    // A value that runs into the end of the data may have been cut short: it is not stored.
-    if (valueEnd == line.size() && atDataEnd)
-        return;
-    const std::string block = ConfigText::Unescape(line.substr(valueStart, valueEnd - valueStart));
+    const std::string_view escapedValue = line.substr(valueStart, valueEnd - valueStart);
+    if (valueEnd != line.size() || !ConfigText::IsWellEscaped(escapedValue))
+        Damaged();
+    const std::string block = ConfigText::Unescape(escapedValue);
     if (block.size() > std::numeric_limits<std::uint32_t>::max())
         return;
     tree_.SetValue(current_, name, kind, static_cast<std::uint32_t>(block.size()),

@@ -129,6 +129,24 @@ std::string ConfigText::Unescape(std::string_view text)
     return out;
 }
 
+bool ConfigText::IsWellEscaped(std::string_view text)
+{
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '%')
+            ++i;
+        else if (i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]))
+            i += 2;
+        else
+            return false;
+    }
+    return true;
+}
+
 std::uint32_t ConfigText::ParseUnsigned(std::string_view text)
 {
     std::size_t i = 0;

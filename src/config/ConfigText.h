@@ -20,6 +20,9 @@ public:
     // only bytes 0x21-0x7E and never a raw "=".
     static void AppendEscaped(std::string_view bytes, std::string& out);
     static std::string Unescape(std::string_view text);
+    // Every "%" is followed by another "%" or by two hexadecimal digits, as AppendEscaped
+    // writes it.
+    static bool IsWellEscaped(std::string_view text);
 
     // Unsigned decimal in the manner of strtoul on a 32-bit unsigned long: leading blanks
     // (space, tab, CR, LF, VT, FF), then one optional sign, then digits up to the first

@@ -29,9 +29,17 @@ DefaultOverlayFiles::Source DefaultOverlayFiles::Load(OverlaySet& set) const
     return set.LoadFile(BackupPath()) ? Source::Backup : Source::None;
 }
 
-bool DefaultOverlayFiles::Save(const OverlaySet& set) const
+bool DefaultOverlayFiles::Save(const OverlaySet& set, std::string* failure) const
 {
-    return set.SaveFile(BackupPath()) && set.SaveFile(CurrentPath());
+    for (const std::string& path : {BackupPath(), CurrentPath()}) {
+        std::string reason;
+        if (!set.SaveFile(path, &reason)) {
+            if (failure)
+                *failure = path + ": " + reason;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace stillwave

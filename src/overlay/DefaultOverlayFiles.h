@@ -17,12 +17,14 @@ public:
 
     explicit DefaultOverlayFiles(std::string programFolder);
 
-    // Loads "Default.oro", or "Default.bko" when the first cannot be read. With neither the set
-    // is left empty. Tells which file the set now holds.
+    // Loads "Default.oro", or "Default.bko" when the first cannot be read or is damaged. With
+    // neither the set is left empty. Tells which file the set now holds.
     Source Load(OverlaySet& set) const;
-    // Writes the backup, then the current file; the current file is not touched when the backup
-    // could not be written, so one complete copy always survives. True when both were written.
-    bool Save(const OverlaySet& set) const;
+    // Writes the backup, then the current file, each replaced whole or not at all; the current
+    // file is not touched when the backup could not be written, so one complete copy always
+    // survives. True when both were written; otherwise `failure` (when given) names the file and
+    // the reason.
+    bool Save(const OverlaySet& set, std::string* failure = nullptr) const;
 
     std::string CurrentPath() const;
     std::string BackupPath() const;

@@ -163,17 +163,17 @@ void WriteTree(const OverlaySet& set, ConfigTree& tree)
 bool Load(const std::string& path, OverlaySet& set)
 {
     ConfigTree tree;
-    if (!tree.Load(path))
+    if (!tree.Load(path, false, ConfigTree::Damage::Fail))
         return false;
     ReadTree(tree, set);
     return true;
 }
 
-bool Save(const std::string& path, const OverlaySet& set)
+bool Save(const std::string& path, const OverlaySet& set, std::string* reason)
 {
     ConfigTree tree;
     WriteTree(set, tree);
-    return tree.Save(path);
+    return tree.Save(path, ConfigTree::FileMode::Shared, reason);
 }
 
 }  // namespace stillwave::overlay_file

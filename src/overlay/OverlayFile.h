@@ -17,8 +17,11 @@ void ReadTree(const ConfigTree& tree, OverlaySet& set);
 // Groups "Element 1", "Element 2", ... for the elements that still show on their frame.
 void WriteTree(const OverlaySet& set, ConfigTree& tree);
 
-bool Load(const std::string& path, OverlaySet& set);  // false when the file cannot be read
-bool Save(const std::string& path, const OverlaySet& set);  // false when it cannot be written
+// False when the file cannot be read or is damaged (cut short, overwritten): nothing of it is
+// then added.
+bool Load(const std::string& path, OverlaySet& set);
+// False when it cannot be written; `reason` (when given) then holds the system's text.
+bool Save(const std::string& path, const OverlaySet& set, std::string* reason = nullptr);
 
 }  // namespace overlay_file
 }  // namespace stillwave

@@ -164,9 +164,9 @@ bool OverlaySet::LoadFile(std::string_view path)
     return overlay_file::Load(std::string(path), *this);
 }
 
-bool OverlaySet::SaveFile(std::string_view path) const
+bool OverlaySet::SaveFile(std::string_view path, std::string* reason) const
 {
-    return overlay_file::Save(path.empty() ? fileName_ : std::string(path), *this);
+    return overlay_file::Save(path.empty() ? fileName_ : std::string(path), *this, reason);
 }
 
 }  // namespace stillwave

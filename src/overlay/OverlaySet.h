@@ -45,9 +45,11 @@ public:
     // Rescales the element's box from its Scale to the set's frame rectangle.
     void FitToFrame(OverlayElement& element) const;
 
+    // A file that cannot be read or is damaged fails and leaves the set empty.
     bool LoadFile(std::string_view path);
-    // Saves to the path, or to the set's file name when the path is empty.
-    bool SaveFile(std::string_view path = {}) const;
+    // Saves to the path, or to the set's file name when the path is empty. On failure `reason`
+    // (when given) holds the system's text for the error.
+    bool SaveFile(std::string_view path = {}, std::string* reason = nullptr) const;
 
     const ElementList& Elements() const { return elements_; }
     std::size_t Count() const { return elements_.size(); }

@@ -221,24 +221,64 @@ TEST(ConfigTreeFormatTest, AnyLineEndsGiveTheSameTree)
     }
 }
 
-TEST(ConfigTreeFormatTest, LastLineWithoutLineEnd)
+TEST(ConfigTreeFormatTest, AnEntryCutAtTheEndOfTheDataIsNotStored)
 {
+    // A file that ends inside an entry line was cut short: "1:RunTimes=#" may have been
+    // "1:RunTimes=#12", and a bare name may be the start of any entry.
+    for (std::string_view last : {"1:N=#17", "1:N=#", "Bare", "1:N", "2:S=>abc", "2:S=>"}) {
+        ConfigTree tree;
+        tree.Parse("[G]\r\n1:Kept=#1\r\n" + std::string(last));
+        const ConfigGroup* group = tree.FindGroup("G");
+        ASSERT_NE(group, nullptr) << last;
+        ASSERT_EQ(group->entries.size(), 1u) << last;
+        EXPECT_EQ(group->entries.front().name, "Kept") << last;
+    }
+}
+
+TEST(ConfigTreeFormatTest, DamagedTextFailsWhenAskedAndIsReadAsFarAsPossibleOtherwise)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool intact;
+    } cases[] = {
+        {"the reference example", kExampleText, true},
+        {"LF line ends, blanks before lines", "[G]\n  1:N=#1\n\t2:S=>a%20b\n", true},
+        {"comments with UTF-8 and tabs", "; caf\xC3\xA9\t\r\n[G]\r\n", true},
+        {"only the file header", kFileHeader, true},
+        {"no line end after the last line", kExampleText.substr(0, kExampleText.size() - 2), false},
+        {"cut inside an escape", "[G]\r\n2:S=>ab%2\r\n", false},
+        {"a zero byte", "[G]\r\n1:N=#1\r\n\0\r\n"s, false},
+        {"binary before a line", "[G]\r\n\x93\x01" "1:N=#1\r\n", false},
+        {"bytes after a value", "[G]\r\n2:S=>abc\x01xyz\r\n", false},
+        {"bytes after a number", "[G]\r\n1:N=#12x\r\n", false},
+        {"a number without digits", "[G]\r\n1:N=#\r\n", false},
+        {"a kind with other bytes", "[G]\r\n1x:N=#1\r\n", false},
+        {"a group without its bracket", "[G\r\n1:N=#1\r\n", false},
+        {"an entry before any group", "1:N=#1\r\n[G]\r\n", false},
+        {"a control byte in a comment", "; a\x01b\r\n", false},
+    };
+    for (const auto& c : cases) {
+        ConfigTree strict;
+        strict.SetNumber("Old", "Value", 1);
+        EXPECT_EQ(strict.Parse(c.text, false, ConfigTree::Damage::Fail), c.intact) << c.what;
+        if (!c.intact) {
+            EXPECT_TRUE(strict.GroupNames().empty()) << c.what;
+        }
+
+        ConfigTree lenient;
+        EXPECT_TRUE(lenient.Parse(c.text)) << c.what;
+    }
+}
+
+TEST(ConfigTreeFileTest, ADamagedFileMergedWhenAskedToFailChangesNothing)
+{
+    TempDir dir;
+    WriteFile(dir.File("cut.cfg"), "[Settings]\r\n1:Interval=#60\r\n1:Run");
     ConfigTree tree;
-    tree.Parse(std::string_view("[G]\r\n1:N=#17"));
-    std::uint32_t number = 0;
-    EXPECT_TRUE(tree.GetNumber("G", "N", number));
-    EXPECT_EQ(number, 17u);
-
-    tree.Parse(std::string_view("[G]\r\nBare"));
-    const ConfigEntry* bare = Entry(tree, "G", "Bare");
-    ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(bare->kind, 0u);
-
-    // The value may have been cut short, so it is not taken.
-    tree.Parse(std::string_view("[G]\r\n2:S=>abc"));
-    EXPECT_EQ(Entry(tree, "G", "S"), nullptr);
-    tree.Parse(std::string_view("[G]\r\n2:S=>"));
-    EXPECT_EQ(Entry(tree, "G", "S"), nullptr);
+    FillExample(tree);
+    EXPECT_FALSE(tree.Load(dir.File("cut.cfg"), true, ConfigTree::Damage::Fail));
+    EXPECT_EQ(tree.Serialize(), kExampleText);
 }
 
 TEST(ConfigTreeFormatTest, DuplicateKeysAndGroupsMergeCaseInsensitively)

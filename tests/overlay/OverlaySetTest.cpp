@@ -460,9 +460,10 @@ TEST_F(OverlayFileTest, FailedLoadLeavesTheSetEmpty)
     EXPECT_EQ(set.PlacementKind(), ElementType::None);
     EXPECT_EQ(set.FileName(), Path("missing.oro"));
 
-    // A file that is not configuration text (an enciphered profile, say) loads as nothing.
+    // A file that is not configuration text (an enciphered profile, say) fails to load, so the
+    // default files turn to their backup.
     test::WriteFile(Path("noise.oro"), std::string("\x93\x01\xFF[Element 1\n1:Type=#", 18));
-    EXPECT_TRUE(set.LoadFile(Path("noise.oro")));
+    EXPECT_FALSE(set.LoadFile(Path("noise.oro")));
     EXPECT_EQ(set.Count(), 0u);
 
     EXPECT_FALSE(set.SaveFile(Path("no/such/folder/x.oro")));
