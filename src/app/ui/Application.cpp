@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/ProfileFiles.h"
+#include "app/SettingsSaver.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
@@ -40,6 +41,7 @@ Application::Application()
 
 Application::~Application()
 {
+    saver_.reset();
     captureCommands_.reset();
     capture_.reset();
     window_.reset();
@@ -64,6 +66,7 @@ bool Application::Startup()
     CountRun();
     // The live-video effect chain and the publishing switch are applied here once they exist.
     StartCapture();
+    StartSaving();
     // The upload and e-mail workers start here once they exist.
     started_ = true;
     RunStartUpTips();
@@ -144,6 +147,35 @@ void Application::StartCapture()
     captureCommands_->UpdateState();
 }
 
+void Application::StartSaving()
+{
+    saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
+    saver_->SetPrepare([this] {
+        if (captureCommands_ && captureCommands_->Pipeline()) {
+            Settings settings(tree_);
+            captureCommands_->Pipeline()->LiveChain().SaveToSettings(settings);
+        }
+    });
+    // A change reaches the disk within this period, not only at exit.
+    constexpr int kSaveCheckMs = 2000;
+    saveTimer_ = new QTimer(this);
+    connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
+    saveTimer_->start(kSaveCheckMs);
+}
+
+void Application::SaveAtShutdown()
+{
+    saveTimer_->stop();
+    if (saver_->SaveAll() || endRequested_)
+        return;
+    // Closed by the user, who can still do something about it; after a signal nobody is there
+    // to read a message box, and the event log holds the failure.
+    QMessageBox::warning(
+        nullptr, QStringLiteral("Orvello Stillwave"),
+        QStringLiteral("The settings could not be saved.\n\n%1")
+            .arg(QString::fromStdString(saver_->LastFailure())));
+}
+
 void Application::RunStartUpTips()
 {
     if (endRequested_ || !TipDialog::ShowAtStartUp(*store_))
@@ -175,12 +207,7 @@ void Application::Shutdown()
         return;
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
-    DefaultOverlayFiles(programFolder_).Save(overlays_);  // a failure here is not reported
-    if (captureCommands_ && captureCommands_->Pipeline()) {
-        Settings settings(tree_);
-        captureCommands_->Pipeline()->LiveChain().SaveToSettings(settings);
-    }
-    ProfileFiles(programFolder_).Save(tree_);
+    SaveAtShutdown();
     // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
     if (capture_)
         capture_->StopGrabbing();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ class CaptureCommands;
 class CaptureController;
 class EventLog;
 class MainWindow;
+class SettingsSaver;
 class SingleInstance;
 class SplashWindow;
 class TerminationSignals;
@@ -58,6 +60,8 @@ private:
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
+    void StartSaving();
+    void SaveAtShutdown();
     void OnTerminationSignal(int signalNumber);
     static void CloseModalDialogs();
 
@@ -70,6 +74,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<CaptureController> capture_;
     std::unique_ptr<CaptureCommands> captureCommands_;
+    std::unique_ptr<SettingsSaver> saver_;
+    QTimer* saveTimer_ = nullptr;
     QPointer<SplashWindow> splash_;
     std::string programFolder_;
     bool started_ = false;

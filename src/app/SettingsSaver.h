@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/ProfileFiles.h"
+#include "overlay/DefaultOverlayFiles.h"
+
+#include <functional>
+#include <string>
+
+namespace stillwave {
+
+class ConfigTree;
+class EventLog;
+class OverlaySet;
+
+// Keeps the profile and the overlay set on disk while the program runs, not only at exit: a
+// check every few seconds saves whichever of the two changed since it was last written (each
+// backup first, each file replaced whole), so a kill or a power cut loses at most those seconds.
+// A failed save is posted to the event log with the file and the reason, once for as long as the
+// same failure lasts; the next check tries again. User-interface thread only.
+class SettingsSaver {
+public:
+    SettingsSaver(const std::string& programFolder, ConfigTree& tree, OverlaySet& overlays,
+                  EventLog& log);
+
+    // Stores into the tree what is kept elsewhere while the program runs (the live-video effect
+    // chain, say); called before every check and save.
+    void SetPrepare(std::function<void()> prepare) { prepare_ = std::move(prepare); }
+
+    // Saves what changed since the last successful save. True when nothing failed.
+    bool SaveChanged();
+    // Saves both, changed or not (shutdown). True when both were written.
+    bool SaveAll();
+
+    // The last failure as "<file>: <reason>"; empty after a save that succeeded.
+    const std::string& LastFailure() const { return failure_; }
+
+private:
+    bool Save(bool force);
+    bool SaveOverlays(bool force);
+    bool SaveProfile(bool force);
+    // Writes through `save` when `text` differs from `saved` (or when forced), then remembers it.
+    bool SaveText(std::string text, std::string& saved, bool force,
+                  const std::function<bool(std::string*)>& save);
+    void Fail(const std::string& failure);
+
+    ProfileFiles profile_;
+    DefaultOverlayFiles overlayFiles_;
+    ConfigTree& tree_;
+    OverlaySet& overlays_;
+    EventLog& log_;
+    std::function<void()> prepare_;
+    std::string savedProfile_;   // configuration text last written, before the cipher
+    std::string savedOverlays_;
+    std::string failure_;
+    std::string posted_;         // the failure last posted
+};
+
+}  // namespace stillwave
