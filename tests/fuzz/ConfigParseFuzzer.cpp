@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadEverything(tree);
     const std::string first = tree.Serialize();
     if (RoundTrips(tree)) {
+        // What the writer produces is never taken for damage.
         ConfigTree again;
-        again.Parse(first);
-        if (again.Serialize() != first)
+        if (!again.Parse(first, false, ConfigTree::Damage::Fail) || again.Serialize() != first)
             std::abort();
     }
 
