@@ -1,5 +1,5 @@
-#include "capture/DibImage.h"
-#include "capture/FrameSurface.h"
+#include "frame/DibImage.h"
+#include "frame/FrameSurface.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Chroma keying of a 640 x 480 frame (keyed copy, mask and draw) and one motion measurement.
-#include "capture/ChromaKey.h"
-#include "capture/FrameSurface.h"
-#include "capture/MotionGrid.h"
+#include "compose/ChromaKey.h"
+#include "frame/FrameSurface.h"
+#include "compose/MotionGrid.h"
 
 #include <benchmark/benchmark.h>
 

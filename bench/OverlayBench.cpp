@@ -1,7 +1,7 @@
 // The overlay drawing pass on a 640 x 480 frame. A frame at 30 frames a second has 33 ms; the
 // pass must leave most of it to capture, effects and publishing.
-#include "capture/DibImage.h"
-#include "capture/FrameSurface.h"
+#include "frame/DibImage.h"
+#include "frame/FrameSurface.h"
 #include "imaging/Picture.h"
 #include "overlay/OverlayElement.h"
 #include "overlay/OverlayRenderer.h"

@@ -1,9 +1,9 @@
 // One whole composition of a 640 x 480 frame with chroma keying, motion detection and the
 // typical overlay set, and each stage alone. The goal is a whole composition in less than a
 // fifth of a frame time at 30 frames a second (6.7 ms).
-#include "capture/ChromaKey.h"
-#include "capture/FramePipeline.h"
-#include "capture/MotionDetector.h"
+#include "compose/ChromaKey.h"
+#include "compose/FramePipeline.h"
+#include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "overlay/OverlayRenderer.h"
@@ -55,11 +55,7 @@ struct Fixture {
         settings.SetNumber(SettingId::Preview, 1);
         bench::BuildTypicalSet(overlays, bench::WritePicture(dir));
         context = bench::FixedClock();
-        FramePipeline::Hooks hooks;
-        hooks.drawOverlays = [this](FrameSurface& composed, const Rect& rect) {
-            DrawOverlay(overlays, composed, rect, true, context);
-        };
-        pipeline.SetHooks(hooks);
+        pipeline.SetOverlays(&overlays, context);
         pipeline.WindowCreated(kWidth, kHeight);
         PaintFrame(captured, 0);
         pipeline.Compose(true);  // prepares pictures and the background

@@ -49,13 +49,4 @@ std::string AppFolders::DataFolder(const std::string& executableFolder)
     return build::kInstallDataDir;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
 }  // namespace stillwave

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/Paths.h"
+
 namespace stillwave {
 
 // Where the program's files live.
@@ -17,8 +19,5 @@ public:
     static bool EnsureProgramFolder(const std::string& folder);
     static std::string DataFolder(const std::string& executableFolder);
 };
-
-// Joins a folder and a file name with one "/".
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace stillwave

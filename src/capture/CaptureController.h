@@ -3,7 +3,7 @@
 #include "capture/CaptureSession.h"
 #include "capture/DeviceList.h"
 #include "capture/FrameGrabThread.h"
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "capture/GrabRelay.h"
 
 #include <QObject>

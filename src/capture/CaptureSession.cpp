@@ -1,6 +1,6 @@
 #include "capture/CaptureSession.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "capture/VideoFormatBlock.h"
 #include "log/EventLog.h"
 

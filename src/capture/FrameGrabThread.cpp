@@ -1,5 +1,7 @@
 #include "capture/FrameGrabThread.h"
 
+#include "log/WorkerWarnings.h"
+
 #include <algorithm>
 
 namespace stillwave {
@@ -27,7 +29,7 @@ bool GrabThreadShallRun(bool connected, bool motionEnabled, int mode)
 }
 
 FrameGrabThread::FrameGrabThread(EventLog* log, Check grab, Check connected, TickSource tick)
-    : WorkerThread(log, "FrameGrabThread"),
+    : WorkerThread("FrameGrabThread", WarnInLog(log)),
       state_(std::make_shared<State>(std::move(grab), std::move(connected), std::move(tick)))
 {
 }

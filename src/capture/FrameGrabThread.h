@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 namespace stillwave {
+
+class EventLog;
 
 // Highest preview rate; faster settings are capped to it.
 inline constexpr std::uint32_t kMaxGrabFramesPerSecond = 60;

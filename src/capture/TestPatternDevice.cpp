@@ -1,6 +1,6 @@
 #include "capture/TestPatternDevice.h"
 
-#include "capture/SegmentDigits.h"
+#include "frame/SegmentDigits.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "capture/ChromaKey.h"
+#include "compose/ChromaKey.h"
 
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 #include "config/Settings.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"

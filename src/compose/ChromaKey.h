@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "platform/Rect.h"
 
 #include <QImage>

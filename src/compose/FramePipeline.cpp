@@ -1,7 +1,7 @@
-#include "capture/FramePipeline.h"
+#include "compose/FramePipeline.h"
 
-#include "app/WorkerThread.h"
-#include "capture/MotionDetector.h"
+#include "platform/TickCount.h"
+#include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 
@@ -26,6 +26,12 @@ FramePipeline::FramePipeline(const ConfigTree& tree, FrameSurface& captured,
 void FramePipeline::SetHooks(Hooks hooks)
 {
     hooks_ = std::move(hooks);
+}
+
+void FramePipeline::SetOverlays(OverlaySet* overlays, OverlayDrawContext context)
+{
+    overlays_ = overlays;
+    overlayContext_ = std::move(context);
 }
 
 void FramePipeline::WindowCreated(std::int32_t width, std::int32_t height)
@@ -161,8 +167,8 @@ bool FramePipeline::Compose(bool force)
         if (hooks_.isConnected && !hooks_.isConnected())
             captured_.Release();
         DrawFrame(client_);
-        if (hooks_.drawOverlays)
-            hooks_.drawOverlays(composed_, client_);
+        if (overlays_)
+            DrawOverlay(*overlays_, composed_, client_, true, overlayContext_);
     }
     if (hooks_.repaint)
         hooks_.repaint();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "capture/ChromaKey.h"
-#include "capture/FrameSurface.h"
+#include "compose/ChromaKey.h"
+#include "frame/FrameSurface.h"
 #include "effects/EffectChain.h"
+#include "overlay/OverlayRenderer.h"
 #include "platform/Rect.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@ namespace stillwave {
 
 class ConfigTree;
 class MotionDetector;
+class OverlaySet;
 
 // Turns each captured frame into the composed picture that is shown and published: the live
 // effect chain changes the captured frame in place, motion detection looks at it, the frame is
@@ -26,8 +28,6 @@ public:
     // What the pipeline calls out to. Every hook may be empty.
     struct Hooks {
         std::function<bool()> isConnected;  // the capture device is connected
-        // Draws the overlay set onto the composed picture inside the rectangle.
-        std::function<void(FrameSurface& composed, const Rect& rect)> drawOverlays;
         std::function<void()> repaint;     // show the new composed picture now
         std::function<void()> publishNow;  // a motion upload is due
         std::function<void()> sendNow;     // a motion e-mail is due
@@ -40,6 +40,9 @@ public:
                   Hooks hooks);
 
     void SetHooks(Hooks hooks);
+    // The overlay set drawn over every composition, with edit marks; null draws none. The set
+    // (and the context's log) must outlive the pipeline or be replaced first.
+    void SetOverlays(OverlaySet* overlays, OverlayDrawContext context = {});
 
     // The video window's client size: the composed picture's size. Until it is set (and after
     // WindowDestroyed) there is no window, and composing fails.
@@ -78,6 +81,8 @@ private:
 
     const ConfigTree& tree_;
     FrameSurface& captured_;
+    OverlaySet* overlays_ = nullptr;
+    OverlayDrawContext overlayContext_;
     MotionDetector& motion_;
     Hooks hooks_;
     EffectChain liveChain_;

@@ -1,7 +1,7 @@
-#include "capture/MotionDetector.h"
+#include "compose/MotionDetector.h"
 
-#include "capture/FrameSurface.h"
-#include "capture/SoundPlayer.h"
+#include "frame/FrameSurface.h"
+#include "compose/SoundPlayer.h"
 #include "config/Settings.h"
 
 #include <algorithm>

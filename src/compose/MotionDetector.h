@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/MotionGrid.h"
+#include "compose/MotionGrid.h"
 #include "platform/Rect.h"
 
 #include <cstddef>

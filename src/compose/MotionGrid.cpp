@@ -1,4 +1,4 @@
-#include "capture/MotionGrid.h"
+#include "compose/MotionGrid.h"
 
 #include <cstdlib>
 #include <new>

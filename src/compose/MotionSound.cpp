@@ -1,4 +1,4 @@
-#include "capture/MotionSound.h"
+#include "compose/MotionSound.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "capture/MotionSwitch.h"
+#include "compose/MotionSwitch.h"
 
 #include "capture/CaptureController.h"
-#include "capture/MotionDetector.h"
+#include "compose/MotionDetector.h"
 #include "config/Settings.h"
 
 namespace stillwave {

@@ -1,6 +1,6 @@
-#include "capture/ScreenShot.h"
+#include "compose/ScreenShot.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "config/Settings.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/Picture.h"

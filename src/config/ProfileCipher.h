@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/Md5.h"
+#include "platform/Md5.h"
 
 namespace stillwave {
 

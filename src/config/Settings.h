@@ -15,18 +15,6 @@ inline constexpr char kSettingsGroup[] = "Settings";
 inline constexpr char kPositionsGroup[] = "Positions";          // window placement
 inline constexpr char kHtmlVariablesGroup[] = "HTML Variables";  // one entry per template variable
 
-// Sections and values of the per-user store (UserStore), which lives outside the profile.
-inline constexpr char kTipSection[] = "Tip";
-inline constexpr char kTipStartUp[] = "StartUp";  // 0 = show a tip at start-up
-inline constexpr char kTipFilePos[] = "FilePos";  // offset of the next tip
-inline constexpr char kMsgViewSection[] = "MsgView";
-inline constexpr char kMsgViewPopup[] = "Popup";
-inline constexpr char kMsgViewPosX[] = "MsgBoxPos_X";
-inline constexpr char kMsgViewPosY[] = "MsgBoxPos_Y";
-inline constexpr char kMsgViewSizeX[] = "MsgBoxSize_X";
-inline constexpr char kMsgViewSizeY[] = "MsgBoxSize_Y";
-inline constexpr char kToolbarPositionsSection[] = "ToolbarPositions";
-
 // Every key of group "Settings", in the order of the catalogue in Settings.cpp. The stored key
 // texts are fixed forever; the enum may grow, and its numbers are never stored.
 enum class SettingId : std::uint16_t {

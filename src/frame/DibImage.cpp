@@ -1,6 +1,6 @@
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 
-#include "capture/PixelOps.h"
+#include "frame/PixelOps.h"
 
 #include <QRgb>
 

@@ -1,7 +1,7 @@
 // The drawing half of DibImage: direct, cached and translucent drawing onto a FrameSurface.
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 
-#include "capture/PixelOps.h"
+#include "frame/PixelOps.h"
 
 #include <QPainter>
 #include <QRect>

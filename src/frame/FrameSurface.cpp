@@ -1,6 +1,6 @@
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 
-#include "capture/ScreenImage.h"
+#include "frame/ScreenImage.h"
 
 #include <QPainter>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "capture/PixelOps.h"
+#include "frame/PixelOps.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "capture/ScreenImage.h"
+#include "frame/ScreenImage.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "capture/SegmentDigits.h"
+#include "frame/SegmentDigits.h"
 
 #include <QPainter>
 

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QThread>
 
-#include "config/Settings.h"
 #include "platform/UserStore.h"
 
 namespace stillwave {

@@ -5,6 +5,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "log/WorkerWarnings.h"
 
 namespace stillwave {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::uint32_t kStopPollMs = WorkerThread::kIdleMs;
 
 }  // namespace
 
-FtpWorker::FtpWorker(EventLog* log) : WorkerThread(log, "FTP"), log_(log), client_(log) {}
+FtpWorker::FtpWorker(EventLog* log) : WorkerThread("FTP", WarnInLog(log)), log_(log), client_(log) {}
 
 FtpWorker::~FtpWorker()
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/WorkerThread.h"
+#include "platform/WorkerThread.h"
 #include "net/FtpClient.h"
 
 namespace stillwave {

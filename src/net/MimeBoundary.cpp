@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/WorkerThread.h"
-#include "config/Md5.h"
+#include "platform/TickCount.h"
+#include "platform/Md5.h"
 
 namespace stillwave {
 

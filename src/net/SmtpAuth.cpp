@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/Md5.h"
+#include "platform/Md5.h"
 #include "net/Base64.h"
 
 namespace stillwave {

@@ -1,6 +1,6 @@
 #include "overlay/DefaultOverlayFiles.h"
 
-#include "app/AppFolders.h"
+#include "platform/Paths.h"
 #include "overlay/OverlaySet.h"
 
 #include <utility>

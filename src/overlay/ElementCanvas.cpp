@@ -1,6 +1,6 @@
 #include "overlay/ElementCanvas.h"
 
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 #include "overlay/OverlayElement.h"
 #include "overlay/OverlayPaint.h"
 

@@ -1,6 +1,6 @@
 #include "overlay/OverlayDefaults.h"
 
-#include "app/AppFolders.h"
+#include "platform/Paths.h"
 
 #include <string>
 

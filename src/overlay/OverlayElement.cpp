@@ -1,6 +1,6 @@
 #include "overlay/OverlayElement.h"
 
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 #include "effects/EffectChain.h"
 #include "overlay/RecordBytes.h"
 

@@ -1,6 +1,6 @@
 #include "overlay/OverlayRenderer.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "overlay/CalendarFace.h"
 #include "overlay/ClockFace.h"
 #include "overlay/ElementCanvas.h"

@@ -1,7 +1,7 @@
 #include "overlay/PicturePreparer.h"
 
-#include "capture/DibImage.h"
-#include "capture/FrameSurface.h"
+#include "frame/DibImage.h"
+#include "frame/FrameSurface.h"
 #include "effects/EffectChain.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"

@@ -1,6 +1,6 @@
 #include "overlay/TextPainter.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "overlay/OverlayFont.h"
 #include "overlay/OverlayPaint.h"
 

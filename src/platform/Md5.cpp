@@ -1,4 +1,4 @@
-#include "config/Md5.h"
+#include "platform/Md5.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "log/EventLog.h"
-#include "log/LogRecord.h"
 
 namespace stillwave {
 
@@ -27,15 +25,8 @@ struct WorkerThread::Run {
 
 thread_local std::shared_ptr<WorkerThread::Run> WorkerThread::bodyRun_;
 
-std::uint32_t TickCountMs()
-{
-    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
-    return static_cast<std::uint32_t>(ms);
-}
-
-WorkerThread::WorkerThread(EventLog* log, std::string name)
-    : log_(log), name_(std::move(name)), run_(std::make_shared<Run>())
+WorkerThread::WorkerThread(std::string name, AbandonedReport report)
+    : name_(std::move(name)), report_(std::move(report)), run_(std::make_shared<Run>())
 {
     run_->owner = this;
 }
@@ -219,14 +210,14 @@ void WorkerThread::Abandon(std::uint32_t timeoutMs)
         if (thread->isFinished())
             thread->deleteLater();
     }
-    if (!log_)
+    if (!report_)
         return;
     char message[400];
     std::snprintf(message, sizeof message,
                   "Worker thread \"%s\" did not end within %u ms and was left to finish on "
                   "its own",
                   name_.c_str(), static_cast<unsigned>(timeoutMs));
-    log_->Post("MainThread", message, "", kSeverityWarning);
+    report_(message);
 }
 
 std::shared_ptr<WorkerThread::Run> WorkerThread::CurrentRun() const

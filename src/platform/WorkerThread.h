@@ -2,23 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/ManualResetEvent.h"
+#include "platform/TickCount.h"
 
 class QThread;
 
 namespace stillwave {
-
-class EventLog;
-
-// The millisecond tick counter: steady time since an arbitrary start, as an unsigned 32-bit
-// count that wraps about every 49.7 days. Differences taken in unsigned arithmetic stay right
-// across a wrap.
-std::uint32_t TickCountMs();
 
 // One background activity: a thread that runs Begin, then DoWork again and again (15 ms apart)
 // until DoWork returns false or a stop is asked for, then End. Owners call Start and Stop from
@@ -27,7 +22,7 @@ std::uint32_t TickCountMs();
 //
 // Stopping: Stop signals the stop event and, when asked to wait, gives the thread its time-out
 // plus one 30 ms slice to end. POSIX has no safe way to end a thread from outside, so a thread
-// still busy then is detached and a warning goes to the event log. From that moment the thread
+// still busy then is detached and its owner's report is told. From that moment the thread
 // calls no further step (no End, no DoWork); only the step it is in may still be running.
 //
 // Contract for subclasses:
@@ -44,9 +39,12 @@ public:
     static constexpr std::uint32_t kStopSliceMs = 30;  // Stop's wait slice
     static constexpr std::uint32_t kDefaultStopTimeoutMs = 3000;
 
-    // `log` (may be null) receives the warning about a thread that would not stop; it must
-    // outlive this object. `name` identifies the worker in that warning.
-    WorkerThread(EventLog* log, std::string name);
+    // Told, on the thread that called Stop, when the thread would not stop and was let go; it
+    // receives a ready warning text that names the worker.
+    using AbandonedReport = std::function<void(const std::string& warning)>;
+
+    // `name` identifies the worker in the warning; `report` may be empty (no report).
+    explicit WorkerThread(std::string name, AbandonedReport report = {});
     virtual ~WorkerThread();  // Stop(true, 3000)
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -108,8 +106,8 @@ private:
     void Abandon(std::uint32_t timeoutMs);   // detaches a thread that would not stop
     std::shared_ptr<Run> CurrentRun() const;
 
-    EventLog* const log_;
     const std::string name_;
+    const AbandonedReport report_;
 
     mutable std::mutex mutex_;       // guards run_ (steps read it, Start replaces it)
     std::shared_ptr<Run> run_;       // never null

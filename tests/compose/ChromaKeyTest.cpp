@@ -1,6 +1,6 @@
-#include "capture/ChromaKey.h"
+#include "compose/ChromaKey.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"

@@ -1,7 +1,8 @@
-#include "capture/FramePipeline.h"
-#include "capture/MotionDetector.h"
+#include "compose/FramePipeline.h"
+#include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "overlay/OverlaySet.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@ protected:
     FramePipelineTest()
         : settings_(tree_), motion_(tree_), pipeline_(tree_, captured_, motion_, MakeHooks())
     {
+        // The overlay: one magenta pixel in the top-left corner.
+        OverlayElement* mark = overlays_.Add();
+        mark->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+        mark->rect = Rect{0, 0, 1, 1};
+        mark->Scale = Rect{0, 0, 64, 48};
+        mark->BackgroundColor = 0x00FF00FF;
+        pipeline_.SetOverlays(&overlays_);
         pipeline_.WindowCreated(64, 48);
     }
 
@@ -35,10 +43,6 @@ protected:
     {
         FramePipeline::Hooks hooks;
         hooks.isConnected = [this] { return connected_; };
-        hooks.drawOverlays = [this](FrameSurface& composed, const Rect&) {
-            ++overlayDraws_;
-            composed.Image().setPixel(0, 0, qRgb(255, 0, 255));  // the overlay's mark
-        };
         hooks.repaint = [this] { ++repaints_; };
         hooks.publishNow = [this] { ++uploads_; };
         hooks.sendNow = [this] { ++emails_; };
@@ -71,13 +75,13 @@ protected:
     }
 
     ConfigTree tree_;
+    OverlaySet overlays_;
     Settings settings_;
     FrameSurface captured_;
     MotionDetector motion_;
     FramePipeline pipeline_;
     bool connected_ = true;
     bool lit_ = false;
-    int overlayDraws_ = 0;
     int repaints_ = 0;
     int uploads_ = 0;
     int emails_ = 0;

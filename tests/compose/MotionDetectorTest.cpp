@@ -1,9 +1,9 @@
-#include "capture/MotionDetector.h"
+#include "compose/MotionDetector.h"
 
-#include "capture/FrameSurface.h"
-#include "capture/MotionGrid.h"
-#include "capture/MotionSound.h"
-#include "capture/SoundPlayer.h"
+#include "frame/FrameSurface.h"
+#include "compose/MotionGrid.h"
+#include "compose/MotionSound.h"
+#include "compose/SoundPlayer.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 

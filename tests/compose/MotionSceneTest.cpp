@@ -1,8 +1,8 @@
 // Motion detection on the frames of the built-in test pattern, and switching it on and off with
 // a connected device.
 #include "capture/CaptureController.h"
-#include "capture/MotionDetector.h"
-#include "capture/MotionSwitch.h"
+#include "compose/MotionDetector.h"
+#include "compose/MotionSwitch.h"
 #include "capture/TestPatternDevice.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"

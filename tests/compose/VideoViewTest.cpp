@@ -1,7 +1,7 @@
-#include "capture/FramePipeline.h"
-#include "capture/MotionDetector.h"
-#include "capture/ui/CStillwaveView.h"
-#include "capture/ui/VideoWindow.h"
+#include "compose/FramePipeline.h"
+#include "compose/MotionDetector.h"
+#include "compose/ui/CStillwaveView.h"
+#include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/Md5.h"
+#include "platform/Md5.h"
 #include "support/TempDir.h"
 
 namespace stillwave {

@@ -1,6 +1,6 @@
-#include "capture/DibImage.h"
+#include "frame/DibImage.h"
 
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/FrameSurface.h"
+#include "frame/FrameSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "overlay/OverlayRenderer.h"
 
-#include "capture/DibImage.h"
-#include "capture/FrameSurface.h"
+#include "frame/DibImage.h"
+#include "frame/FrameSurface.h"
 #include "effects/EffectCatalogue.h"
 #include "effects/EffectChain.h"
 #include "imaging/Picture.h"

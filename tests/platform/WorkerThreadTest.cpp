@@ -1,4 +1,4 @@
-#include "app/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include "log/EventLog.h"
+#include "log/WorkerWarnings.h"
 #include "platform/UserStore.h"
 
 namespace stillwave {
@@ -52,7 +53,7 @@ public:
     };
 
     ScriptedWorker(std::shared_ptr<Trace> trace, Script script, EventLog* log = nullptr)
-        : WorkerThread(log, "Scripted"), trace_(std::move(trace)), script_(script)
+        : WorkerThread("Scripted", WarnInLog(log)), trace_(std::move(trace)), script_(script)
     {
     }
     ~ScriptedWorker() override { Stop(true, kDefaultStopTimeoutMs); }
@@ -182,7 +183,7 @@ TEST(WorkerThreadTest, StopWithoutWaitingLetsTheThreadEndOnItsOwn)
 class WaitingWorker : public WorkerThread {
 public:
     WaitingWorker(EventLog& log, std::shared_ptr<Trace> trace)
-        : WorkerThread(&log, "Waiting"), trace_(std::move(trace))
+        : WorkerThread("Waiting", WarnInLog(&log)), trace_(std::move(trace))
     {
     }
     ~WaitingWorker() override { Stop(true, kDefaultStopTimeoutMs); }
@@ -210,7 +211,7 @@ public:
     };
 
     StuckWorker(EventLog& log, std::shared_ptr<Trace> trace, std::shared_ptr<Shared> shared)
-        : WorkerThread(&log, "Stuck"), trace_(std::move(trace)), shared_(std::move(shared))
+        : WorkerThread("Stuck", WarnInLog(&log)), trace_(std::move(trace)), shared_(std::move(shared))
     {
     }
     ~StuckWorker() override { Stop(true, kDefaultStopTimeoutMs); }
@@ -315,7 +316,7 @@ TEST_F(WorkerThreadStopTest, AGivenUpWorkerStartsAgain)
 class PumpWorker : public WorkerThread {
 public:
     explicit PumpWorker(std::shared_ptr<Trace> trace)
-        : WorkerThread(nullptr, "Pump"), trace_(std::move(trace))
+        : WorkerThread("Pump"), trace_(std::move(trace))
     {
     }
     ~PumpWorker() override { Stop(true, kDefaultStopTimeoutMs); }

@@ -2,14 +2,13 @@
 
 #include "app/ui/MainWindow.h"
 #include "capture/CaptureController.h"
-#include "capture/ui/CStillwaveView.h"
+#include "compose/ui/CStillwaveView.h"
 #include "capture/ui/ChooseDriverDialog.h"
 #include "capture/ui/DeviceCompressionDialog.h"
 #include "capture/ui/DeviceFormatDialog.h"
 #include "capture/ui/DeviceSourceDialog.h"
-#include "capture/ui/VideoWindow.h"
+#include "compose/ui/VideoWindow.h"
 #include "config/Settings.h"
-#include "overlay/OverlayRenderer.h"
 
 namespace stillwave {
 
@@ -115,11 +114,6 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
         AttachEditors(tree);
     FramePipeline::Hooks hooks;
     hooks.isConnected = [this] { return capture_.IsConnected(); };
-    hooks.drawOverlays = [&overlays, log](FrameSurface& composed, const Rect& rect) {
-        OverlayDrawContext context;
-        context.log = log;
-        DrawOverlay(overlays, composed, rect, true, context);
-    };
     hooks.repaint = [this] {
         if (view_ && view_->Window())
             view_->Window()->repaint();
@@ -128,6 +122,9 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
     // e-mail delivery exist.
     pipeline_ = std::make_unique<FramePipeline>(tree, capture_.CapturedFrame(),
                                                 editors_->Motion(), std::move(hooks));
+    OverlayDrawContext overlayContext;
+    overlayContext.log = log;
+    pipeline_->SetOverlays(&overlays, overlayContext);
     pipeline_->LiveChain().LoadFromSettings(SettingsReader(tree));
     editors_->SetRecompose([this] { pipeline_->Compose(true); });
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/FramePipeline.h"
-#include "capture/ui/CStillwaveView.h"
-#include "capture/ui/ChromaMotionEditors.h"
+#include "compose/FramePipeline.h"
+#include "compose/ui/CStillwaveView.h"
+#include "compose/ui/ChromaMotionEditors.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "app/ui/TipDialog.h"
 
-#include "config/Settings.h"
 #include "platform/UserStore.h"
 
 #include <QCheckBox>

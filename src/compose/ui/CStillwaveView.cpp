@@ -1,7 +1,7 @@
-#include "capture/ui/CStillwaveView.h"
+#include "compose/ui/CStillwaveView.h"
 
-#include "capture/FramePipeline.h"
-#include "capture/ui/VideoWindow.h"
+#include "compose/FramePipeline.h"
+#include "compose/ui/VideoWindow.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>

@@ -1,8 +1,8 @@
-#include "capture/ui/ChromaMotionEditors.h"
+#include "compose/ui/ChromaMotionEditors.h"
 
 #include "capture/CaptureController.h"
-#include "capture/ui/ChromaKeyDialog.h"
-#include "capture/ui/MotionDialog.h"
+#include "compose/ui/ChromaKeyDialog.h"
+#include "compose/ui/MotionDialog.h"
 
 namespace stillwave {
 

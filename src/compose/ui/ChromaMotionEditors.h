@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/MotionDetector.h"
-#include "capture/MotionSound.h"
-#include "capture/MotionSwitch.h"
+#include "compose/MotionDetector.h"
+#include "compose/MotionSound.h"
+#include "compose/MotionSwitch.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "capture/ui/EditorControls.h"
+#include "compose/ui/EditorControls.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
-#include "capture/ui/MotionDialog.h"
+#include "compose/ui/MotionDialog.h"
 
-#include "capture/MotionDetector.h"
-#include "capture/MotionSwitch.h"
-#include "capture/ui/EditorControls.h"
+#include "compose/MotionDetector.h"
+#include "compose/MotionSwitch.h"
+#include "compose/ui/EditorControls.h"
 #include "config/Placement.h"
 #include "config/ui/WindowPlacement.h"
 

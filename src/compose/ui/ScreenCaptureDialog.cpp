@@ -1,7 +1,7 @@
-#include "capture/ui/ScreenCaptureDialog.h"
+#include "compose/ui/ScreenCaptureDialog.h"
 
-#include "capture/FrameSurface.h"
-#include "capture/ScreenShot.h"
+#include "frame/FrameSurface.h"
+#include "compose/ScreenShot.h"
 #include "config/Settings.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/Picture.h"

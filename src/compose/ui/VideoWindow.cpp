@@ -1,7 +1,7 @@
-#include "capture/ui/VideoWindow.h"
+#include "compose/ui/VideoWindow.h"
 
-#include "capture/ChromaKey.h"
-#include "capture/FramePipeline.h"
+#include "compose/ChromaKey.h"
+#include "compose/FramePipeline.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 

@@ -18,7 +18,6 @@
 
 #include "log/EventLog.h"
 #include "log/ui/EventLogLayout.h"
-#include "config/Settings.h"
 #include "platform/UserStore.h"
 
 namespace stillwave {
