@@ -75,7 +75,7 @@ BENCHMARK(BM_SingleElement)
     ->Unit(benchmark::kMicrosecond);
 
 // What one preparing of the watermark costs (decode, scale, copy): paid only when the element
-// changes, or every frame for a real-size picture in a box of another size.
+// changes.
 void BM_PrepareWatermark(benchmark::State& state)
 {
     EnsureGuiApplication();
@@ -92,6 +92,35 @@ void BM_PrepareWatermark(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PrepareWatermark)->Unit(benchmark::kMillisecond);
+
+// A real-size 2000 x 1500 picture in a box of another size, per frame: the element is
+// unchanged, so after the first frame this should cost a blit, not a decode.
+void BM_RealSizePicture(benchmark::State& state)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    QImage image(2000, 1500, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const std::string path = dir.filePath(QStringLiteral("large.png")).toStdString();
+    Picture(image).Save(path, ImageType::Png);
+
+    OverlaySet set;
+    OverlayElement& element = *set.Add();
+    element.Type = static_cast<std::uint32_t>(ElementType::Picture);
+    element.F1 = overlay_option::IMAGE_REAL_SIZE;
+    element.rect = Rect{20, 20, 340, 260};
+    element.Data.Set(path);
+    FrameSurface frame = MakeFrame();
+    const Rect frameRect{0, 0, 640, 480};
+    DrawElement(element, frame, frameRect, false);
+    for (auto _ : state) {
+        DrawElement(element, frame, frameRect, false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RealSizePicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace stillwave

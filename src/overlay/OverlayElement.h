@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace stillwave {
@@ -115,6 +116,21 @@ private:
     std::array<char, kSize> bytes_{};
 };
 
+// What a file looked like when it was looked at: absent, or its identity, type, size and times.
+// Two equal stamps mean the file did not change in between (appearing, being rewritten, replaced
+// or given other permissions all change the stamp).
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // One overlay element. The stored fields mirror the 3224-byte little-endian record that overlay
 // clipboards exchange (ToRecord/FromRecord); the run-time fields (prepared picture, effect chain,
 // list links) live only in memory. An element owns its prepared picture and its effect chain.
@@ -160,6 +176,21 @@ public:
     std::uint32_t F1AtLastLoad = 0;
     std::unique_ptr<DibImage> picture;  // prepared by the drawing pass
     std::unique_ptr<EffectChain> chain;  // "ImageFx"
+
+    // How the drawing pass made `picture`, so that it is made again only when one of these no
+    // longer holds. The loaded size is loadedFile's picture after its effect chain (what a
+    // real-size element draws at); the drawn size is what the whole picture was scaled to; the
+    // part is the piece of that drawing lying on the surface, in the drawing's coordinates, and
+    // is all that `picture` holds.
+    std::int32_t loadedWidth = 0;
+    std::int32_t loadedHeight = 0;
+    std::int32_t drawnWidth = 0;
+    std::int32_t drawnHeight = 0;
+    Rect preparedPart;
+    // The file of the last attempt that could not be loaded, as it was then (empty: none). It is
+    // not tried again, nor reported again, until Data names another file or this one changes.
+    std::string failedFile;
+    FileStamp failedStamp;
 };
 
 }  // namespace stillwave

@@ -3,6 +3,7 @@
 #include "frame/DibImage.h"
 #include "frame/FrameSurface.h"
 #include "effects/EffectChain.h"
+#include "imaging/ImageCodec.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
@@ -13,6 +14,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -35,12 +37,23 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-bool PathExists(std::string_view name)
+FileStamp StampOf(std::string_view name)
 {
-    if (name.empty())
-        return false;
+    FileStamp stamp;
     struct stat info {};
-    return ::stat(std::string(name).c_str(), &info) == 0;
+    if (name.empty() || ::stat(std::string(name).c_str(), &info) != 0)
+        return stamp;
+    const auto nanoseconds = [](const timespec& time) {
+        return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+    };
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.mode = info.st_mode;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.changedNs = nanoseconds(info.st_ctim);
+    return stamp;
 }
 
 bool HasPicture(const OverlayElement& element)
@@ -48,24 +61,75 @@ bool HasPicture(const OverlayElement& element)
     return element.picture && !element.picture->IsEmpty();
 }
 
+bool RealSize(const OverlayElement& element) { return (element.F1 & IMAGE_REAL_SIZE) != 0; }
+
+// The part of a drawing of width x height, placed at the box's top-left corner, that lies on a
+// surface of extent `bounds`, in the drawing's own coordinates. Empty when nothing lies on the
+// surface, or when the drawing or that part is larger than any picture is allowed to be (the
+// decoders' pixel limit): a box far larger than the frame must not cost its own size in memory.
+Rect PartOnSurface(std::int64_t width, std::int64_t height, const Rect& box, const Rect& bounds)
+{
+    if (width <= 0 || height <= 0 || width > FrameSurface::kMaxSide ||
+        height > FrameSurface::kMaxSide)
+        return {};
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t{bounds.left} - box.left, 0);
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t{bounds.top} - box.top, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{bounds.right} - box.left, width);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t{bounds.bottom} - box.top, height);
+    if (left >= right || top >= bottom || (right - left) * (bottom - top) > kMaxImagePixels)
+        return {};
+    return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+}
+
+// The size the whole picture is drawn at: the box's, or under real size the loaded picture's own.
+std::int64_t DrawingWidth(const OverlayElement& element, const Rect& box)
+{
+    return RealSize(element) ? element.loadedWidth : box.Width();
+}
+std::int64_t DrawingHeight(const OverlayElement& element, const Rect& box)
+{
+    return RealSize(element) ? element.loadedHeight : box.Height();
+}
+
+// Whether the last attempt failed to load the file Data names. Such a file is tried again only
+// once it has changed: retrying it unchanged would decode (and report) the same failure on every
+// frame.
+bool FailedBefore(const OverlayElement& element)
+{
+    return !element.picture && !element.failedFile.empty() &&
+           element.failedFile == element.Data.View();
+}
+
 }  // namespace
 
-bool NeedsPreparing(const OverlayElement& element, const Rect& box)
+bool NeedsPreparing(const OverlayElement& element, const Rect& box, const Rect& bounds)
 {
+    if (FailedBefore(element))
+        return StampOf(element.failedFile) != element.failedStamp;
     const DibImage* picture = element.picture.get();
     if (picture && picture->IsTransparent() != ((element.F1 & IMAGE_TRANSPARENT) != 0))
         return true;
     if ((element.F1 & IMAGE_REAL_SIZE) != (element.F1AtLastLoad & IMAGE_REAL_SIZE))
         return true;
-    if (!picture && PathExists(element.Data.View()))
-        return true;
-    if (picture && (picture->Width() != box.Width() || picture->Height() != box.Height()))
-        return true;
     if (!SameIgnoringCase(element.Data.View(), element.loadedFile.View()))
         return true;
-    return picture && (picture->KeyColor() != element.TransparentColor ||
-                       picture->PositiveTolerance() != element.ChromaPositive ||
-                       picture->NegativeTolerance() != element.ChromaNegative);
+
+    // The file is the one last loaded, with the same real-size choice, so the drawing size is
+    // known without loading it again.
+    const std::int64_t width = DrawingWidth(element, box);
+    const std::int64_t height = DrawingHeight(element, box);
+    const Rect part = PartOnSurface(width, height, box, bounds);
+    if (!picture)
+        return !part.IsEmpty() && StampOf(element.Data.View()).exists;
+    if (width != element.drawnWidth || height != element.drawnHeight ||
+        part != element.preparedPart || picture->Width() != part.Width() ||
+        picture->Height() != part.Height())
+        return true;
+    return picture->KeyColor() != element.TransparentColor ||
+           picture->PositiveTolerance() != element.ChromaPositive ||
+           picture->NegativeTolerance() != element.ChromaNegative;
 }
 
 bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface& target,
@@ -78,38 +142,50 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
     const ImageType type = ImageTypeFromExtension(fileName);
     if (type == ImageType::Unknown)
         return false;
+    // Stamped before reading: a change while it is read shows as a change on the next frame.
+    const FileStamp stamp = StampOf(fileName);
     Picture loaded;
     if (!loaded.Load(fileName, type)) {
+        element.failedFile = fileName;
+        element.failedStamp = stamp;
         if (log)
             log->Post("Image", loaded.LastError(), {}, kSeverityError);
         return false;
     }
+    element.failedFile.clear();
     if (element.chain)
         element.chain->ApplyChain(loaded);
+    // Remembered even when nothing is made below, so that the same drawing is not tried again.
+    element.loadedFile.Set(fileName);
+    element.loadedWidth = loaded.Width();
+    element.loadedHeight = loaded.Height();
 
-    const bool realSize = (element.F1 & IMAGE_REAL_SIZE) != 0;
-    const std::int64_t width = realSize ? loaded.Width() : box.Width();
-    const std::int64_t height = realSize ? loaded.Height() : box.Height();
+    const std::int64_t width = DrawingWidth(element, box);
+    const std::int64_t height = DrawingHeight(element, box);
+    const Rect part =
+        PartOnSurface(width, height, box, Rect{0, 0, target.Width(), target.Height()});
     FrameSurface drawn;
-    if (width <= 0 || height <= 0 || width > FrameSurface::kMaxSide ||
-        height > FrameSurface::kMaxSide ||
-        !drawn.EnsureSize(&target, 0, 0, static_cast<std::int32_t>(width),
-                          static_cast<std::int32_t>(height)))
+    if (part.IsEmpty() || !drawn.EnsureSize(&target, 0, 0, static_cast<std::int32_t>(part.Width()),
+                                            static_cast<std::int32_t>(part.Height())))
         return false;
     // A new surface holds whatever memory it got; a picture with see-through parts lands on
     // black, as on a freshly made bitmap.
     drawn.Image().fill(Qt::black);
-    if (!loaded.Draw(drawn.Image(), 0, 0, static_cast<int>(width), static_cast<int>(height)))
+    // Scaled as for the whole drawing, shifted so that only the part on the surface lands here.
+    if (!loaded.Draw(drawn.Image(), -part.left, -part.top, static_cast<int>(width),
+                     static_cast<int>(height)))
         return false;
 
     auto picture = std::make_unique<DibImage>();
     if (!picture->CreateFromSurface(drawn))
         return false;
-    element.loadedFile.Set(fileName);
     picture->SetKeyColor(element.TransparentColor);
     picture->SetPositiveTolerance(element.ChromaPositive);
     picture->SetNegativeTolerance(element.ChromaNegative);
     element.picture = std::move(picture);
+    element.drawnWidth = static_cast<std::int32_t>(width);
+    element.drawnHeight = static_cast<std::int32_t>(height);
+    element.preparedPart = part;
     return true;
 }
 
@@ -117,7 +193,8 @@ void DrawPictureElement(OverlayElement& element, FrameSurface& target, bool edit
                         EventLog* log)
 {
     const Rect& box = element.rect;
-    if (NeedsPreparing(element, box))
+    const Rect bounds{0, 0, target.Width(), target.Height()};
+    if (NeedsPreparing(element, box, bounds))
         PreparePicture(element, box, target, log);
     if (element.F1 & OPT_BACKGROUND)
         FillBox(target.Image(), box, element.BackgroundColor);
@@ -125,11 +202,17 @@ void DrawPictureElement(OverlayElement& element, FrameSurface& target, bool edit
     if (HasPicture(element)) {
         DibImage& picture = *element.picture;
         picture.SetTransparent((element.F1 & IMAGE_TRANSPARENT) != 0);
+        // The picture starts where its part of the drawing does, and is cut to the box (and the
+        // surface) from there.
+        const Rect& part = element.preparedPart;
+        const Rect place{static_cast<std::int32_t>(std::int64_t{box.left} + part.left),
+                         static_cast<std::int32_t>(std::int64_t{box.top} + part.top),
+                         std::min(box.right, bounds.right), std::min(box.bottom, bounds.bottom)};
         if (element.Translucency == 0)
-            picture.DrawCached(&target, &box);
+            picture.DrawCached(&target, &place);
         else
             picture.DrawTranslucent(
-                target, box,
+                target, place,
                 static_cast<std::int32_t>(std::min<std::uint32_t>(element.Translucency, 10000)),
                 false);
         return;

@@ -22,8 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace stillwave {
 namespace {
@@ -137,6 +140,21 @@ std::string WriteTestPicture(const TempDir& dir, const std::string& name = "pic.
     for (int y = 0; y < 20; ++y)
         for (int x = 20; x < 40; ++x)
             image.setPixel(x, y, qRgb(0, 0, 255));
+    Picture picture(image);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(picture.Save(path, ImageType::Png));
+    return path;
+}
+
+// A picture whose pixels say where they are: red grows to the right, green downwards.
+std::string WriteGradientPicture(const TempDir& dir, const std::string& name, int width,
+                                 int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / std::max(width - 1, 1),
+                                      y * 255 / std::max(height - 1, 1), 96));
     Picture picture(image);
     const std::string path = dir.File(name);
     EXPECT_TRUE(picture.Save(path, ImageType::Png));
@@ -653,22 +671,35 @@ TEST_F(OverlayPictureTest, PreparedOnlyWhenTheElementNoLongerMatches)
     EXPECT_EQ(ImageErrors(), 0u);
 }
 
-TEST_F(OverlayPictureTest, RealSizeInAnotherBoxIsPreparedEveryFrame)
+TEST_F(OverlayPictureTest, RealSizeIsPreparedOnceWhateverItsBox)
 {
     OverlayElement& element = AddPicture(WriteTestPicture(dir_), Rect{0, 0, 30, 30});
     element.F1 = IMAGE_REAL_SIZE;
-    for (int frame = 0; frame < 3; ++frame) {
-        Draw(element);
-        ASSERT_TRUE(element.picture);
-        EXPECT_FALSE(Stamped(element)) << frame;
-        EXPECT_EQ(element.picture->Width(), 40);
-        Stamp(element);
-    }
+    Draw(element);
+    ASSERT_TRUE(element.picture);
+    EXPECT_EQ(element.picture->Width(), 40);
+    Stamp(element);
+    Draw(element);
+    EXPECT_TRUE(Stamped(element));
     // 40 x 20 in a box 30 x 30: cut at the box's right edge, the rest below left alone.
     EXPECT_EQ(frame_.Image().pixel(29, 5), qRgb(0, 0, 255));
     EXPECT_EQ(frame_.Image().pixel(30, 5), kGrey);
     EXPECT_EQ(frame_.Image().pixel(5, 19), qRgb(255, 0, 255));
     EXPECT_EQ(frame_.Image().pixel(5, 20), kGrey);
+
+    // A large picture keeps only what lies on the frame, and is decoded once for 100 frames.
+    OverlayElement& large =
+        AddPicture(WriteGradientPicture(dir_, "large.png", 2000, 1500), Rect{10, 5, 50, 45});
+    large.F1 = IMAGE_REAL_SIZE;
+    Draw(large);
+    ASSERT_TRUE(large.picture);
+    EXPECT_EQ(large.picture->Width(), 90);
+    EXPECT_EQ(large.picture->Height(), 55);
+    Stamp(large);
+    for (int frame = 1; frame < 100; ++frame)
+        Draw(large);
+    EXPECT_TRUE(Stamped(large));
+    EXPECT_EQ(ImageErrors(), 0u);
 }
 
 TEST_F(OverlayPictureTest, FolderDrawsNothingAndSaysNothing)
@@ -683,18 +714,49 @@ TEST_F(OverlayPictureTest, FolderDrawsNothingAndSaysNothing)
     EXPECT_TRUE(log_.Records().empty());
 }
 
-TEST_F(OverlayPictureTest, MissingFileIsReportedEveryFrameUntilAnExistingOneIsChosen)
+TEST_F(OverlayPictureTest, FileThatCannotBeLoadedIsReportedOnceWhileItStaysTheSame)
 {
-    OverlayElement& element = AddPicture(dir_.File("missing.png"), Rect{0, 0, 40, 20});
-    for (int frame = 1; frame <= 3; ++frame) {
-        Draw(element);
-        EXPECT_EQ(ImageErrors(), static_cast<std::size_t>(frame));
+    std::filesystem::create_directories(dir_.File("folder.png"));
+    ASSERT_EQ(::mkfifo(dir_.File("fifo.png").c_str(), 0600), 0);
+    test::WriteFile(dir_.File("broken.png"), "not a picture");
+    // Larger than any picture file is allowed to be, without taking the disk space.
+    std::filesystem::resize_file(WriteTestPicture(dir_, "huge.png"), std::uintmax_t{600} << 20);
+    for (const char* name : {"missing.png", "folder.png", "fifo.png", "broken.png", "huge.png"}) {
+        log_.Clear();
+        OverlayElement& element = AddPicture(dir_.File(name), Rect{0, 0, 40, 20});
+        for (int frame = 0; frame < 100; ++frame) {
+            frame_.Image().fill(kGrey);
+            Draw(element, true);
+        }
+        EXPECT_EQ(ImageErrors(), 1u) << name;
+        EXPECT_FALSE(element.picture) << name;
+        EXPECT_EQ(frame_.Image().pixel(0, 0), qRgb(255, 0, 0)) << name;  // the missing mark
+        set_.Clear();
     }
-    element.Data.Set(WriteTestPicture(dir_));
-    for (int frame = 0; frame < 3; ++frame)
-        Draw(element);
-    EXPECT_EQ(ImageErrors(), 3u);
-    EXPECT_TRUE(element.picture);
+
+    // Each change of the file, or another name, is tried once.
+    log_.Clear();
+    const std::string file = dir_.File("missing.png");
+    OverlayElement& element = AddPicture(file, Rect{0, 0, 40, 20});
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::size_t errors;
+        bool loaded;
+    } steps[] = {
+        {"missing", [] {}, 1, false},
+        {"appears broken", [&] { test::WriteFile(file, "still not a picture"); }, 2, false},
+        {"rewritten whole", [&] { WriteTestPicture(dir_, "missing.png"); }, 2, true},
+        {"another missing name", [&] { element.Data.Set(dir_.File("other.png")); }, 3, false},
+        {"a picture again", [&] { element.Data.Set(file); }, 3, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (int frame = 0; frame < 20; ++frame)
+            Draw(element);
+        EXPECT_EQ(ImageErrors(), step.errors) << step.name;
+        EXPECT_EQ(element.picture != nullptr, step.loaded) << step.name;
+    }
     EXPECT_EQ(frame_.Image().pixel(30, 10), qRgb(0, 0, 255));
 }
 
@@ -748,6 +810,64 @@ TEST_F(OverlayPictureTest, KeyColourTranslucencyAndEffectChain)
         EXPECT_EQ(frame_.Image().pixel(45, 25), c.opaque) << c.name;
         EXPECT_EQ(frame_.Image().pixel(50, 25), kGrey) << c.name;
     }
+}
+
+TEST_F(OverlayPictureTest, OnlyThePartOnTheFrameIsPreparedAndItLandsInPlace)
+{
+    // 40 x 20 scaled to an 80 x 40 box that moves about the 100 x 60 frame. What shows must be
+    // what the same box draws where it lies wholly on a larger frame.
+    const std::string file = WriteGradientPicture(dir_, "gradient.png", 40, 20);
+    const Rect inside{100, 80, 180, 120};
+    const struct {
+        Rect box;
+        bool prepared;
+        int width, height;  // of the prepared picture; 0: none
+    } steps[] = {
+        {Rect{-20, -10, 60, 30}, true, 60, 30},   {Rect{-10, -10, 70, 30}, true, 70, 30},
+        {Rect{10, 10, 90, 50}, true, 80, 40},     {Rect{20, 15, 100, 55}, false, 80, 40},
+        {Rect{50, 30, 130, 70}, true, 50, 30},    {Rect{-200, -100, -120, -60}, true, 0, 0},
+        {Rect{0, 0, 80, 40}, true, 80, 40},
+    };
+    for (const std::uint32_t translucency : {0u, 5000u}) {
+        set_.Clear();
+        OverlayElement& whole = AddPicture(file, inside);
+        whole.Translucency = translucency;
+        FrameSurface big = MakeFrame(300, 200);
+        ASSERT_TRUE(DrawElement(whole, big, Rect{0, 0, 300, 200}, false));
+        OverlayElement& element = AddPicture(file, steps[0].box);
+        element.Translucency = translucency;
+        for (const auto& step : steps) {
+            if (element.picture)
+                Stamp(element);
+            element.rect = step.box;
+            frame_.Image().fill(kGrey);
+            Draw(element);
+            EXPECT_EQ(!Stamped(element), step.prepared) << step.box.left << " " << translucency;
+            EXPECT_EQ(element.picture ? element.picture->Width() : 0, step.width);
+            EXPECT_EQ(element.picture ? element.picture->Height() : 0, step.height);
+            int wrong = 0;
+            for (int y = 0; y < frame_.Height(); ++y)
+                for (int x = 0; x < frame_.Width(); ++x) {
+                    const bool inBox = x >= step.box.left && x < step.box.right &&
+                                       y >= step.box.top && y < step.box.bottom;
+                    const QRgb want = inBox ? big.Image().pixel(x - step.box.left + inside.left,
+                                                                y - step.box.top + inside.top)
+                                            : kGrey;
+                    wrong += frame_.Image().pixel(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << step.box.left << " " << translucency;
+        }
+    }
+
+    // A box hundreds of times the frame's size: still no more than the frame is made, scaled as
+    // for the whole box (the frame shows the picture's top-left pixel, blown up).
+    OverlayElement& huge = AddPicture(file, Rect{0, 0, 32667, 32766});
+    Draw(huge);
+    ASSERT_TRUE(huge.picture);
+    EXPECT_EQ(huge.picture->Width(), 100);
+    EXPECT_EQ(huge.picture->Height(), 60);
+    EXPECT_EQ(frame_.Image().pixel(50, 30), qRgb(0, 0, 96));
+    EXPECT_EQ(ImageErrors(), 0u);
 }
 
 // --- Whole frames against reference pictures --------------------------------------------------
