@@ -4,6 +4,7 @@
 #include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "platform/TickSpan.h"
 
 #include <QPainter>
 
@@ -86,17 +87,18 @@ void FramePipeline::ApplyFrameChain()
     }
 }
 
-bool FramePipeline::DueNow(std::uint32_t now, std::uint32_t seconds, std::uint32_t* remembered,
-                           std::uint32_t* due) const
+bool FramePipeline::DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* due)
 {
     // A changed spacing takes effect at once: the next motion is due.
-    if (seconds != *remembered) {
-        *remembered = seconds;
-        *due = 0;
+    if (seconds != due->seconds) {
+        due->seconds = seconds;
+        due->counted = false;
     }
-    if (*due != 0 && now <= *due)
+    // Due once the whole spacing lies behind the last motion that counted.
+    if (due->counted && !TickSpanPassed(now, due->lastTick, seconds * 1000u))
         return false;
-    *due = now + seconds * 1000u;
+    due->counted = true;
+    due->lastTick = now;
     return true;
 }
 
@@ -109,9 +111,9 @@ bool FramePipeline::RunMotion(bool* uploadDue, bool* emailDue)
     const bool upload = settings.Number(SettingId::MotionUploadEnabled) == 1;
     const bool email = settings.Number(SettingId::MotionEmailEnabled) == 1;
     bool recompose = !upload && !email;
-    if (upload && DueNow(now, settings.Number(SettingId::Interval), &uploadInterval_, &uploadDue_))
+    if (upload && DueNow(now, settings.Number(SettingId::Interval), &uploadDue_))
         recompose = *uploadDue = true;
-    if (email && DueNow(now, settings.MotionEmailSpacingSeconds(), &emailDelay_, &emailDue_))
+    if (email && DueNow(now, settings.MotionEmailSpacingSeconds(), &emailDue_))
         recompose = *emailDue = true;
     return recompose;
 }

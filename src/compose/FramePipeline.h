@@ -72,10 +72,16 @@ public:
     ChromaKey& Keyer() { return chromaKey_; }
 
 private:
+    // When the last motion that counted for an upload or an e-mail was seen.
+    struct MotionDue {
+        std::uint32_t seconds = 0;  // the spacing in force then
+        bool counted = false;       // none yet: the next motion counts
+        std::uint32_t lastTick = 0;
+    };
+
     // Motion detection and its due times; true when the picture must be recomposed.
     bool RunMotion(bool* uploadDue, bool* emailDue);
-    bool DueNow(std::uint32_t now, std::uint32_t seconds, std::uint32_t* remembered,
-                std::uint32_t* due) const;
+    static bool DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* due);
     void DrawFrame(const Rect& rect);
     std::uint32_t Now() const;
 
@@ -93,10 +99,8 @@ private:
     bool hasWindow_ = false;
     Rect client_;
     bool drewFrame_ = false;
-    std::uint32_t uploadDue_ = 0;
-    std::uint32_t uploadInterval_ = 0;
-    std::uint32_t emailDue_ = 0;
-    std::uint32_t emailDelay_ = 0;
+    MotionDue uploadDue_;
+    MotionDue emailDue_;
 };
 
 // Where the composed picture goes on a printed page: as large as the page allows with its shape

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
+
 namespace stillwave {
 namespace {
 
@@ -51,6 +53,20 @@ void ProcessEventsFor(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Handles events until the condition holds; false when it still does not after ten seconds. For
+// "frames keep coming", which a loaded machine or a sanitizer may slow down a lot.
+bool ProcessEventsUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 class CaptureControllerTest : public ::testing::Test {
@@ -138,8 +154,7 @@ TEST_F(CaptureControllerTest, PreviewRunsTheGrabThreadUnlessMotionDetectionIsAls
 
     capture_->SetPreviewMode(1);
     frames_ = 0;
-    ProcessEventsFor(400);
-    EXPECT_GT(frames_, 5);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 5; })) << frames_;
     EXPECT_EQ(settings_.Number(SettingId::Preview), 1u);
 
     frames_ = 0;
@@ -151,8 +166,7 @@ TEST_F(CaptureControllerTest, PreviewRunsTheGrabThreadUnlessMotionDetectionIsAls
     settings_.SetNumber(SettingId::MotionEnabled, 1);
     capture_->SetPreviewMode(0);  // motion detection on: grabbing goes on
     frames_ = 0;
-    ProcessEventsFor(300);
-    EXPECT_GT(frames_, 3);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 3; })) << frames_;
 }
 
 TEST_F(CaptureControllerTest, StoppingWhileGrabbingAt60PerSecondNeverHangs)

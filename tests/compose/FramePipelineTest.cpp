@@ -176,6 +176,48 @@ TEST_F(FramePipelineTest, MotionEmailsUseTheirOwnSpacing)
     EXPECT_EQ(uploads_, 0);
 }
 
+// The millisecond tick wraps every 49.7 days. A spacing that the wrap falls into holds just the
+// same, whether it ends before or after the wrap; and a month without motion does not hold the
+// next one back.
+TEST_F(FramePipelineTest, MotionSpacingHoldsAcrossTheTickWrap)
+{
+    settings_.SetNumber(SettingId::MotionEnabled, 1);
+    settings_.SetNumber(SettingId::MotionUploadEnabled, 1);
+    settings_.SetNumber(SettingId::MotionEmailEnabled, 1);
+    settings_.SetNumber(SettingId::Interval, 60);
+    settings_.SetNumber(SettingId::EmailDelay, 60);
+    WarmUp();
+
+    const struct {
+        const char* what;
+        std::uint32_t start;
+    } cases[] = {
+        {"spacing ends 30 s past the wrap", 0u - 30'000u},
+        {"spacing ends 0.5 s before the wrap", 0u - 60'500u},
+    };
+    int counted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        now_ = c.start;
+        ASSERT_TRUE(Flash());
+        ++counted;
+        EXPECT_EQ(uploads_, counted);
+        now_ = c.start + 10'000u;
+        ASSERT_TRUE(Flash());
+        EXPECT_EQ(uploads_, counted) << "10 s after";
+        now_ = c.start + 61'000u;
+        ASSERT_TRUE(Flash());
+        ++counted;
+        EXPECT_EQ(uploads_, counted) << "61 s after";
+        EXPECT_EQ(emails_, uploads_);
+    }
+
+    now_ += 30u * 24 * 3600 * 1000;  // 30 days
+    ASSERT_TRUE(Flash());
+    EXPECT_EQ(uploads_, counted + 1) << "after 30 days without motion";
+    EXPECT_EQ(emails_, uploads_);
+}
+
 TEST_F(FramePipelineTest, WithPreviewOffAStillSceneKeepsThePictureUntilAnEditForcesIt)
 {
     settings_.SetNumber(SettingId::MotionEnabled, 1);

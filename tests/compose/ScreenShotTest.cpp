@@ -63,6 +63,33 @@ TEST(ScreenShot, AWorkerGetsTheScreenReadOnTheUserInterfaceThread)
     EXPECT_EQ(surface.Width(), 32);
 }
 
+// Workers asking at the same time are all answered, whether one screen read serves them
+// together or each gets its own.
+TEST(ScreenShot, WorkersAskingAtOnceAreAllAnswered)
+{
+    constexpr int kWorkers = 4;
+    std::atomic<int> done{0};
+    std::vector<FrameSurface> surfaces(kWorkers);
+    std::vector<char> taken(kWorkers, 0);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back([&, i] {
+            taken[i] = TakeScreenShot(surfaces[i], 16 + i, 12);
+            ++done;
+        });
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (done < kWorkers && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int i = 0; i < kWorkers; ++i) {
+        EXPECT_TRUE(taken[i]) << i;
+        EXPECT_EQ(surfaces[i].Width(), 16 + i);
+    }
+}
+
 class ScreenShotFilesTest : public ::testing::Test {
 protected:
     ScreenShotFilesTest() : log_(store_), settings_(tree_) {}
