@@ -51,10 +51,8 @@ bool FtpClient::Reset()
 {
     const bool uploading = IsUploadStep(CloseSession());
     const bool closed = Close(false, kResetCloseMs);
-    if (uploading) {
-        SetUploadResult({JobOutcome::Abandoned, std::string()});
-        Report(ftp_progress::UploadEnded, 0);
-    }
+    if (uploading)
+        ReportUploadEnded({JobOutcome::Abandoned, std::string()});
     return closed;
 }
 
@@ -206,7 +204,9 @@ void FtpClient::OnReply(const ServerReply& reply)
         Next(FtpStep::RenameTo, FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
         break;
     case FtpStep::RenameTo:  // "250 Renaming ok."
-        EndUpload({JobOutcome::Done, std::string()}, nullptr);
+        Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
+        ReleaseSource();
+        ReportUploadEnded({JobOutcome::Done, std::string()});
         break;
     }
 }
@@ -282,10 +282,7 @@ void FtpClient::OnNoReply()
     if (IsUploadStep(step))
         return FailUpload(text);
     Post(text, kSeverityError);
-    CloseSession();
-    Close(false, kResetCloseMs);
-    NetworkEvents closed;
-    Notify(socket_event::Close, closed.errors.data());
+    HangUp(0);
 }
 
 // No connection: nothing is due any more. The owner learns of it from the notification that
@@ -304,11 +301,10 @@ int FtpClient::OnConnect(std::int32_t error)
 int FtpClient::OnClose(std::int32_t error)
 {
     std::lock_guard lock(mutex_);
-    if (!IsUploadStep(step_))
-        return 1;
-    NetworkEvents closed;
-    closed.errors[socket_event::SlotOf(socket_event::Close)] = error;
-    EndUpload({JobOutcome::Failed, kClosedByServer}, closed.errors.data());
+    if (IsUploadStep(step_)) {
+        HangUp(error);
+        ReportUploadEnded({JobOutcome::Failed, kClosedByServer});
+    }
     return 1;
 }
 
@@ -316,11 +312,7 @@ int FtpClient::OnClose(std::int32_t error)
 // code.
 void FtpClient::FailLogin(FtpLoginFailure failure)
 {
-    CloseSession();
-    Close(false, kResetCloseMs);
-    NetworkEvents closed;
-    closed.errors[socket_event::SlotOf(socket_event::Close)] = static_cast<std::int32_t>(failure);
-    Notify(socket_event::Close, closed.errors.data());
+    HangUp(static_cast<std::int32_t>(failure));
 }
 
 // The upload cannot go on: the reason goes to the event log and the upload ends. The owner hears
@@ -328,23 +320,26 @@ void FtpClient::FailLogin(FtpLoginFailure failure)
 void FtpClient::FailUpload(std::string_view logged)
 {
     Post(logged, kSeverityError);
-    NetworkEvents closed;
-    EndUpload({JobOutcome::Failed, std::string(WithoutLineEnd(logged))}, closed.errors.data());
+    HangUp(0);
+    ReportUploadEnded({JobOutcome::Failed, std::string(WithoutLineEnd(logged))});
 }
 
-// Ends the upload in progress. The connection is settled first: kept (no close errors given) or
-// closed, the owner then told through a Close notification. The UploadEnded report comes last,
-// so that whoever sees it may at once let go of what it lent the upload (the buffer, the window).
-void FtpClient::EndUpload(JobResult result, const std::int32_t* closeErrors)
+// Closes the session and only then tells the owner, as a Close notification carrying `code`, so
+// that what the owner does about it (a reset, its flags) finds the connection settled.
+void FtpClient::HangUp(std::int32_t code)
 {
-    if (closeErrors) {
-        CloseSession();
-        Close(false, kResetCloseMs);
-        Notify(socket_event::Close, closeErrors);
-    } else {
-        Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
-        ReleaseSource();
-    }
+    CloseSession();
+    Close(false, kResetCloseMs);
+    NetworkEvents closed;
+    closed.errors[socket_event::SlotOf(socket_event::Close)] = code;
+    Notify(socket_event::Close, closed.errors.data());
+}
+
+// The client's last call on an upload: the connection is settled and the source let go before,
+// so that whoever sees the report may at once let go of what it lent the upload (the buffer, the
+// progress window).
+void FtpClient::ReportUploadEnded(JobResult result)
+{
     SetUploadResult(std::move(result));
     Report(ftp_progress::UploadEnded, 0);
 }

@@ -92,7 +92,6 @@ public:
     void SetProgressCallback(FtpProgressCallback callback, void* user);
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
-    FtpStep Step() const { return step_; }
     bool LoggedIn() const { return step_ >= FtpStep::Ready; }
     // How the last upload ended (None while one runs); final from its UploadEnded report on.
     JobResult UploadResult() const;
@@ -126,7 +125,8 @@ private:
     bool StartUpload(Source source, const std::string& remotePath);
     void FailLogin(FtpLoginFailure failure);
     void FailUpload(std::string_view logged);
-    void EndUpload(JobResult result, const std::int32_t* closeErrors);
+    void HangUp(std::int32_t code);
+    void ReportUploadEnded(JobResult result);
     FtpStep CloseSession();
     void ReleaseSource();
     void SetUploadResult(JobResult result);
