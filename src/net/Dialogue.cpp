@@ -70,6 +70,18 @@ void Dialogue::StopWaiting()
     CancelTimer();
 }
 
+JobResult Dialogue::Result() const
+{
+    std::lock_guard lock(resultMutex_);
+    return result_;
+}
+
+void Dialogue::SetResult(JobResult result)
+{
+    std::lock_guard lock(resultMutex_);
+    result_ = std::move(result);
+}
+
 void Dialogue::ForgetPartialReply()
 {
     std::lock_guard lock(readerMutex_);

@@ -43,6 +43,10 @@ public:
     void SetReplyTimeoutMs(std::uint32_t timeoutMs) { replyTimeoutMs_ = timeoutMs; }
     std::uint32_t ReplyTimeoutMs() const { return replyTimeoutMs_; }
 
+    // How the client's last job ended; None while one runs. Final once the client reported the
+    // job's end, as it sets the result before that report.
+    JobResult Result() const;
+
 protected:
     Dialogue() = default;
 
@@ -63,6 +67,7 @@ protected:
     void StopWaiting();
     // Drops a reply begun but not ended, so the next bytes start afresh (a new connection).
     void ForgetPartialReply();
+    void SetResult(JobResult result);
 
     int OnRead(std::int32_t error) final;
     int OnTimer() final;
@@ -71,6 +76,8 @@ private:
     std::atomic<std::uint32_t> replyTimeoutMs_{kDefaultReplyTimeoutMs};
     std::mutex readerMutex_;  // the reader: read on the notification thread, cleared by owners
     ServerReplyReader reader_;
+    mutable std::mutex resultMutex_;
+    JobResult result_;
 };
 
 }  // namespace stillwave

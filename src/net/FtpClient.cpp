@@ -115,7 +115,7 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
         source_ = std::move(source);
     }
     transferError_ = 0;
-    SetUploadResult(JobResult());
+    SetResult(JobResult());
     // The step is entered before the command goes out: its reply may come at once.
     FtpStep step = FtpStep::DeleteTemporary;
     std::string line = FtpCommandLine("DELE", tempName_, kMaxTextBytes);
@@ -340,7 +340,7 @@ void FtpClient::HangUp(std::int32_t code)
 // progress window).
 void FtpClient::ReportUploadEnded(JobResult result)
 {
-    SetUploadResult(std::move(result));
+    SetResult(std::move(result));
     Report(ftp_progress::UploadEnded, 0);
 }
 
@@ -353,18 +353,6 @@ void FtpClient::ReleaseSource()
         source_ = Source{};
     }
     std::lock_guard sending(sendMutex_);
-}
-
-JobResult FtpClient::UploadResult() const
-{
-    std::lock_guard lock(resultMutex_);
-    return result_;
-}
-
-void FtpClient::SetUploadResult(JobResult result)
-{
-    std::lock_guard lock(resultMutex_);
-    result_ = std::move(result);
 }
 
 // The window first, then the callback: an owner that polls what its callback records then knows

@@ -21,7 +21,7 @@ class FtpClient;
 // Progress reports of the client (kind, detail).
 namespace ftp_progress {
 inline constexpr std::uint32_t LoggedIn = 1;     // detail 3
-inline constexpr std::uint32_t UploadEnded = 2;  // detail 0: how, says UploadResult
+inline constexpr std::uint32_t UploadEnded = 2;  // detail 0: how, says Result()
 }  // namespace ftp_progress
 
 using FtpProgressCallback = void (*)(FtpClient* client, void* user, std::uint32_t kind,
@@ -52,7 +52,7 @@ public:
 //
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
-// settled, the buffer is no longer read, and UploadResult tells how it ended. Nothing of the job
+// settled, the buffer is no longer read, and Result tells how it ended. Nothing of the job
 // is called after it.
 //
 // Threads: replies are handled on the control connection's notification thread, the data is
@@ -93,8 +93,6 @@ public:
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
     bool LoggedIn() const { return step_ >= FtpStep::Ready; }
-    // How the last upload ended (None while one runs); final from its UploadEnded report on.
-    JobResult UploadResult() const;
 
 protected:
     void OnReply(const ServerReply& reply) override;
@@ -129,7 +127,6 @@ private:
     void ReportUploadEnded(JobResult result);
     FtpStep CloseSession();
     void ReleaseSource();
-    void SetUploadResult(JobResult result);
     void Report(std::uint32_t kind, std::uint32_t detail);
     void Post(std::string_view message, std::uint32_t severity);
 
@@ -164,9 +161,6 @@ private:
     std::uint32_t progressMessage_ = 0;
     std::atomic<bool> passive_{true};
     std::atomic<std::uint16_t> activePort_{kDefaultActivePort};
-
-    mutable std::mutex resultMutex_;
-    JobResult result_;
 
     // The data path: it waits for step changes and reads the source under stateMutex_, and
     // holds sendMutex_ while it sends from the source, so that the client can be sure the

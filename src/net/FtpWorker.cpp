@@ -236,7 +236,7 @@ void FtpWorker::OnProgress(FtpClient* client, void* user, std::uint32_t kind,
                            std::uint32_t detail)
 {
     auto* self = static_cast<FtpWorker*>(user);
-    JobResult result = kind == ftp_progress::UploadEnded ? client->UploadResult() : JobResult();
+    JobResult result = kind == ftp_progress::UploadEnded ? client->Result() : JobResult();
     {
         std::lock_guard lock(self->mutex_);
         if (self->connecting_) {

@@ -73,18 +73,6 @@ std::string SmtpClient::LastError() const
     return lastError_;
 }
 
-JobResult SmtpClient::Result() const
-{
-    std::lock_guard lock(errorMutex_);
-    return result_;
-}
-
-void SmtpClient::SetResult(JobResult result)
-{
-    std::lock_guard lock(errorMutex_);
-    result_ = std::move(result);
-}
-
 void SmtpClient::SetLastError(std::string text)
 {
     if (text.size() > kMaxErrorLength)

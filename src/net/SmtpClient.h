@@ -43,7 +43,7 @@ public:
 // under "SMTP (E-mail)". The password is kept in memory only and never logged.
 //
 // The Done and Failed reports are the client's last calls on a delivery: the connection is
-// closed and Result() final before they are sent.
+// closed and Result() final before they are sent. Close abandons a delivery without a report.
 class SmtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;
@@ -76,8 +76,6 @@ public:
     bool Busy() const { return State() == SocketState::Connected; }
 
     std::string LastError() const;
-    // How the last delivery ended; None while one runs.
-    JobResult Result() const;
     std::size_t DataPosition() const { return dataPosition_.load(); }
     std::size_t DataLength() const { return dataLength_.load(); }
 
@@ -120,7 +118,6 @@ private:
     void Fail(std::string text);
     void Finish();
     void SetLastError(std::string text);
-    void SetResult(JobResult result);
     void ResetDelivery();
 
     EventLog* log_;
@@ -145,9 +142,8 @@ private:
 
     std::atomic<std::size_t> dataPosition_{0};
     std::atomic<std::size_t> dataLength_{0};
-    mutable std::mutex errorMutex_;  // the two below, read by the owner at any time
+    mutable std::mutex errorMutex_;
     std::string lastError_;
-    JobResult result_;
 };
 
 }  // namespace stillwave
