@@ -61,12 +61,11 @@ public:
         if (mkdtemp(folder) == nullptr)
             return;
         dir_ = folder;
-        const std::filesystem::path script =
-            std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/net/smtp_server.py";
+        const std::string script = std::string(STILLWAVE_NET_SCRIPTS) + "/smtp_server.py";
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
-        pid_ = Spawn({"/usr/bin/python3", "-u", script.string(), "--dir", dir_}, fds[1]);
+        pid_ = Spawn({"/usr/bin/python3", "-u", script, "--dir", dir_}, fds[1]);
         close(fds[1]);
         std::string line;
         char c;

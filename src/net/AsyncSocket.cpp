@@ -419,5 +419,6 @@ int AsyncSocket::OnConnect(std::int32_t) { return 0; }
 int AsyncSocket::OnClose(std::int32_t) { return 0; }
 int AsyncSocket::OnQos(std::int32_t) { return 0; }
 int AsyncSocket::OnGroupQos(std::int32_t) { return 0; }
+int AsyncSocket::OnTimer() { return 0; }
 
 }  // namespace stillwave

@@ -30,6 +30,16 @@ inline constexpr std::uint32_t Qos = 0x40;         // slot 6
 inline constexpr std::uint32_t GroupQos = 0x80;    // slot 7
 inline constexpr std::uint32_t ClientMask = 0x3B;  // what both protocol clients watch
 inline constexpr std::size_t kSlots = 10;
+// The error slot of an event bit: its bit number (Close, 0x20, is carried in slot 5).
+constexpr std::size_t SlotOf(std::uint32_t bit)
+{
+    std::size_t slot = 0;
+    while (bit > 1) {
+        bit >>= 1;
+        ++slot;
+    }
+    return slot;
+}
 }  // namespace socket_event
 
 // Error codes as the program logs them (the classic socket error numbers); errno values are
@@ -147,6 +157,13 @@ public:
     // through it.
     void Notify(std::uint32_t events, const std::int32_t* errors);
 
+    // A one-shot timer kept by the notification thread: once `timeMs` have passed it calls
+    // OnTimer there, in turn with the other handlers, so a handler never races it. Setting it
+    // again replaces the due time; CancelTimer drops it. It survives a close and fires only
+    // while a notification thread runs.
+    void SetTimer(std::uint32_t timeMs);
+    void CancelTimer();
+
 protected:
     virtual int OnRead(std::int32_t error);
     virtual int OnWrite(std::int32_t error);
@@ -156,6 +173,7 @@ protected:
     virtual int OnClose(std::int32_t error);
     virtual int OnQos(std::int32_t error);
     virtual int OnGroupQos(std::int32_t error);
+    virtual int OnTimer();
 
 private:
     struct Monitor;  // what one notification thread shares with this object
@@ -176,12 +194,15 @@ private:
     void PostClose();
     void UpdateState(std::uint32_t bit, std::int32_t error);
     int CallHandler(std::uint32_t bit, std::int32_t error);
+    int PollTimeoutMs() const;  // until the timer is due; -1 without one
+    void FireTimerIfDue();
 
     std::atomic<int> handle_{-1};
     std::atomic<SocketState> state_{SocketState::Closed};
     std::uint32_t eventMask_ = 0;
     NetworkEvents lastEvents_;
     sockaddr_in remote_{};
+    std::atomic<std::int64_t> timerDueNs_{0};  // steady-clock time; 0: no timer
 
     mutable std::mutex mutex_;  // guards everything below
     std::uint64_t generation_ = 0;  // counts the handles this object has held

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <system_error>
 
 #include "net/SocketErrors.h"
@@ -22,6 +24,13 @@ constexpr std::uint32_t kStopSliceMs = 30;  // one more slice after the caller's
 constexpr std::uint32_t kDefaultStopMs = 3000;
 
 thread_local const void* tMonitor = nullptr;
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int PendingError(int fd)
 {
@@ -173,7 +182,7 @@ void AsyncSocket::ThreadLoop(std::shared_ptr<Monitor> monitor)
                 wanted |= POLLRDHUP;
             fds[1] = {m.fd, wanted, 0};  // hang-ups and errors are reported even with none
         }
-        const int ready = ::poll(fds, 2, -1);
+        const int ready = ::poll(fds, 2, PollTimeoutMs());
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
@@ -188,6 +197,9 @@ void AsyncSocket::ThreadLoop(std::shared_ptr<Monitor> monitor)
         if (ready > 0 && fds[1].fd >= 0 && fds[1].revents &&
             CollectEvents(m, fds[1].revents, &events))
             Dispatch(m, events);
+        // After the events: a reply that came in together with the due time still counts.
+        if (!m.stop)
+            FireTimerIfDue();
     }
     SetMonitorThread(nullptr);
     m.done.Set();
@@ -300,6 +312,42 @@ int AsyncSocket::CallHandler(std::uint32_t bit, std::int32_t error)
     case socket_event::Qos: return OnQos(error);
     default: return OnGroupQos(error);
     }
+}
+
+void AsyncSocket::SetTimer(std::uint32_t timeMs)
+{
+    const std::int64_t due = std::max<std::int64_t>(NowNs() + std::int64_t{timeMs} * 1000000, 1);
+    const std::int64_t before = timerDueNs_.exchange(due);
+    // A later due time needs no wake-up: the thread finds it when its shorter wait ends. An
+    // earlier one must shorten a wait already begun (on the thread itself the next wait does).
+    if (before != 0 && before <= due)
+        return;
+    if (const auto monitor = CurrentMonitor(); monitor && !IsMonitorThread(monitor.get()))
+        monitor->Wake();
+}
+
+void AsyncSocket::CancelTimer()
+{
+    timerDueNs_ = 0;  // a wait bounded by it just comes back once for nothing
+}
+
+int AsyncSocket::PollTimeoutMs() const
+{
+    const std::int64_t due = timerDueNs_;
+    if (due == 0)
+        return -1;
+    const std::int64_t left = due - NowNs();
+    return left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, INT_MAX));
+}
+
+void AsyncSocket::FireTimerIfDue()
+{
+    std::int64_t due = timerDueNs_;
+    if (due == 0 || NowNs() < due)
+        return;
+    // Set again or cancelled meanwhile by another thread: that one wins.
+    if (timerDueNs_.compare_exchange_strong(due, 0))
+        OnTimer();
 }
 
 // A graceful close: our sending side ends (the peer receives everything sent so before its

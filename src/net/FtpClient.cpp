@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "log/EventLog.h"
@@ -13,8 +11,8 @@ namespace stillwave {
 namespace {
 
 constexpr const char* kLogTitle = "FTP";
-constexpr int kSendAttempts = 100;  // a command line that meets a full buffer is retried briefly
 constexpr std::uint32_t kResetCloseMs = 3000;
+constexpr const char* kClosedByServer = "The server closed the connection";
 
 }  // namespace
 
@@ -22,8 +20,8 @@ FtpClient::FtpClient(EventLog* log) : log_(log) {}
 
 FtpClient::~FtpClient()
 {
-    SetUploadState(0);  // releases a data path waiting for the transfer to start
-    Shutdown();         // the control thread first: it drives the data path
+    Enter(FtpStep::Idle);  // releases a data path waiting for the transfer to start
+    Shutdown();            // the control thread first: it drives the data path
     dataSocket_.Shutdown();
     listenSocket_.Shutdown();
 }
@@ -35,34 +33,44 @@ bool FtpClient::Connect(std::string_view host, std::uint16_t port, SocketWindow*
     // The old control thread must be gone before a new connection starts, or it could still act
     // on a late reply of the old one.
     Shutdown();
-    loginState_ = 0;
     SetWindow(window, message);
     SetEventMask(socket_event::ClientMask);
-    return AsyncSocket::Connect(host, port);
+    {
+        std::lock_guard lock(mutex_);
+        Enter(FtpStep::Greeting);
+        AwaitReply();  // the connection and the greeting
+    }
+    if (AsyncSocket::Connect(host, port))
+        return true;
+    std::lock_guard lock(mutex_);
+    Enter(FtpStep::Idle);
+    return false;
 }
 
 bool FtpClient::Reset()
 {
-    int previous;
+    const bool uploading = IsUploadStep(CloseSession());
+    const bool closed = Close(false, kResetCloseMs);
+    if (uploading)
+        ReportUploadEnded({JobOutcome::Abandoned, std::string()});
+    return closed;
+}
+
+// Forgets the login and any upload and closes the data path; the control connection is closed
+// by the caller. Returns the step the client was in.
+FtpStep FtpClient::CloseSession()
+{
+    FtpStep previous;
     {
         std::lock_guard lock(mutex_);
-        ++resets_;
-        loginState_ = 0;
+        previous = step_;
+        Enter(FtpStep::Idle);
         directoryPending_ = true;
-        reader_.Clear();
-        previous = uploadState_.exchange(0);
-        {
-            std::lock_guard state(stateMutex_);
-            source_ = Source{};
-        }
-        stateChanged_.notify_all();
-        std::lock_guard sending(sendMutex_);  // a chunk being sent from the source is done
+        ForgetPartialReply();
+        ReleaseSource();
     }
     CloseDataPath();
-    const bool closed = Close(false, kResetCloseMs);
-    if (previous != 0)
-        Report(ftp_progress::UploadEnded, 0);
-    return closed;
+    return previous;
 }
 
 bool FtpClient::UploadFile(const std::string& localPath, const std::string& remotePath)
@@ -94,8 +102,8 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
 {
     std::lock_guard lock(mutex_);
     const std::string fileName = FileNamePart(remotePath);
-    if (!LoggedIn() || uploadState_ != 0 || fileName.empty() ||
-        remotePath.size() > kMaxTextBytes || HasLineBreak(remotePath))
+    if (step_ != FtpStep::Ready || fileName.empty() || remotePath.size() > kMaxTextBytes ||
+        HasLineBreak(remotePath))
         return false;
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
@@ -107,224 +115,248 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
         source_ = std::move(source);
     }
     transferError_ = 0;
-    // The state is set before the command goes out: its reply may come at once.
-    bool sent;
+    SetResult(JobResult());
+    // The step is entered before the command goes out: its reply may come at once.
+    FtpStep step = FtpStep::DeleteTemporary;
+    std::string line = FtpCommandLine("DELE", tempName_, kMaxTextBytes);
     if (directoryPending_) {
         directoryPending_ = false;
         const bool shortName = directory_.size() < 2;
-        SetUploadState(shortName ? 2 : 1);
-        sent = SendCommand(shortName ? "CWD" : "MKD", directory_);
-    } else {
-        SetUploadState(5);
-        sent = SendCommand("DELE", tempName_);
+        step = shortName ? FtpStep::ChangeDirectory : FtpStep::MakeDirectory;
+        line = FtpCommandLine(shortName ? "CWD" : "MKD", directory_, kMaxTextBytes);
     }
-    if (!sent)
-        SetUploadState(0);
-    return sent;
+    Enter(step);
+    if (SendLine(line))
+        return true;
+    Enter(FtpStep::Ready);
+    ReleaseSource();
+    return false;
 }
 
-int FtpClient::OnRead(std::int32_t)
-{
-    std::lock_guard lock(mutex_);
-    std::uint32_t available = 0;
-    BytesAvailable(&available);
-    // Only what is there now is read; more data brings another Read event.
-    std::size_t budget = available > 0 ? available : 1;
-    std::vector<FtpReply> replies;
-    char buffer[4096];
-    while (budget > 0) {
-        std::size_t received = 0;
-        if (!Receive(buffer, std::min(sizeof buffer, budget), &received) || received == 0)
-            break;
-        budget -= std::min(budget, received);
-        for (auto& reply : reader_.Feed(std::string_view(buffer, received)))
-            replies.push_back(std::move(reply));
-    }
-    const std::uint64_t resets = resets_;
-    for (const auto& reply : replies) {
-        HandleReply(reply);
-        if (resets_ != resets)
-            break;  // the connection is being closed: later replies belong to nothing
-    }
-    return 0;
-}
-
-void FtpClient::HandleReply(const FtpReply& reply)
-{
-    const int state = uploadState_;
-    // MKD (1) and the DELEs (5, 8) may fail without harm: the directory may exist, the file not.
-    if (reply.code >= 400 && state != 1 && state != 5 && state != 8) {
-        // A refused transfer (7) must not go on to rename an incomplete file over a good one.
-        if (state == 2 || state == 4 || state == 6 || state == 7 || state == 9 || state == 10) {
-            AbandonUpload(reply.text);
-            return;
-        }
-        Post(reply.text, kSeverityWarning);
-    }
-    if (loginState_ != 3)
-        RunLogin(reply.code);
-    else if (state != 0)
-        RunUpload(reply);
-}
-
-void FtpClient::RunLogin(unsigned code)
-{
-    switch (loginState_) {
-    case 0:  // greeting
-        if (code >= 300)
-            return FailLogin(socket_error::ConnectionRefused);
-        loginState_ = 1;
-        if (!SendCommand("USER", userName_))
-            FailLogin(87);
-        return;
-    case 1:  // USER answered
-        if (code >= 400)
-            return FailLogin(87);
-        loginState_ = 2;
-        if (!SendCommand("PASS", password_))
-            FailLogin(86);
-        return;
-    case 2:  // PASS answered
-        if (code >= 300)
-            return FailLogin(86);
-        loginState_ = 3;
-        Report(ftp_progress::LoggedIn, 3);
-        return;
-    default:
-        return;
-    }
-}
-
-void FtpClient::RunUpload(const FtpReply& reply)
-{
-    switch (uploadState_) {
-    case 1:  // MKD answered, whatever it said
-        SetUploadState(2);
-        SendCommand("CWD", directory_.empty() ? std::string("/") : directory_);
-        break;
-    case 2:  // CWD
-        SetUploadState(5);
-        SendCommand("DELE", tempName_);
-        break;
-    case 5:  // DELE of the temporary name
-        SetUploadState(3);
-        SendLine("TYPE I\r\n");
-        break;
-    case 3:  // TYPE
-        if (passive_) {
-            SetUploadState(4);
-            SendLine("PASV\r\n");
-            break;
-        }
-        // Listening starts before PORT goes out: a server may connect as soon as it reads PORT.
-        std::uint32_t local;
-        if (!LocalAddress(&local) || !OpenListener()) {
-            AbandonUpload(ErrorCodeMessage(LastError()));
-            break;
-        }
-        SetUploadState(4);
-        SendLine(PortCommand(local, activePort_));
-        break;
-    case 4:  // PASV or PORT
-        if (passive_ && !OpenPassiveDataPath(reply.text)) {
-            AbandonUpload(reply.text);
-            break;
-        }
-        SetUploadState(6);
-        SendCommand("STOR", tempName_);
-        break;
-    case 6:  // STOR accepted, transfer starting
-        SetUploadState(7);
-        break;
-    case 7:  // transfer complete
-        CloseDataPath();
-        if (const std::int32_t error = transferError_; error != 0) {
-            AbandonUpload(ErrorCodeMessage(error));
-            break;
-        }
-        SetUploadState(8);
-        SendCommand("DELE", fileName_);
-        break;
-    case 8:  // DELE of the final name
-        SetUploadState(9);
-        SendCommand("RNFR", tempName_);
-        break;
-    case 9:  // RNFR
-        SetUploadState(10);
-        SendCommand("RNTO", fileName_);
-        break;
-    case 10:  // RNTO: done
-        SetUploadState(0);
-        {
-            std::lock_guard state(stateMutex_);
-            source_ = Source{};
-        }
-        Report(ftp_progress::UploadEnded, 0);
-        break;
-    default:
-        break;
-    }
-}
-
-// Login failed: the owner hears of it as a Close event carrying the code, then the connection
-// closes.
-void FtpClient::FailLogin(std::int32_t code)
-{
-    errors_.fill(0);
-    errors_[5] = code;
-    Notify(socket_event::Close, errors_.data());
-    Reset();
-}
-
-// The upload cannot go on: the reason goes to the event log, the upload ends and the connection
-// closes. The owner hears of the close as a Close event with code 0, as the reason is logged.
-void FtpClient::AbandonUpload(std::string_view message)
-{
-    Post(message, kSeverityError);
-    Reset();
-    errors_.fill(0);
-    Notify(socket_event::Close, errors_.data());
-}
-
-bool FtpClient::SendCommand(const char* verb, std::string_view argument)
-{
-    const std::string_view name(verb);
-    if (name != "USER" && name != "PASS" && !LoggedIn())
-        return false;
-    if (HasLineBreak(argument) || argument.size() > kMaxTextBytes)
-        return false;
-    std::string line(name);
-    line += ' ';
-    line += argument;
-    line += "\r\n";
-    return SendLine(line);
-}
-
-bool FtpClient::SendLine(const std::string& line)
-{
-    std::size_t done = 0;
-    for (int attempt = 0; attempt < kSendAttempts && done < line.size(); ++attempt) {
-        std::size_t sent = 0;
-        if (Send(line.data() + done, line.size() - done, &sent)) {
-            done += sent;
-            continue;
-        }
-        if (LastError() != socket_error::WouldBlock)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done == line.size();
-}
-
-void FtpClient::SetUploadState(int state)
+void FtpClient::Enter(FtpStep step)
 {
     {
         std::lock_guard lock(stateMutex_);
-        uploadState_ = state;
+        step_ = step;
     }
     stateChanged_.notify_all();
+    if (step == FtpStep::Idle || step == FtpStep::Ready)
+        StopWaiting();
 }
 
+void FtpClient::OnReply(const ServerReply& reply)
+{
+    std::lock_guard lock(mutex_);
+    const FtpStep step = step_;
+    if (step == FtpStep::Idle)
+        return;  // the session was reset: the reply belongs to nothing
+    if (reply.code >= 400) {
+        switch (RefusalMeaning(step)) {
+        case FtpRefusal::EndsUpload:
+            return FailUpload(reply.text);
+        case FtpRefusal::Warning:
+            Post(reply.text, kSeverityWarning);
+            break;
+        case FtpRefusal::Harmless:
+            break;
+        }
+    }
+    switch (step) {
+    case FtpStep::Idle:
+    case FtpStep::Ready:  // nothing asked: "421 Control connection timed out."
+        break;
+    case FtpStep::Greeting:  // "220 Test server ready."
+        OnGreeting(reply.code);
+        break;
+    case FtpStep::User:  // "331 Username ok, send password."
+        OnUserAnswered(reply.code);
+        break;
+    case FtpStep::Password:  // "230 Login successful."
+        OnPasswordAnswered(reply.code);
+        break;
+    case FtpStep::MakeDirectory:  // "257 "/cam" directory created." or "550 File exists."
+        Next(FtpStep::ChangeDirectory,
+             FtpCommandLine("CWD", directory_.empty() ? "/" : directory_, kMaxTextBytes));
+        break;
+    case FtpStep::ChangeDirectory:  // "250 "/cam" is the current directory."
+        Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
+        break;
+    case FtpStep::DeleteTemporary:  // "250 File removed." or "550 No such file or directory."
+        Next(FtpStep::Type, "TYPE I\r\n");
+        break;
+    case FtpStep::Type:  // "200 Type set to: Binary."
+        OnTypeAnswered();
+        break;
+    case FtpStep::DataPort:  // "227 Entering passive mode (127,0,0,1,181,93)."
+        OnDataPortAnswered(reply);
+        break;
+    case FtpStep::Store:  // "150 File status okay. About to open data connection."
+        Enter(FtpStep::Transfer);
+        AwaitReply();  // the data path restarts the wait as the bytes go out
+        break;
+    case FtpStep::Transfer:  // "226 Transfer complete."
+        OnTransferComplete();
+        break;
+    case FtpStep::DeleteFinal:  // "250 File removed." or "550 No such file or directory."
+        Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
+        break;
+    case FtpStep::RenameFrom:  // "350 Ready for destination name."
+        Next(FtpStep::RenameTo, FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
+        break;
+    case FtpStep::RenameTo:  // "250 Renaming ok."
+        Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
+        ReleaseSource();
+        ReportUploadEnded({JobOutcome::Done, std::string()});
+        break;
+    }
+}
+
+void FtpClient::OnGreeting(unsigned code)
+{
+    if (code >= 300)  // "421 Too many connections."
+        return FailLogin(FtpLoginFailure::GreetingRefused);
+    Enter(FtpStep::User);
+    if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
+        FailLogin(FtpLoginFailure::UserRefused);
+}
+
+void FtpClient::OnUserAnswered(unsigned code)
+{
+    if (code >= 400)  // "530 Not allowed."
+        return FailLogin(FtpLoginFailure::UserRefused);
+    Enter(FtpStep::Password);
+    if (!SendLine(FtpCommandLine("PASS", password_, kMaxTextBytes)))
+        FailLogin(FtpLoginFailure::PasswordRefused);
+}
+
+void FtpClient::OnPasswordAnswered(unsigned code)
+{
+    if (code >= 300)  // "530 Authentication failed."
+        return FailLogin(FtpLoginFailure::PasswordRefused);
+    Enter(FtpStep::Ready);
+    Report(ftp_progress::LoggedIn, 3);
+}
+
+void FtpClient::OnTypeAnswered()
+{
+    if (passive_)
+        return Next(FtpStep::DataPort, "PASV\r\n");
+    // Listening starts before PORT goes out: a server may connect as soon as it reads PORT.
+    std::uint32_t local;
+    if (!LocalAddress(&local) || !OpenListener())
+        return FailUpload(ErrorCodeMessage(LastError()));
+    Next(FtpStep::DataPort, PortCommand(local, activePort_));
+}
+
+void FtpClient::OnDataPortAnswered(const ServerReply& reply)
+{
+    if (passive_ && !OpenPassiveDataPath(reply.text))
+        return FailUpload(reply.text);
+    Next(FtpStep::Store, FtpCommandLine("STOR", tempName_, kMaxTextBytes));
+}
+
+void FtpClient::OnTransferComplete()
+{
+    CloseDataPath();
+    if (const std::int32_t error = transferError_; error != 0)
+        return FailUpload(ErrorCodeMessage(error));
+    Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+}
+
+void FtpClient::Next(FtpStep next, const std::string& line)
+{
+    Enter(next);
+    if (!SendLine(line))
+        FailUpload(ErrorCodeMessage(LastError()));
+}
+
+// "The server did not answer within 60 seconds". During the login the owner hears of it as a
+// Close event without a code, as the reason is logged.
+void FtpClient::OnNoReply()
+{
+    std::lock_guard lock(mutex_);
+    const FtpStep step = step_;
+    if (step == FtpStep::Idle || step == FtpStep::Ready)
+        return;  // nothing was due any more
+    const std::string text = NoAnswerText("server", ReplyTimeoutMs());
+    if (IsUploadStep(step))
+        return FailUpload(text);
+    Post(text, kSeverityError);
+    HangUp(0);
+}
+
+// No connection: nothing is due any more. The owner learns of it from the notification that
+// follows this handler.
+int FtpClient::OnConnect(std::int32_t error)
+{
+    if (error != 0) {
+        std::lock_guard lock(mutex_);
+        Enter(FtpStep::Idle);
+    }
+    return 1;
+}
+
+// The server hung up. During an upload that ends it; otherwise the owner learns of the close
+// from the notification that follows this handler.
+int FtpClient::OnClose(std::int32_t error)
+{
+    std::lock_guard lock(mutex_);
+    if (IsUploadStep(step_)) {
+        HangUp(error);
+        ReportUploadEnded({JobOutcome::Failed, kClosedByServer});
+    }
+    return 1;
+}
+
+// Login failed: the connection closes, then the owner hears of it as a Close event carrying the
+// code.
+void FtpClient::FailLogin(FtpLoginFailure failure)
+{
+    HangUp(static_cast<std::int32_t>(failure));
+}
+
+// The upload cannot go on: the reason goes to the event log and the upload ends. The owner hears
+// of the close as a Close event with code 0, as the reason is logged.
+void FtpClient::FailUpload(std::string_view logged)
+{
+    Post(logged, kSeverityError);
+    HangUp(0);
+    ReportUploadEnded({JobOutcome::Failed, std::string(WithoutLineEnd(logged))});
+}
+
+// Closes the session and only then tells the owner, as a Close notification carrying `code`, so
+// that what the owner does about it (a reset, its flags) finds the connection settled.
+void FtpClient::HangUp(std::int32_t code)
+{
+    CloseSession();
+    Close(false, kResetCloseMs);
+    NetworkEvents closed;
+    closed.errors[socket_event::SlotOf(socket_event::Close)] = code;
+    Notify(socket_event::Close, closed.errors.data());
+}
+
+// The client's last call on an upload: the connection is settled and the source let go before,
+// so that whoever sees the report may at once let go of what it lent the upload (the buffer, the
+// progress window).
+void FtpClient::ReportUploadEnded(JobResult result)
+{
+    SetResult(std::move(result));
+    Report(ftp_progress::UploadEnded, 0);
+}
+
+// Called with the step already out of the transfer: a chunk being sent from the source is
+// waited for, later ones see the step and stop.
+void FtpClient::ReleaseSource()
+{
+    {
+        std::lock_guard state(stateMutex_);
+        source_ = Source{};
+    }
+    std::lock_guard sending(sendMutex_);
+}
+
+// The window first, then the callback: an owner that polls what its callback records then knows
+// that its window has been told too.
 void FtpClient::Report(std::uint32_t kind, std::uint32_t detail)
 {
     FtpProgressCallback callback;
@@ -338,10 +370,10 @@ void FtpClient::Report(std::uint32_t kind, std::uint32_t detail)
         window = progressWindow_;
         message = progressMessage_;
     }
-    if (callback)
-        callback(this, user, kind, detail);
     if (window)
         window->SendProgressMessage(message, kind, detail);
+    if (callback)
+        callback(this, user, kind, detail);
 }
 
 void FtpClient::Post(std::string_view message, std::uint32_t severity)

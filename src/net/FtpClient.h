@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "net/AsyncSocket.h"
+#include "net/Dialogue.h"
 #include "net/FtpProtocol.h"
 #include "platform/FileDescriptor.h"
 
@@ -21,7 +21,7 @@ class FtpClient;
 // Progress reports of the client (kind, detail).
 namespace ftp_progress {
 inline constexpr std::uint32_t LoggedIn = 1;     // detail 3
-inline constexpr std::uint32_t UploadEnded = 2;  // detail 0: completed or abandoned
+inline constexpr std::uint32_t UploadEnded = 2;  // detail 0: how, says Result()
 }  // namespace ftp_progress
 
 using FtpProgressCallback = void (*)(FtpClient* client, void* user, std::uint32_t kind,
@@ -43,14 +43,22 @@ public:
 //   MKD dir, CWD dir (first upload of a connection only), DELE tmp_name, TYPE I, PASV or PORT,
 //   STOR tmp_name, DELE name, RNFR tmp_name, RNTO name
 //
-// A refused command (other than MKD and the DELEs, which may fail harmlessly) is posted to the
-// event log, ends the upload and closes the connection; the owner learns of the close through
-// the socket callback (Close event). The client never sends QUIT: closing ends a session.
+// Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
+// changes. A refused command (other than MKD and the DELEs, which may fail harmlessly), a reply
+// that does not come within the reply time-out and a connection the server closes end the upload
+// as failed: the reason goes to the event log (a closed connection is only reported), the
+// connection closes and the owner hears of the close through the socket callback (Close event).
+// The client never sends QUIT: closing ends a session.
+//
+// Every upload ends with one UploadEnded report, sent to the progress window and then to the
+// progress callback, and only once the client is through with the upload: the connection is
+// settled, the buffer is no longer read, and Result tells how it ended. Nothing of the job
+// is called after it.
 //
 // Threads: replies are handled on the control connection's notification thread, the data is
 // sent on the data connection's thread (passive) or the listening socket's (active). The owner
 // calls Connect, Reset and the uploads from its own thread.
-class FtpClient : public AsyncSocket {
+class FtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultActivePort = 1150;
     static constexpr std::size_t kChunkBytes = 1024;
@@ -67,7 +75,7 @@ public:
     bool Connect(std::string_view host, std::uint16_t port, SocketWindow* window,
                  std::uint32_t message);
     // Closes the control and data connections (without waiting) and forgets the login. An
-    // upload in progress ends with the UploadEnded report.
+    // upload in progress ends as abandoned, with the UploadEnded report.
     bool Reset();
     // Refused (false, nothing sent) unless logged in and idle, the remote path names a file
     // (at most kMaxTextBytes, no line breaks) and, for a file, the file opens. A buffer is not
@@ -84,14 +92,14 @@ public:
     void SetProgressCallback(FtpProgressCallback callback, void* user);
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
-    bool LoggedIn() const { return loginState_ == 3; }
-    int UploadState() const { return uploadState_; }
+    bool LoggedIn() const { return step_ >= FtpStep::Ready; }
 
 protected:
-    int OnRead(std::int32_t error) override;
+    void OnReply(const ServerReply& reply) override;
+    void OnNoReply() override;
     int OnWrite(std::int32_t) override { return 1; }
-    int OnConnect(std::int32_t) override { return 1; }
-    int OnClose(std::int32_t) override { return 1; }
+    int OnConnect(std::int32_t error) override;
+    int OnClose(std::int32_t error) override;
 
 private:
     // Where the bytes of the current upload come from.
@@ -102,15 +110,23 @@ private:
         bool taken = false;  // the transfer has started sending it
     };
 
-    void HandleReply(const FtpReply& reply);
-    void RunLogin(unsigned code);
-    void RunUpload(const FtpReply& reply);
-    void FailLogin(std::int32_t code);
-    void AbandonUpload(std::string_view message);
+    void Enter(FtpStep step);
+    // The handlers of the steps that do more than send the next command.
+    void OnGreeting(unsigned code);
+    void OnUserAnswered(unsigned code);
+    void OnPasswordAnswered(unsigned code);
+    void OnTypeAnswered();
+    void OnDataPortAnswered(const ServerReply& reply);
+    void OnTransferComplete();
+    // Enters `next` and sends its command; a command that cannot go out fails the upload.
+    void Next(FtpStep next, const std::string& line);
     bool StartUpload(Source source, const std::string& remotePath);
-    bool SendCommand(const char* verb, std::string_view argument);
-    bool SendLine(const std::string& line);
-    void SetUploadState(int state);
+    void FailLogin(FtpLoginFailure failure);
+    void FailUpload(std::string_view logged);
+    void HangUp(std::int32_t code);
+    void ReportUploadEnded(JobResult result);
+    FtpStep CloseSession();
+    void ReleaseSource();
     void Report(std::uint32_t kind, std::uint32_t detail);
     void Post(std::string_view message, std::uint32_t severity);
 
@@ -129,18 +145,16 @@ private:
 
     EventLog* const log_;
 
-    mutable std::recursive_mutex mutex_;  // the machines, names and settings below
-    std::atomic<int> loginState_{0};      // 0 greeting, 1 USER sent, 2 PASS sent, 3 logged in
-    std::atomic<int> uploadState_{0};     // 0 idle, 1 to 10 as the commands go
-    std::uint64_t resets_ = 0;
+    mutable std::recursive_mutex mutex_;  // the dialogue, names and settings below
+    std::atomic<FtpStep> step_{FtpStep::Idle};
+    // Cleared once the first upload of a connection has entered (or needs no) remote directory;
+    // later uploads land in that same directory.
     bool directoryPending_ = true;
     std::string userName_;
     std::string password_;
     std::string fileName_;
     std::string tempName_;
     std::string directory_;
-    std::array<std::int32_t, socket_event::kSlots> errors_{};
-    FtpReplyReader reader_;
     FtpProgressCallback progress_ = nullptr;
     void* progressUser_ = nullptr;
     FtpProgressWindow* progressWindow_ = nullptr;
@@ -148,8 +162,8 @@ private:
     std::atomic<bool> passive_{true};
     std::atomic<std::uint16_t> activePort_{kDefaultActivePort};
 
-    // The data path: it waits for upload-state changes and reads the source under stateMutex_,
-    // and holds sendMutex_ while it sends from the source, so that a reset can be sure the
+    // The data path: it waits for step changes and reads the source under stateMutex_, and
+    // holds sendMutex_ while it sends from the source, so that the client can be sure the
     // caller's buffer is no longer read once it reports the upload ended.
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;

@@ -95,7 +95,8 @@ void FtpClient::OnDataEvents(std::uint32_t events)
     if (!(events & socket_event::Write))
         return;
     if (!WaitForTransferStart()) {
-        if (uploadState_ == 4 || uploadState_ == 6)
+        const FtpStep step = step_;
+        if (step == FtpStep::DataPort || step == FtpStep::Store)
             dataSocket_.Close(false, 0);  // the server never started the transfer
         return;
     }
@@ -105,15 +106,15 @@ void FtpClient::OnDataEvents(std::uint32_t events)
 
 // The data connection may be up before the server has even read STOR (a server may connect in
 // active mode as soon as it reads PORT). Bytes sent before the server accepted STOR can be lost
-// or refused, so sending waits for its preliminary reply (state 7).
+// or refused, so sending waits for its preliminary reply (the Transfer step).
 bool FtpClient::WaitForTransferStart()
 {
     std::unique_lock lock(stateMutex_);
     stateChanged_.wait_for(lock, std::chrono::milliseconds(kTransferStartTimeoutMs), [this] {
-        const int state = uploadState_;
-        return state != 3 && state != 4 && state != 6;
+        const FtpStep step = step_;
+        return step != FtpStep::Type && step != FtpStep::DataPort && step != FtpStep::Store;
     });
-    return uploadState_ == 7;
+    return step_ == FtpStep::Transfer;
 }
 
 void FtpClient::SendSource()
@@ -130,8 +131,8 @@ void FtpClient::SendSource()
     std::uint8_t chunk[kChunkBytes];
     for (;;) {
         std::unique_lock sending(sendMutex_);
-        if (uploadState_ != 7)
-            return;  // abandoned: the source may be gone
+        if (step_ != FtpStep::Transfer)
+            return;  // ended: the source may be gone
         const void* data = chunk;
         std::size_t length = 0;
         if (source.buffer) {
@@ -154,10 +155,12 @@ void FtpClient::SendSource()
             return;
         }
         position += ok ? sent : 0;
+        if (ok && sent > 0)
+            AwaitReply();  // progress: the server's silence is measured from here
         if (!ok || sent < length) {
             std::unique_lock lock(stateMutex_);
             stateChanged_.wait_for(lock, std::chrono::milliseconds(kPartialSendPauseMs),
-                                   [this] { return uploadState_ != 7; });
+                                   [this] { return step_ != FtpStep::Transfer; });
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "net/AsyncSocket.h"
+#include "net/ServerReply.h"
 
 namespace stillwave {
 namespace {
@@ -10,26 +11,6 @@ namespace {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool IsPrintable(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte <= 0x7E;
-}
-
-// Reads up to six digits at `pos` (a longer run counts as too large), moving past all of them.
-unsigned ReadNumber(std::string_view text, std::size_t* pos)
-{
-    unsigned value = 0;
-    int digits = 0;
-    for (; *pos < text.size() && IsDigit(text[*pos]); ++*pos) {
-        if (++digits <= 6)
-            value = value * 10 + static_cast<unsigned>(text[*pos] - '0');
-        else
-            value = 1000000;
-    }
-    return value;
 }
 
 bool SkipToDigit(std::string_view text, std::size_t* pos)
@@ -46,60 +27,40 @@ std::size_t LastSeparator(std::string_view path)
 
 }  // namespace
 
-std::vector<FtpReply> FtpReplyReader::Feed(std::string_view bytes)
+bool IsUploadStep(FtpStep step)
 {
-    std::vector<FtpReply> replies;
-    for (char c : bytes) {
-        if (c == '\r' || c == '\n')
-            EndLine(&replies);
-        else if (line_.size() < kMaxLineBytes)
-            line_.push_back(c);
+    return step > FtpStep::Ready;
+}
+
+FtpRefusal RefusalMeaning(FtpStep step)
+{
+    switch (step) {
+    case FtpStep::MakeDirectory:
+    case FtpStep::DeleteTemporary:
+    case FtpStep::DeleteFinal:
+        return FtpRefusal::Harmless;
+    case FtpStep::ChangeDirectory:
+    case FtpStep::DataPort:
+    case FtpStep::Store:
+    case FtpStep::Transfer:  // a refused transfer must not go on to rename a partial file
+    case FtpStep::RenameFrom:
+    case FtpStep::RenameTo:
+        return FtpRefusal::EndsUpload;
+    default:
+        return FtpRefusal::Warning;
     }
-    return replies;
 }
 
-void FtpReplyReader::Clear()
+std::string FtpCommandLine(std::string_view verb, std::string_view argument,
+                           std::size_t maxArgument)
 {
-    line_.clear();
-    reply_.clear();
-}
-
-void FtpReplyReader::EndLine(std::vector<FtpReply>* replies)
-{
-    if (line_.empty())
-        return;  // the LF of a CR LF, or a blank line
-    if (reply_.size() + line_.size() + 2 <= kMaxReplyBytes || reply_.empty()) {
-        reply_ += line_;
-        reply_ += "\r\n";
-    }
-    if (IsFinalReplyLine(line_)) {
-        replies->push_back({FtpReplyCode(reply_), std::move(reply_)});
-        reply_.clear();
-    }
-    line_.clear();
-}
-
-bool IsFinalReplyLine(std::string_view line)
-{
-    std::size_t pos = 0;
-    while (pos < line.size() && (static_cast<unsigned char>(line[pos]) <= 0x20 ||
-                                 static_cast<unsigned char>(line[pos]) > 0x7E))
-        ++pos;
-    if (pos == line.size() || !IsDigit(line[pos]))
-        return false;
-    while (pos < line.size() && IsDigit(line[pos]))
-        ++pos;
-    while (pos < line.size() && !IsPrintable(line[pos]))
-        ++pos;
-    return pos == line.size() || line[pos] != '-';
-}
-
-unsigned FtpReplyCode(std::string_view text)
-{
-    std::size_t pos = 0;
-    while (pos < text.size() && static_cast<unsigned char>(text[pos]) <= 0x20)
-        ++pos;
-    return ReadNumber(text, &pos);
+    if (HasLineBreak(argument) || argument.size() > maxArgument)
+        return std::string();
+    std::string line(verb);
+    line += ' ';
+    line += argument;
+    line += "\r\n";
+    return line;
 }
 
 bool ParsePassiveReply(std::string_view reply, std::string* host, std::uint16_t* port)
@@ -127,10 +88,10 @@ bool ParsePassiveReply(std::string_view reply, std::string* host, std::uint16_t*
     }
     if (!SkipToDigit(reply, &pos))
         return false;
-    const unsigned high = ReadNumber(reply, &pos);
+    const unsigned high = ReadReplyNumber(reply, &pos);
     if (!SkipToDigit(reply, &pos))
         return false;
-    const unsigned low = ReadNumber(reply, &pos);
+    const unsigned low = ReadReplyNumber(reply, &pos);
     if (high > 255 || low > 255)
         return false;
     if (host)

@@ -4,43 +4,53 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace stillwave {
 
-// One complete server reply: the code of its first line and its text as received (lines end in
-// CR LF), cut to FtpReplyReader::kMaxReplyBytes.
-struct FtpReply {
-    unsigned code = 0;
-    std::string text;
+// What the FTP client waits for: the reply to the command it sent last. The upload steps run in
+// this order; MKD and CWD only on the first upload of a connection.
+enum class FtpStep {
+    Idle,             // no connection
+    Greeting,         // 220 once connected
+    User,             // 331 to USER
+    Password,         // 230 to PASS
+    Ready,            // logged in, no upload: nothing is due
+    MakeDirectory,    // 257 to MKD dir (550 when it exists: harmless)
+    ChangeDirectory,  // 250 to CWD dir
+    DeleteTemporary,  // 250 to DELE tmp_name (550 when there is none: harmless)
+    Type,             // 200 to TYPE I
+    DataPort,         // 227 to PASV, or 200 to PORT
+    Store,            // 150 to STOR tmp_name: the transfer starts
+    Transfer,         // 226 once the data is through
+    DeleteFinal,      // 250 to DELE name (harmless)
+    RenameFrom,       // 350 to RNFR tmp_name
+    RenameTo,         // 250 to RNTO name: the upload is done
 };
 
-// Splits the bytes of a control connection into replies. A reply ends with its final line (see
-// IsFinalReplyLine); the lines of a multi-line reply, and a reply split over several reads, are
-// collected first. Memory stays bounded whatever the server sends: a line longer than
-// kMaxLineBytes keeps only its start, a reply longer than kMaxReplyBytes only its first lines.
-class FtpReplyReader {
-public:
-    static constexpr std::size_t kMaxLineBytes = 2048;
-    static constexpr std::size_t kMaxReplyBytes = 4096;
+// Whether an upload is in progress in the step.
+bool IsUploadStep(FtpStep step);
 
-    // The replies the bytes complete, in order.
-    std::vector<FtpReply> Feed(std::string_view bytes);
-    void Clear();
+// What a refusal (a reply of 400 or more) means in a step.
+enum class FtpRefusal {
+    Harmless,    // MKD and the DELEs: the directory may exist, the file may not
+    Warning,     // logged as a warning, then the step acts on the code (login, TYPE, no command)
+    EndsUpload,  // logged as an error; the upload ends and the connection closes
+};
+FtpRefusal RefusalMeaning(FtpStep step);
 
-private:
-    void EndLine(std::vector<FtpReply>* replies);
-
-    std::string line_;
-    std::string reply_;
+// The codes a failed login is reported with (in the Close slot of a Close notification); the
+// worker logs them as "Error Code: <n>" with the classic system text of that number, which is
+// what users have always been shown for these cases.
+enum class FtpLoginFailure : std::int32_t {
+    GreetingRefused = 10061,  // "Connection refused"
+    UserRefused = 87,         // "One or mor parameters are invalid"
+    PasswordRefused = 86,     // no text of its own: "Unknown Winsock error"
 };
 
-// A line ends a reply when it starts with a number (after blanks) that is not followed by a
-// hyphen: "220 Ready" and "220" do, "220-Welcome" and "Welcome" do not.
-bool IsFinalReplyLine(std::string_view line);
-
-// The number at the start of a reply (blanks skipped); 0 when there is none.
-unsigned FtpReplyCode(std::string_view text);
+// "VERB argument\r\n"; empty when the argument holds a line break or is longer than
+// `maxArgument`, as it could then end the command early or start another.
+std::string FtpCommandLine(std::string_view verb, std::string_view argument,
+                           std::size_t maxArgument);
 
 // Reads a passive-mode reply such as
 //   227 Entering Passive Mode (192,168,1,5,19,137)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
@@ -46,10 +47,12 @@ bool FtpWorker::Disconnect()
     connecting_ = false;
     connected_ = false;
     Stop(true, kDefaultStopTimeoutMs);
-    client_.Reset();
+    client_.Reset();  // an upload in progress ends as abandoned
     {
         std::lock_guard lock(mutex_);
         connectRequest_ = false;
+        if (job_)  // queued, never started
+            lastResult_ = {JobOutcome::Abandoned, std::string()};
         job_ = false;
     }
     changed_.notify_all();
@@ -85,6 +88,7 @@ bool FtpWorker::QueueJob(const std::string& localPath, const void* buffer, std::
         size_ = size;
         jobType_ = 2;
         job_ = true;
+        lastResult_ = JobResult();
     }
     changed_.notify_all();
     return true;
@@ -94,6 +98,12 @@ bool FtpWorker::JobPending() const
 {
     std::lock_guard lock(mutex_);
     return job_;
+}
+
+JobResult FtpWorker::LastJobResult() const
+{
+    std::lock_guard lock(mutex_);
+    return lastResult_;
 }
 
 // Serves requests back to back, so a job queued right after the previous one ended starts at once
@@ -173,16 +183,19 @@ void FtpWorker::RunJob()
     const bool started = buffer ? client_.UploadBuffer(buffer, size, remotePath)
                                 : client_.UploadFile(localPath, remotePath);
     if (!started) {
-        EndJob();  // nothing was sent, so no report will end it
+        // Nothing was sent, so no report will end it.
+        EndJob({JobOutcome::Failed, client_.LoggedIn() ? "The upload could not be started"
+                                                       : "Not connected to the server"});
         return;
     }
     WaitFor({false, false, true}, kForever);
 }
 
-void FtpWorker::EndJob()
+void FtpWorker::EndJob(JobResult result)
 {
     {
         std::lock_guard lock(mutex_);
+        lastResult_ = std::move(result);
         job_ = false;
         completion_ = true;
     }
@@ -219,15 +232,20 @@ void FtpWorker::PostCode(std::int32_t code)
         log_->Post(kLogTitle, ErrorCodeMessage(code), std::string_view(), kSeverityError);
 }
 
-void FtpWorker::OnProgress(FtpClient*, void* user, std::uint32_t kind, std::uint32_t detail)
+// The client's last call on a job is its UploadEnded report, so the job may be let go here.
+void FtpWorker::OnProgress(FtpClient* client, void* user, std::uint32_t kind,
+                           std::uint32_t detail)
 {
     auto* self = static_cast<FtpWorker*>(user);
+    JobResult result = kind == ftp_progress::UploadEnded ? client->Result() : JobResult();
     {
         std::lock_guard lock(self->mutex_);
         if (self->connecting_) {
             if (kind == ftp_progress::LoggedIn && detail == 3)
                 self->completion_ = true;
         } else if (self->jobType_ == 2 && kind == ftp_progress::UploadEnded) {
+            if (self->job_)
+                self->lastResult_ = std::move(result);
             self->job_ = false;
             self->completion_ = true;
         }
@@ -239,11 +257,14 @@ int FtpWorker::OnSocketEvents(AsyncSocket*, void* user, std::uint32_t events,
                               const std::int32_t* errors)
 {
     auto* self = static_cast<FtpWorker*>(user);
-    if ((events & socket_event::Connect) && errors && errors[4] != 0) {
-        self->PostCode(errors[4]);
+    using socket_event::SlotOf;
+    const std::int32_t connectError = errors ? errors[SlotOf(socket_event::Connect)] : 0;
+    const std::int32_t closeError = errors ? errors[SlotOf(socket_event::Close)] : 0;
+    if ((events & socket_event::Connect) && connectError != 0) {
+        self->PostCode(connectError);
     } else if (events & socket_event::Close) {
-        if (errors && errors[5] != 0)
-            self->PostCode(errors[5]);
+        if (closeError != 0)
+            self->PostCode(closeError);
         self->client_.Reset();
         self->connected_ = false;
         self->connecting_ = false;

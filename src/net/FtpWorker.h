@@ -20,7 +20,11 @@ class EventLog;
 // JobPending. Failures go to the event log under "FTP".
 //
 // A connect waits up to the connect time-out (30 s) for the login; a job stays pending until its
-// upload ends (completed, refused or cut off) or the worker disconnects.
+// upload ends (completed, refused, cut off or timed out: the client's reply time-out bounds
+// every wait on the server) or the worker disconnects. A job stops being pending only once the
+// client is through with it: the connection state is settled (a failed upload has already
+// cleared IsConnected), the progress window has had its last report of the job, and
+// LastJobResult tells how it ended.
 class FtpWorker : public WorkerThread {
 public:
     static constexpr std::uint32_t kConnectTimeoutMs = 30000;
@@ -41,6 +45,9 @@ public:
     bool IsConnecting() const { return connecting_; }
     bool IsConnected() const { return connected_; }
     bool JobPending() const;
+    // How the last job ended: Done, Failed with the reason, or Abandoned by Disconnect; None
+    // while one is pending.
+    JobResult LastJobResult() const;
 
     FtpClient& Client() { return client_; }
     // For tests: how long a connect may take before it is given up.
@@ -61,7 +68,7 @@ private:
     Wake WaitFor(WaitSet set, std::uint32_t timeoutMs);
     void RunConnect();
     void RunJob();
-    void EndJob();
+    void EndJob(JobResult result);
     bool QueueJob(const std::string& localPath, const void* buffer, std::uint32_t size,
                   const std::string& remotePath);
     void PostCode(std::int32_t code);
@@ -86,6 +93,7 @@ private:
     std::string remotePath_;
     const void* buffer_ = nullptr;
     std::uint32_t size_ = 0;
+    JobResult lastResult_;
 
     FtpClient client_;  // declared last: destroyed first, while its callbacks' targets still exist
 };

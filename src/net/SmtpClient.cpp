@@ -94,6 +94,7 @@ bool SmtpClient::Send(const MimeMessage& message, std::string_view greetingDomai
     Enter(Step::Idle);
     ResetDelivery();
     SetLastError(std::string());
+    SetResult(JobResult());
     const std::string* to = message.TopHeader("To");
     const std::string* from = message.TopHeader("From");
     MailAddress sender;
@@ -125,6 +126,7 @@ bool SmtpClient::Send(const MimeMessage& message, std::string_view greetingDomai
     SetEventMask(socket_event::ClientMask);
     SetWindow(window, windowMessage);
     Enter(Step::Greeting);
+    AwaitReply();  // the connection and the greeting
     if (!Connect(&address, sizeof address)) {
         Fail("Unable to connect to the e-mail server: " + ErrorText(AsyncSocket::LastError()));
         return false;
@@ -136,6 +138,8 @@ void SmtpClient::Close()
 {
     {
         std::lock_guard lock(mutex_);
+        if (step_ != Step::Idle)
+            SetResult({JobOutcome::Abandoned, std::string()});
         Enter(Step::Idle);
         ResetDelivery();
     }
@@ -151,12 +155,14 @@ void SmtpClient::ResetDelivery()
     dataPosition_ = 0;
     dataLength_ = 0;
     capabilities_ = SmtpCapabilities();
-    reader_.Clear();
+    ForgetPartialReply();
 }
 
 void SmtpClient::Enter(Step step)
 {
     step_ = step;
+    if (step == Step::Idle)
+        StopWaiting();
 }
 
 void SmtpClient::Report(SmtpProgress code)
@@ -165,45 +171,49 @@ void SmtpClient::Report(SmtpProgress code)
         progress_->SmtpProgressMessage(progressMessage_, code, *this);
 }
 
-// Ends the delivery. The connection and the log entry come first, so that whoever sees the
-// report finds the client idle (and may start the next delivery) and the failure recorded.
+// Ends the delivery. The connection, the log entry and the result come first, so that whoever
+// sees the report finds the client idle (and may start the next delivery) and the failure
+// recorded.
 void SmtpClient::Fail(std::string text)
 {
     SetLastError(std::move(text));
     Enter(Step::Idle);
     AsyncSocket::Close(true, 0);
+    const std::string reason = LastError();
     if (log_ != nullptr)
-        log_->Post(kLogTitle, LastError(), host_, kSeverityError);
+        log_->Post(kLogTitle, reason, host_, kSeverityError);
+    SetResult({JobOutcome::Failed, reason});
     Report(SmtpProgress::Failed);
 }
 
-int SmtpClient::OnRead(std::int32_t)
+// The message was accepted: the delivery is done, whatever the server says to QUIT.
+void SmtpClient::Finish()
+{
+    Enter(Step::Idle);
+    AsyncSocket::Close(true, 0);
+    SetResult({JobOutcome::Done, std::string()});
+    Report(SmtpProgress::Done);
+}
+
+void SmtpClient::OnReply(const ServerReply& reply)
 {
     std::lock_guard lock(mutex_);
-    // Everything waiting is read (a Read notification comes again only after a receive).
-    bool overflow = false;
-    char buffer[4096];
-    for (;;) {
-        std::size_t received = 0;
-        if (!Receive(buffer, sizeof buffer, &received) || received == 0)
-            break;
-        if (step_ != Step::Idle && !reader_.Append(std::string_view(buffer, received)))
-            overflow = true;
-        if (received < sizeof buffer)
-            break;
-    }
-    if (step_ == Step::Idle) {
-        reader_.Clear();
-        return 0;
-    }
-    if (overflow) {
-        Fail("The e-mail server sent an overlong reply");
-        return 0;
-    }
-    std::string reply;
-    while (step_ != Step::Idle && reader_.Next(&reply))
-        HandleReply(reply);
-    return 0;
+    if (step_ == Step::Idle)
+        return;  // the delivery ended: the reply belongs to nothing
+    if (reply.truncated)
+        return Fail("The e-mail server sent an overlong reply");
+    HandleReply(reply);
+}
+
+// "The e-mail server did not answer within 60 seconds".
+void SmtpClient::OnNoReply()
+{
+    std::lock_guard lock(mutex_);
+    if (step_ == Step::Idle)
+        return;  // nothing was due any more
+    if (step_ == Step::Quit)
+        return Finish();
+    Fail(NoAnswerText("e-mail server", ReplyTimeoutMs()));
 }
 
 int SmtpClient::OnWrite(std::int32_t)
@@ -228,9 +238,7 @@ int SmtpClient::OnClose(std::int32_t)
     if (step_ == Step::Idle)
         return 0;
     if (step_ == Step::Quit) {
-        // The message was accepted; a server that hangs up instead of answering QUIT is done.
-        Enter(Step::Idle);
-        Report(SmtpProgress::Done);
+        Finish();  // a server that hangs up instead of answering QUIT is done
         return 0;
     }
     Fail("The e-mail server closed the connection");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "net/AsyncSocket.h"
+#include "net/Dialogue.h"
 #include "net/SmtpReply.h"
 
 namespace stillwave {
@@ -37,9 +38,13 @@ public:
 
 // Delivers one MIME message to an SMTP server. Send starts the delivery; the dialogue then runs
 // reply by reply on the socket's notification thread and reports through the progress window.
-// Failures end the delivery with SmtpProgress::Failed, the reason in LastError() and an error in
-// the event log under "SMTP (E-mail)". The password is kept in memory only and never logged.
-class SmtpClient : public AsyncSocket {
+// Failures (a refusal, a lost connection, a server silent past the reply time-out) end the
+// delivery with SmtpProgress::Failed, the reason in LastError() and an error in the event log
+// under "SMTP (E-mail)". The password is kept in memory only and never logged.
+//
+// The Done and Failed reports are the client's last calls on a delivery: the connection is
+// closed and Result() final before they are sent. Close abandons a delivery without a report.
+class SmtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;
     static constexpr std::size_t kChunkBytes = 2048;
@@ -64,7 +69,8 @@ public:
     // no "To" or "From" address, or when the connection cannot be started.
     bool Send(const MimeMessage& message, std::string_view greetingDomain, std::string_view host,
               SocketWindow* window, std::uint32_t windowMessage);
-    // Abandons any delivery, frees its buffers and closes the connection without waiting.
+    // Abandons any delivery (its result becomes Abandoned, with no report), frees its buffers
+    // and closes the connection without waiting.
     void Close();
     // A delivery is running while the connection is up.
     bool Busy() const { return State() == SocketState::Connected; }
@@ -74,7 +80,8 @@ public:
     std::size_t DataLength() const { return dataLength_.load(); }
 
 protected:
-    int OnRead(std::int32_t error) override;
+    void OnReply(const ServerReply& reply) override;
+    void OnNoReply() override;
     int OnWrite(std::int32_t error) override;
     int OnConnect(std::int32_t error) override;
     int OnClose(std::int32_t error) override;
@@ -97,8 +104,8 @@ private:
     };
 
     void Enter(Step step);
-    void HandleReply(const std::string& reply);
-    void HandleFailure(const std::string& reply);
+    void HandleReply(const ServerReply& reply);
+    void HandleFailure(const ServerReply& reply);
     void OnGreeting();
     void OnEhlo(const std::string& reply);
     void OnAuthStart(const std::string& reply);
@@ -107,9 +114,9 @@ private:
     void SendData();
     bool SendCommand(const std::string& line);
     bool SendCredentialLine(std::string line);
-    bool SendAll(const char* data, std::size_t length);
     void Report(SmtpProgress code);
     void Fail(std::string text);
+    void Finish();
     void SetLastError(std::string text);
     void ResetDelivery();
 
@@ -132,7 +139,6 @@ private:
     SmtpAuthMethod chosenMethod_ = SmtpAuthMethod::CramMd5;  // the user's choice
     SmtpAuthMethod method_ = SmtpAuthMethod::CramMd5;        // the one being tried
     SmtpCapabilities capabilities_;
-    SmtpReplyReader reader_;
 
     std::atomic<std::size_t> dataPosition_{0};
     std::atomic<std::size_t> dataLength_{0};

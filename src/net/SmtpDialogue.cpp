@@ -12,13 +12,6 @@ namespace stillwave {
 
 namespace {
 
-std::string WithoutLineEnd(std::string_view reply)
-{
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
-        reply.remove_suffix(1);
-    return std::string(reply);
-}
-
 std::string_view MechanismName(SmtpAuthMethod method)
 {
     switch (method) {
@@ -31,9 +24,9 @@ std::string_view MechanismName(SmtpAuthMethod method)
 }  // namespace
 
 // One whole reply, in the state that waited for it.
-void SmtpClient::HandleReply(const std::string& reply)
+void SmtpClient::HandleReply(const ServerReply& reply)
 {
-    const int code = ReplyCode(reply);
+    const unsigned code = reply.code;
     if (code == 0 || code >= 400) {
         HandleFailure(reply);
         return;
@@ -49,10 +42,10 @@ void SmtpClient::HandleReply(const std::string& reply)
         SendMail();
         break;
     case Step::Ehlo:
-        OnEhlo(reply);
+        OnEhlo(reply.text);
         break;
     case Step::AuthStart:
-        OnAuthStart(reply);
+        OnAuthStart(reply.text);
         break;
     case Step::AuthUser:  // "334 UGFzc3dvcmQ6" (Password:)
         if (SendCredentialLine(Base64::EncodeLine(password_)))
@@ -69,24 +62,22 @@ void SmtpClient::HandleReply(const std::string& reply)
     case Step::Message:  // "250 2.0.0 Ok: queued as 4F2A1"
         if (dataPosition_ < data_.size()) {
             Fail("The e-mail server answered before the message was complete: " +
-                 WithoutLineEnd(reply));
+                 std::string(WithoutLineEnd(reply.text)));
         } else if (SendCommand("QUIT\r\n")) {
             Enter(Step::Quit);
         }
         break;
     case Step::Quit:  // "221 2.0.0 Bye"
-        Enter(Step::Idle);
-        AsyncSocket::Close(true, 0);
-        Report(SmtpProgress::Done);
+        Finish();
         break;
     }
 }
 
 // "535 5.7.8 Authentication credentials invalid": with detection on, the next weaker mechanism
 // the server offers is tried after a fresh EHLO; once none is left the delivery fails.
-void SmtpClient::HandleFailure(const std::string& reply)
+void SmtpClient::HandleFailure(const ServerReply& reply)
 {
-    const std::string text = WithoutLineEnd(reply);
+    const std::string text(WithoutLineEnd(reply.text));
     const bool loggingIn = useAuthentication_ && (step_ == Step::AuthStart ||
                                                   step_ == Step::AuthUser ||
                                                   step_ == Step::AuthDone);
@@ -200,6 +191,7 @@ void SmtpClient::SendData()
         position += sent;
         dataPosition_ = position;
     }
+    AwaitReply();  // progress, or the data is through: the server's silence counts from here
     Report(SmtpProgress::Sending);
 }
 
@@ -210,7 +202,7 @@ bool SmtpClient::SendCommand(const std::string& line)
         Fail("The connection to the e-mail server was lost");
         return false;
     }
-    if (!SendAll(line.data(), line.size())) {
+    if (!SendLine(line)) {
         Fail("Unable to send a command to the e-mail server: " +
              ErrorText(AsyncSocket::LastError()));
         return false;
@@ -221,26 +213,12 @@ bool SmtpClient::SendCommand(const std::string& line)
 bool SmtpClient::SendCredentialLine(std::string line)
 {
     line.append("\r\n");
-    const bool sent = SendAll(line.data(), line.size());
+    const bool sent = SendLine(line);
     WipeSecret(line);
     if (!sent)
         Fail("Unable to send the login to the e-mail server: " +
              ErrorText(AsyncSocket::LastError()));
     return sent;
-}
-
-// Commands and credential lines are small and the socket holds nothing else while they go, so
-// a full socket here means the connection is stuck.
-bool SmtpClient::SendAll(const char* data, std::size_t length)
-{
-    std::size_t done = 0;
-    while (done < length) {
-        std::size_t sent = 0;
-        if (!AsyncSocket::Send(data + done, length - done, &sent))
-            return false;
-        done += sent;
-    }
-    return true;
 }
 
 }  // namespace stillwave

@@ -1,6 +1,7 @@
 #include "net/SmtpReply.h"
 
 #include "net/NamedValueList.h"
+#include "net/ServerReply.h"
 
 namespace stillwave {
 
@@ -9,20 +10,6 @@ namespace {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// A line that is not the last of its reply: "250-...".
-bool IsContinuation(std::string_view line)
-{
-    return line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) &&
-           line[3] == '-';
-}
-
-std::string_view StripLineEnd(std::string_view line)
-{
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    return line;
 }
 
 constexpr std::string_view kMethodNames[] = {"NONE", "PLAIN", "LOGIN", "DIGEST-MD5", "CRAM-MD5"};
@@ -46,31 +33,6 @@ void MarkMethods(std::string_view words, SmtpCapabilities* capabilities)
 
 }  // namespace
 
-bool SmtpReplyReader::Append(std::string_view bytes)
-{
-    if (bytes.size() > kMaxBytes - pending_.size())
-        return false;
-    pending_.append(bytes);
-    return true;
-}
-
-bool SmtpReplyReader::Next(std::string* reply)
-{
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = pending_.find('\n', start);
-        if (end == std::string::npos)
-            return false;
-        const std::string_view line(pending_.data() + start, end - start);
-        start = end + 1;
-        if (!IsContinuation(line))
-            break;
-    }
-    reply->assign(pending_, 0, start);
-    pending_.erase(0, start);
-    return true;
-}
-
 int ReplyCode(std::string_view reply)
 {
     if (reply.size() < 3 || !IsDigit(reply[0]) || !IsDigit(reply[1]) || !IsDigit(reply[2]))
@@ -80,7 +42,7 @@ int ReplyCode(std::string_view reply)
 
 std::string_view ReplyText(std::string_view reply)
 {
-    reply = StripLineEnd(reply);
+    reply = WithoutLineEnd(reply);
     const std::size_t lineStart = reply.rfind('\n');
     std::string_view line = lineStart == std::string_view::npos ? reply : reply.substr(lineStart + 1);
     std::size_t skip = 0;
@@ -99,7 +61,7 @@ SmtpCapabilities ParseEhloReply(std::string_view reply)
         std::size_t end = reply.find('\n', start);
         if (end == std::string_view::npos)
             end = reply.size();
-        const std::string_view line = StripLineEnd(reply.substr(start, end - start));
+        const std::string_view line = WithoutLineEnd(reply.substr(start, end - start));
         start = end + 1;
         if (line.size() < 8 || ReplyCode(line) == 0)
             continue;

@@ -1,36 +1,13 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace stillwave {
 
-// Gathers the bytes an SMTP server sends into whole replies. A reply is one or more lines; every
-// line but the last has a "-" after its three-digit code:
-//   250-mail.example.org Hello cam
-//   250-AUTH LOGIN PLAIN CRAM-MD5
-//   250 HELP
-// The buffer is bounded: a server that sends more than kMaxBytes without finishing a reply is
-// refused.
-class SmtpReplyReader {
-public:
-    static constexpr std::size_t kMaxBytes = 64 * 1024;
-
-    // False (keeping nothing of `bytes`) when the pending text would pass kMaxBytes.
-    bool Append(std::string_view bytes);
-    // Takes the next complete reply, line ends included, off the buffer.
-    bool Next(std::string* reply);
-    void Clear() { pending_.clear(); }
-    std::size_t Pending() const { return pending_.size(); }
-
-private:
-    std::string pending_;
-};
-
-// The number at the start of a reply ("354 End data with <CR><LF>.<CR><LF>" gives 354), or 0
-// when the reply does not start with three digits.
+// The three-digit code an SMTP reply line starts with ("354 End data with <CR><LF>.<CR><LF>"
+// gives 354), or 0 when it does not start with three digits.
 int ReplyCode(std::string_view reply);
 
 // Authentication mechanisms, numbered as the settings store them.

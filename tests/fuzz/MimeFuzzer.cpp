@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the routines that read outside text: the Base64 decoder (with every
-// output room), the address scanner, the SMTP reply reader and EHLO parser, and a message
+// output room), the address scanner, the server reply reader and the EHLO parser, and a message
 // built from the bytes, whose measured and written sizes must agree.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "net/MimeMessage.h"
 #include "net/SmtpAuth.h"
 #include "net/SmtpData.h"
+#include "net/ServerReply.h"
 #include "net/SmtpReply.h"
 
 namespace {
@@ -54,20 +55,18 @@ void FuzzAddresses(std::string_view text)
 
 void FuzzReplies(std::string_view bytes)
 {
-    SmtpReplyReader reader;
-    std::string reply;
-    std::size_t taken = 0;
+    ServerReplyReader reader;
     for (std::size_t at = 0; at < bytes.size(); at += 7) {
-        if (!reader.Append(bytes.substr(at, 7)))
-            break;
-        while (reader.Next(&reply)) {
-            taken += reply.size();
-            ParseEhloReply(reply);
-            ReplyCode(reply);
-            CramMd5Response(ReplyText(reply), "user", "password");
+        for (const ServerReply& reply : reader.Feed(bytes.substr(at, 7))) {
+            Check(reply.text.size() <= ServerReplyReader::kMaxReplyBytes + 2 &&
+                  reply.code == ReplyCodeOf(reply.text));
+            ParseEhloReply(reply.text);
+            ReplyCode(reply.text);
+            CramMd5Response(ReplyText(reply.text), "user", "password");
         }
+        Check(reader.Pending() <= ServerReplyReader::kMaxReplyBytes +
+                                      ServerReplyReader::kMaxLineBytes);
     }
-    Check(taken + reader.Pending() <= bytes.size());
 }
 
 std::string_view Piece(std::string_view bytes, std::size_t at, std::size_t length)

@@ -9,64 +9,33 @@
 namespace stillwave {
 namespace {
 
-TEST(FtpReplyReaderTest, MultiLineReplyReadInPiecesEndsOnlyAtItsFinalLine)
+// Refusals that end an upload are exactly those after which going on could leave a partial or
+// misplaced file; MKD and the DELEs may fail harmlessly.
+TEST(FtpProtocolTest, WhatARefusalMeansInEachStep)
 {
-    FtpReplyReader reader;
-    EXPECT_TRUE(reader.Feed("220-Welcome\r\n").empty());
-    EXPECT_TRUE(reader.Feed("220-to the server\r\n220").empty());  // last line not ended yet
-    const auto replies = reader.Feed(" Ready\r\n");
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].code, 220u);
-    EXPECT_EQ(replies[0].text, "220-Welcome\r\n220-to the server\r\n220 Ready\r\n");
-}
-
-TEST(FtpReplyReaderTest, SeveralRepliesInOneReadComeOutInOrder)
-{
-    FtpReplyReader reader;
-    const auto replies =
-        reader.Feed("150 Opening data connection\r\n226 Transfer complete\r\n250 Del");
-    ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[0].code, 150u);
-    EXPECT_EQ(replies[1].code, 226u);
-    const auto rest = reader.Feed("eted\n");
-    ASSERT_EQ(rest.size(), 1u);
-    EXPECT_EQ(rest[0].text, "250 Deleted\r\n");
-}
-
-TEST(FtpReplyReaderTest, EndlessDataKeepsMemoryBounded)
-{
-    FtpReplyReader reader;
-    const std::string junk(64 * 1024, 'x');
-    for (int i = 0; i < 32; ++i)  // 2 MB without a line end
-        EXPECT_TRUE(reader.Feed(junk).empty());
-    auto replies = reader.Feed("\r\n");
-    EXPECT_TRUE(replies.empty());  // a line without a number ends nothing
-    for (int i = 0; i < 100; ++i)  // a multi-line reply that never ends
-        reader.Feed("230-" + std::string(1000, 'y') + "\r\n");
-    replies = reader.Feed("230 " + junk + "\r\n");
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_LE(replies[0].text.size(),
-              FtpReplyReader::kMaxReplyBytes + FtpReplyReader::kMaxLineBytes);
-    EXPECT_EQ(replies[0].code, 0u);  // the first line kept is the junk line, which has no code
-}
-
-TEST(FtpProtocolTest, FinalReplyLinesAndCodes)
-{
-    struct Case {
-        const char* line;
-        bool final;
-        unsigned code;
+    using R = FtpRefusal;
+    using S = FtpStep;
+    const std::pair<S, R> cases[] = {
+        {S::Greeting, R::Warning},         {S::User, R::Warning},
+        {S::Password, R::Warning},         {S::Ready, R::Warning},
+        {S::MakeDirectory, R::Harmless},   {S::ChangeDirectory, R::EndsUpload},
+        {S::DeleteTemporary, R::Harmless}, {S::Type, R::Warning},
+        {S::DataPort, R::EndsUpload},      {S::Store, R::EndsUpload},
+        {S::Transfer, R::EndsUpload},      {S::DeleteFinal, R::Harmless},
+        {S::RenameFrom, R::EndsUpload},    {S::RenameTo, R::EndsUpload},
     };
-    const Case cases[] = {
-        {"220 Ready", true, 220},     {"220", true, 220},        {"  220 Ready", true, 220},
-        {"220-Welcome", false, 220},  {"Welcome", false, 0},     {"", false, 0},
-        {"\x01" "230 ok", true, 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsFinalReplyLine(c.line), c.final) << c.line;
-        if (c.code)
-            EXPECT_EQ(FtpReplyCode(c.line), c.code) << c.line;
+    for (const auto& [step, meaning] : cases) {
+        EXPECT_EQ(RefusalMeaning(step), meaning) << static_cast<int>(step);
+        EXPECT_EQ(IsUploadStep(step), step > S::Ready) << static_cast<int>(step);
     }
+}
+
+TEST(FtpProtocolTest, CommandLinesRefuseArgumentsThatCouldEndThemEarly)
+{
+    EXPECT_EQ(FtpCommandLine("DELE", "tmp_live.jpg", 1023), "DELE tmp_live.jpg\r\n");
+    EXPECT_EQ(FtpCommandLine("PASS", "", 1023), "PASS \r\n");
+    EXPECT_EQ(FtpCommandLine("USER", "cam\r\nDELE index.html", 1023), "");
+    EXPECT_EQ(FtpCommandLine("CWD", std::string(1024, 'd'), 1023), "");
 }
 
 TEST(FtpProtocolTest, PassiveRepliesGiveHostTextAndPort)

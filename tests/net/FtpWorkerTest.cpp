@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,23 +63,36 @@ Commands Join(Commands head, const Commands& tail)
     return head;
 }
 
+// Records the reports, and whether the worker still had a job pending when each one came: the
+// end of an upload must reach the window before the job stops being pending, or an owner that
+// saw the job end could already have destroyed the window.
 class RecordingProgressWindow : public FtpProgressWindow {
 public:
+    explicit RecordingProgressWindow(const FtpWorker& worker) : worker_(worker) {}
     void SendProgressMessage(std::uint32_t message, std::uint32_t kind,
                              std::uint32_t detail) override
     {
+        const bool pending = worker_.JobPending();
         std::lock_guard lock(mutex_);
         reports_.push_back({message, kind, detail});
+        pending_.push_back(pending);
     }
     std::vector<std::array<std::uint32_t, 3>> Reports()
     {
         std::lock_guard lock(mutex_);
         return reports_;
     }
+    std::vector<bool> PendingAtReports()
+    {
+        std::lock_guard lock(mutex_);
+        return pending_;
+    }
 
 private:
+    const FtpWorker& worker_;
     std::mutex mutex_;
     std::vector<std::array<std::uint32_t, 3>> reports_;
+    std::vector<bool> pending_;
 };
 
 class FtpWorkerTest : public ::testing::Test {
@@ -195,10 +209,11 @@ TEST_F(FtpWorkerTest, FreshConnectionEntersTheDirectoryThenStoresUnderATemporary
 TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
 {
     StartFtpServer();
-    RecordingProgressWindow window;
+    RecordingProgressWindow window(worker_);
     worker_.Client().SetProgressWindow(&window, 1125);
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     Upload(Pattern(3000, 1), "cam/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
 
     // From a file this time, of a size that is no multiple of the chunk size.
     const std::string bytes = Pattern(70001, 2);
@@ -214,6 +229,8 @@ TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
     using Report = std::array<std::uint32_t, 3>;
     EXPECT_EQ(window.Reports(),
               (std::vector<Report>{{1125, 1, 3}, {1125, 2, 0}, {1125, 2, 0}}));
+    EXPECT_EQ(window.PendingAtReports(), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
 }
 
 TEST_F(FtpWorkerTest, ActiveModeAcceptsTheDataConnectionOnlyFromTheServer)
@@ -269,7 +286,10 @@ TEST_F(FtpWorkerTest, RefusedStoreLogsTheServersReplyEndsTheJobAndDisconnects)
     StartFtpServer();
     ASSERT_TRUE(ConnectAs("viewer", "view")) << LogText();
     Upload(Pattern(1000, 6), "live.jpg");
-    EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnected(); }));
+    EXPECT_FALSE(worker_.IsConnected());  // already settled when the job ended
+    const JobResult result = worker_.LastJobResult();
+    EXPECT_EQ(result.outcome, JobOutcome::Failed);
+    EXPECT_EQ(result.reason.rfind("550 ", 0), 0u) << result.reason;
     EXPECT_TRUE(Logged(kSeverityError, "550 ")) << LogText();
     EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();  // no invented cause
     EXPECT_FALSE(fs::exists(home_ + "/live.jpg"));
@@ -287,6 +307,42 @@ TEST_F(FtpWorkerTest, ServerDroppingTheSessionMidTransferEndsTheJobWithoutRenami
     EXPECT_FALSE(fs::exists(home_ + "/live.jpg"));
     for (const auto& command : RecordedCommands())
         EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
+}
+
+// A server that logs the client in and then goes quiet. The kept connection is not dropped while
+// nothing is due; the upload ends at the reply deadline as failed, the reason logged and the
+// connection already closed when the job stops being pending.
+TEST_F(FtpWorkerTest, SilentServerEndsTheJobAtTheReplyDeadline)
+{
+    const std::string noAnswer = "The server did not answer within 0.2 seconds";
+    StartServer("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+    worker_.Client().SetReplyTimeoutMs(200);
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three deadlines, idle
+    ASSERT_TRUE(worker_.IsConnected()) << LogText();
+
+    Upload(Pattern(1000, 9), "live.jpg");
+    EXPECT_FALSE(worker_.IsConnected());
+    const JobResult result = worker_.LastJobResult();
+    EXPECT_EQ(result.outcome, JobOutcome::Failed);
+    EXPECT_EQ(result.reason, noAnswer);
+    EXPECT_TRUE(Logged(kSeverityError, noAnswer)) << LogText();
+    EXPECT_EQ(RecordedCommands(), Join(Login(), {"DELE tmp_live.jpg"}));
+}
+
+// A job the owner ends by disconnecting is abandoned, which is nothing to log.
+TEST_F(FtpWorkerTest, DisconnectAbandonsThePendingJob)
+{
+    StartServer("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    const std::string bytes = Pattern(1000, 10);
+    ASSERT_TRUE(worker_.UploadBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                     "live.jpg"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordedCommands().size() == 3; }));  // DELE is out
+    worker_.Disconnect();
+    EXPECT_FALSE(worker_.JobPending());
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Abandoned);
+    EXPECT_FALSE(Logged(kSeverityError, "")) << LogText();
 }
 
 TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)

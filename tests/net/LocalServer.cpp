@@ -38,8 +38,17 @@ std::string NetScript(const std::string& name)
 LocalServer::LocalServer(const std::string& script, const std::vector<std::string>& args,
                          const std::string& stderrPath, int startTimeoutMs)
 {
+    // Both pipes are close-on-exec, so no other child inherits them: the input pipe then ends
+    // exactly when this object closes it or this process ends.
     int pipeFds[2];
+    int inputFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error_ = "pipe failed";
+        return;
+    }
+    if (::pipe2(inputFds, O_CLOEXEC) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         error_ = "pipe failed";
         return;
     }
@@ -49,7 +58,7 @@ LocalServer::LocalServer(const std::string& script, const std::vector<std::strin
     const std::string errPath = stderrPath.empty() ? "/dev/null" : stderrPath;
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
 
     std::vector<std::string> words{kPython, "-u", script};
     words.insert(words.end(), args.begin(), args.end());
@@ -61,7 +70,9 @@ LocalServer::LocalServer(const std::string& script, const std::vector<std::strin
     const int rc = ::posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    ::close(inputFds[0]);
     stdoutFd_ = pipeFds[0];
+    stdinFd_ = inputFds[1];
     if (rc != 0) {
         pid_ = -1;
         error_ = std::string("posix_spawn failed: ") + std::strerror(rc);
@@ -118,21 +129,41 @@ bool LocalServer::ReadLine(std::string* line, int timeoutMs)
     }
 }
 
+void LocalServer::CloseInput()
+{
+    if (stdinFd_ >= 0) {
+        ::close(stdinFd_);
+        stdinFd_ = -1;
+    }
+}
+
+bool LocalServer::WaitForExit(int timeoutMs)
+{
+    if (pid_ <= 0)
+        return true;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && MsLeft(deadline) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done != pid_)
+        return false;
+    pid_ = -1;
+    return true;
+}
+
 void LocalServer::Stop()
 {
+    CloseInput();
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kGraceMs);
-        int status = 0;
-        pid_t done = 0;
-        while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && MsLeft(deadline) > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (done == 0) {
+        if (!WaitForExit(kGraceMs)) {
             ::kill(pid_, SIGKILL);
+            int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
+            pid_ = -1;
         }
-        pid_ = -1;
     }
     if (stdoutFd_ >= 0) {
         ::close(stdoutFd_);

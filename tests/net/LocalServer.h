@@ -13,6 +13,10 @@ namespace stillwave::test {
 // anything it prints later can be read with ReadLine. Its standard error goes to `stderrPath`
 // (or is dropped when that is empty). The child is started with posix_spawn, which also works
 // under ThreadSanitizer, and is terminated and reaped by the destructor.
+//
+// Its standard input is a pipe that only this object holds open. A script that bounds its
+// lifetime (server_lifetime.py) ends when that pipe closes, so the server goes with its test
+// even when the test process aborts and no destructor runs.
 class LocalServer {
 public:
     static constexpr int kStartTimeoutMs = 15000;
@@ -31,11 +35,17 @@ public:
     // The next line of the script's output without its line end; false after `timeoutMs` or at
     // the end of the output.
     bool ReadLine(std::string* line, int timeoutMs);
-    // Ends the child now (SIGTERM, then SIGKILL after a grace period) and reaps it.
+    // Ends the child now (its input closed, SIGTERM, then SIGKILL after a grace period) and
+    // reaps it.
     void Stop();
+    // Closes the child's standard input, as the end of the test process would.
+    void CloseInput();
+    // Waits up to `timeoutMs` for the child to end by itself and reaps it; true when it ended.
+    bool WaitForExit(int timeoutMs);
 
 private:
     pid_t pid_ = -1;
+    int stdinFd_ = -1;
     int stdoutFd_ = -1;
     std::uint16_t port_ = 0;
     std::string pending_;  // output read past the last line handed out

@@ -22,30 +22,6 @@ std::string Hex(const std::array<std::uint8_t, 16>& digest)
     return text;
 }
 
-TEST(SmtpReplyTest, ReaderHandsOutWholeRepliesOnly)
-{
-    SmtpReplyReader reader;
-    std::string reply;
-    ASSERT_TRUE(reader.Append("220-mail.example.org first line\r\n220-sec"));
-    EXPECT_FALSE(reader.Next(&reply));
-    ASSERT_TRUE(reader.Append("ond\r\n220 ready\r\n250 Ok\r\n354 go"));
-    ASSERT_TRUE(reader.Next(&reply));
-    EXPECT_EQ(reply, "220-mail.example.org first line\r\n220-second\r\n220 ready\r\n");
-    ASSERT_TRUE(reader.Next(&reply));
-    EXPECT_EQ(reply, "250 Ok\r\n");
-    EXPECT_FALSE(reader.Next(&reply));  // "354 go" has no line end yet
-    ASSERT_TRUE(reader.Append("\n"));
-    ASSERT_TRUE(reader.Next(&reply));
-    EXPECT_EQ(reply, "354 go\n");
-
-    // A server that never finishes a reply cannot grow the buffer past its bound.
-    const std::string endless(SmtpReplyReader::kMaxBytes / 2, 'x');
-    EXPECT_TRUE(reader.Append(endless));
-    EXPECT_TRUE(reader.Append(endless));
-    EXPECT_FALSE(reader.Append("x"));
-    EXPECT_EQ(reader.Pending(), SmtpReplyReader::kMaxBytes);
-}
-
 TEST(SmtpReplyTest, CodeAndText)
 {
     const struct {

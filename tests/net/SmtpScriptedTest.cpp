@@ -254,6 +254,68 @@ TEST_F(SmtpScriptedTest, FailuresEndTheDelivery)
     }
 }
 
+// A server that stops answering ends the delivery at the reply deadline, the connection closed
+// and the result final before the report; silence after QUIT does not undo a delivered message.
+TEST_F(SmtpScriptedTest, SilentServerEndsTheDeliveryAtTheReplyDeadline)
+{
+    const std::string noAnswer = "The e-mail server did not answer within 0.2 seconds";
+    const Lines uptoMail{"HELO example.org", "MAIL FROM:<cam@example.org>"};
+    const struct {
+        const char* name;
+        Script silentAfter;  // lines the server leaves unanswered (and all after them)
+        bool greets;
+        Lines lines;
+        JobOutcome outcome;
+    } cases[] = {
+        {"no greeting", {}, false, {}, JobOutcome::Failed},
+        {"silent after MAIL", {{"MAIL FROM:<cam@example.org>", {}}}, true, uptoMail,
+         JobOutcome::Failed},
+        {"silent after the message", {{"<message>", {}}}, true,
+         Join(uptoMail, {"RCPT TO:<a@x.org>", "DATA", "<message>"}), JobOutcome::Failed},
+        {"silent after QUIT", {{"QUIT", {}}}, true, Join({"HELO example.org"}, Delivery({"a@x.org"})),
+         JobOutcome::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmtpTestBench bench;
+        bench.client.SetReplyTimeoutMs(200);
+        ScriptedSmtpServer::Options options;
+        if (!c.greets)
+            options.greeting.clear();
+        ScriptedSmtpServer server(Scripted(c.silentAfter), options);
+        ASSERT_TRUE(bench.Start(server.Port(), MakeMessage("a@x.org")));
+        ASSERT_TRUE(bench.progress.WaitForEnd());
+        ASSERT_TRUE(server.WaitForEnd());  // the client hung up
+
+        EXPECT_EQ(server.Lines(), c.lines);
+        EXPECT_FALSE(bench.progress.BusyAtEnd());
+        const JobResult result = bench.progress.ResultAtEnd();
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == JobOutcome::Failed) {
+            EXPECT_EQ(bench.progress.Codes().back(), kFailed);
+            EXPECT_EQ(result.reason, noAnswer);
+            EXPECT_EQ(bench.LoggedErrors(), Lines{noAnswer});
+        } else {
+            EXPECT_EQ(bench.progress.Codes().back(), kDone);
+            EXPECT_TRUE(bench.LoggedErrors().empty());
+        }
+    }
+}
+
+// The owner's Close abandons a delivery that is waiting for the server; that is nothing to report
+// or to log.
+TEST_F(SmtpScriptedTest, CloseAbandonsAWaitingDelivery)
+{
+    ScriptedSmtpServer server(Scripted({{"MAIL FROM:<cam@example.org>", {}}}));
+    ASSERT_TRUE(bench_.Start(server.Port(), MakeMessage("a@x.org")));
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Lines().size() == 2; }));
+    bench_.client.Close();
+    EXPECT_EQ(bench_.client.Result().outcome, JobOutcome::Abandoned);
+    ASSERT_TRUE(server.WaitForEnd());
+    EXPECT_THAT(bench_.progress.Codes(), ElementsAreArray({kConnecting, kInitialising}));
+    EXPECT_TRUE(bench_.LoggedErrors().empty());
+}
+
 TEST_F(SmtpScriptedTest, RefusesWhatItCannotStart)
 {
     MimeMessage noRecipient = MakeMessage("nobody");

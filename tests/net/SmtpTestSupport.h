@@ -11,19 +11,23 @@
 
 namespace stillwave::test {
 
-// Records the progress codes a client reports, and its last error text at the end.
+// Records the progress codes a client reports, and its last error text, whether it was busy and
+// the result it gave at the end.
 class ProgressLog : public SmtpProgressWindow {
 public:
     void SmtpProgressMessage(std::uint32_t, SmtpProgress code, const SmtpClient& client) override
     {
         const std::string error = code == SmtpProgress::Failed ? client.LastError() : "";
         const bool busy = client.Busy();
+        const JobResult result = client.Result();
         signal_.Update([&] {
             codes_.push_back(code);
             if (code == SmtpProgress::Failed)
                 error_ = error;
-            if (code == SmtpProgress::Done || code == SmtpProgress::Failed)
+            if (code == SmtpProgress::Done || code == SmtpProgress::Failed) {
                 busyAtEnd_ = busy;
+                resultAtEnd_ = result;
+            }
         });
     }
 
@@ -33,6 +37,7 @@ public:
             codes_.clear();
             error_.clear();
             busyAtEnd_ = true;
+            resultAtEnd_ = JobResult();
         });
     }
     // Until the delivery ended, one way or the other.
@@ -60,12 +65,18 @@ public:
         std::lock_guard lock(signal_.Mutex());
         return busyAtEnd_;
     }
+    JobResult ResultAtEnd()
+    {
+        std::lock_guard lock(signal_.Mutex());
+        return resultAtEnd_;
+    }
 
 private:
     Signal signal_;
     std::vector<SmtpProgress> codes_;
     std::string error_;
     bool busyAtEnd_ = true;
+    JobResult resultAtEnd_;
 };
 
 // The parts every client test needs, declared so that the client goes first.

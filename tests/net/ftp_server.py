@@ -1,6 +1,7 @@
 """FTP server for the network tests, on 127.0.0.1 and a free port.
 
-Prints the port as its first output line, then serves until terminated. Every command line a
+Prints the port as its first output line, then serves until terminated or until its test ends
+(server_lifetime.py). Every command line a
 client sends is appended to the --record file (one per line, as received), so a test can compare
 the exact sequence.
 
@@ -14,6 +15,7 @@ Options:
   --drop-after BYTES       close the whole session once a STOR has received this many bytes
   --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
                            "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it)
+  --max-seconds SECONDS    hard bound of the server's lifetime
 """
 import argparse
 import logging
@@ -23,6 +25,8 @@ import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+import server_lifetime
 
 options = None
 
@@ -81,7 +85,9 @@ def main():
     parser.add_argument("--masquerade")
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--intruder", action="store_true")
+    server_lifetime.add_argument(parser)
     options = parser.parse_args()
+    server_lifetime.bound_lifetime(options.max_seconds)
 
     authorizer = DummyAuthorizer()
     for entry in options.user:

@@ -3,13 +3,17 @@
 Prints its port as the first output line. For each connection it sends the greeting pieces
 (--greeting, repeatable; each piece is sent as given, with \\r\\n escapes turned into CR LF,
 100 ms apart so that the client reads them separately), then answers every command line with
-the reply configured for its verb (--reply VERB=TEXT, repeatable) or "200 OK". Received lines
-go to the --record file.
+the reply configured for its verb (--reply VERB=TEXT, repeatable) or "200 OK". The reply text
+<silence> makes the server stop answering from that command on: it still reads and records
+what the client sends. Received lines go to the --record file. The server ends with its test
+(server_lifetime.py).
 """
 import argparse
 import socket
 import threading
 import time
+
+import server_lifetime
 
 
 def unescape(text):
@@ -22,6 +26,7 @@ def serve(connection, options, replies):
             connection.sendall(unescape(piece))
             time.sleep(0.1)
         pending = b""
+        silent = False
         while True:
             data = connection.recv(4096)
             if not data:
@@ -35,7 +40,9 @@ def serve(connection, options, replies):
                         out.write(text + "\n")
                 verb = text.split(" ")[0].upper()
                 reply = replies.get(verb, "200 OK")
-                connection.sendall(unescape(reply) + b"\r\n")
+                silent = silent or reply == "<silence>"
+                if not silent:
+                    connection.sendall(unescape(reply) + b"\r\n")
 
 
 def main():
@@ -43,7 +50,9 @@ def main():
     parser.add_argument("--greeting", action="append", default=[])
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--record")
+    server_lifetime.add_argument(parser)
     options = parser.parse_args()
+    server_lifetime.bound_lifetime(options.max_seconds)
     if not options.greeting:
         options.greeting = ["220 Ready\\r\\n"]
     replies = {"USER": "331 Password required", "PASS": "230 Logged in"}

@@ -10,6 +10,8 @@ Options:
   --dir DIR             where received messages go (required)
   --user NAME:PASSWORD  the one account that may log in (logging in is optional)
   --refuse ADDRESS      a recipient answered with 550 (may be repeated)
+  --max-seconds SECONDS hard bound of the server's lifetime; it also ends with its test
+                        (server_lifetime.py)
 """
 import argparse
 import asyncio
@@ -17,6 +19,8 @@ import os
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult
+
+import server_lifetime
 
 options = None
 counter = 0
@@ -72,7 +76,9 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--refuse", action="append", default=[])
+    server_lifetime.add_argument(parser)
     options = parser.parse_args()
+    server_lifetime.bound_lifetime(options.max_seconds)
     try:
         asyncio.run(serve())
     except KeyboardInterrupt:
