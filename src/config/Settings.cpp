@@ -3,6 +3,8 @@
 #include <array>
 #include <cassert>
 
+#include "platform/AsciiCase.h"
+
 namespace stillwave {
 namespace {
 
@@ -103,16 +105,6 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::HTMLEnableBckGrndImage, "HTMLEnableBckGrndImage"),
 }};
 
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool SameKey(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (Lower(*a) != Lower(*b))
-            return false;
-    return *a == *b;
-}
-
 constexpr bool RowIsSound(const SettingDef& def, std::size_t index)
 {
     if (def.id != static_cast<SettingId>(index) || def.key == nullptr || *def.key == '\0')
@@ -137,7 +129,7 @@ constexpr bool CatalogueIsSound()
         if (!RowIsSound(kCatalogue[i], i))
             return false;
         for (std::size_t j = i + 1; j < kCatalogue.size(); ++j)
-            if (SameKey(kCatalogue[i].key, kCatalogue[j].key))
+            if (EqualsIgnoringAsciiCase(kCatalogue[i].key, kCatalogue[j].key))
                 return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -58,10 +59,7 @@ std::uint8_t JpegQualityOf(const SettingsReader& settings)
 
 SaveByNameResult SavePictureByName(Picture& picture, const std::string& path)
 {
-    std::string extension = ExtensionOf(path);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    if (extension == "gif")
+    if (EqualsIgnoringAsciiCase(ExtensionOf(path), "gif"))
         return SaveByNameResult::GifRefused;
     const ImageType type = ImageTypeFromExtension(path);
     if (type == ImageType::Unknown)
