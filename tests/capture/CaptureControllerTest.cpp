@@ -6,6 +6,8 @@
 #include "config/Settings.h"
 #include "log/EventLog.h"
 #include "platform/UserStore.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,9 @@
 
 namespace stillwave {
 namespace {
+
+using test::ProcessEventsFor;
+using test::TestPatternOnly;
 
 // A camera that is unplugged at its first grab.
 class UnpluggedCamera final : public CaptureDevice {
@@ -38,20 +43,6 @@ public:
 private:
     bool open_ = false;
 };
-
-// A list with no system devices: index 0 is the Test Pattern.
-std::unique_ptr<DeviceList> TestPatternOnly()
-{
-    return std::make_unique<DeviceList>([](int) { return std::unique_ptr<CaptureDevice>(); });
-}
-
-void ProcessEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 class CaptureControllerTest : public ::testing::Test {
 protected:
