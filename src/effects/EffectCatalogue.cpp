@@ -27,6 +27,15 @@ bool FitsLimit(double width, double height)
 // operation refuses values outside its range.
 using ApplyFunction = void (*)(const Effect& effect, QImage& image, std::uint32_t noiseSeed);
 
+// An effect whose one parameter, of type T, is the operation's one argument.
+template <typename T, auto Operation>
+void ApplyWithParam(const Effect& effect, QImage& image, std::uint32_t)
+{
+    T value{};
+    CopyParams(effect, {ParamOut(value)});
+    Operation(image, value);
+}
+
 void ApplyMirror(const Effect&, QImage& image, std::uint32_t) { imageops::Mirror(image); }
 void ApplyFlip(const Effect&, QImage& image, std::uint32_t) { imageops::Flip(image); }
 void ApplyGrayscale(const Effect&, QImage& image, std::uint32_t) { imageops::Grayscale(image); }
@@ -71,32 +80,11 @@ void ApplyNoise(const Effect& effect, QImage& image, std::uint32_t noiseSeed)
     imageops::Noise(image, level, noiseSeed);
 }
 
-void ApplyMedian(const Effect& effect, QImage& image, std::uint32_t)
-{
-    std::int32_t kernel = 0;
-    CopyParams(effect, {ParamOut(kernel)});
-    imageops::Median(image, kernel);
-}
-
-void ApplyGamma(const Effect& effect, QImage& image, std::uint32_t)
-{
-    float gamma = 0.0F;
-    CopyParams(effect, {ParamOut(gamma)});
-    imageops::Gamma(image, gamma);
-}
-
 void ApplyShift(const Effect& effect, QImage& image, std::uint32_t)
 {
     std::int32_t red = 0, green = 0, blue = 0;
     CopyParams(effect, {ParamOut(red), ParamOut(green), ParamOut(blue)});
     imageops::Shift(image, red, green, blue);
-}
-
-void ApplyThreshold(const Effect& effect, QImage& image, std::uint32_t)
-{
-    std::uint8_t level = 0;
-    CopyParams(effect, {ParamOut(level)});
-    imageops::Threshold(image, level);
 }
 
 void ApplyColorize(const Effect& effect, QImage& image, std::uint32_t)
@@ -111,20 +99,6 @@ void ApplyLighten(const Effect& effect, QImage& image, std::uint32_t)
     std::int32_t level = 0, contrast = 0;
     CopyParams(effect, {ParamOut(level), ParamOut(contrast)});
     imageops::Lighten(image, level, contrast);
-}
-
-void ApplyErode(const Effect& effect, QImage& image, std::uint32_t)
-{
-    std::int32_t kernel = 0;
-    CopyParams(effect, {ParamOut(kernel)});
-    imageops::Erode(image, kernel);
-}
-
-void ApplyDilate(const Effect& effect, QImage& image, std::uint32_t)
-{
-    std::int32_t kernel = 0;
-    CopyParams(effect, {ParamOut(kernel)});
-    imageops::Dilate(image, kernel);
 }
 
 struct CatalogueEntry {
@@ -153,17 +127,22 @@ constexpr std::array<CatalogueEntry, kEffectCount> kCatalogue{{
      "long Bottom <0,%height, %height>",
      ApplyCrop},
     {kEffectNoise, "Noise", "Special", "long Level <0,1000>", ApplyNoise},
-    {kEffectMedian, "Median", "Special", "long Median <1,8,1>", ApplyMedian},
-    {kEffectGamma, "Gamma", "Color", "float Gamma <0,10,1>", ApplyGamma},
+    {kEffectMedian, "Median", "Special", "long Median <1,8,1>",
+     ApplyWithParam<std::int32_t, imageops::Median>},
+    {kEffectGamma, "Gamma", "Color", "float Gamma <0,10,1>",
+     ApplyWithParam<float, imageops::Gamma>},
     {kEffectShift, "Shift", "Color", "long Red <0,255>, long Green <0,255>, long Blue <0,255>",
      ApplyShift},
-    {kEffectThreshold, "Thresh-hold", "Color", "uchar Level <0,255,128>", ApplyThreshold},
+    {kEffectThreshold, "Thresh-hold", "Color", "uchar Level <0,255,128>",
+     ApplyWithParam<std::uint8_t, imageops::Threshold>},
     {kEffectColorize, "Colorize", "Color", "uchar Hue <0,255,128>, uchar Saturation<0,255,128>",
      ApplyColorize},
     {kEffectLighten, "Lighten", "Color", "long Level <0,255,80>, long Contrast<0,255,128>",
      ApplyLighten},
-    {kEffectErode, "Erode", "Special", "long Level <1,20,1>", ApplyErode},
-    {kEffectDilate, "Dilate", "Special", "long Level <1,20,1>", ApplyDilate},
+    {kEffectErode, "Erode", "Special", "long Level <1,20,1>",
+     ApplyWithParam<std::int32_t, imageops::Erode>},
+    {kEffectDilate, "Dilate", "Special", "long Level <1,20,1>",
+     ApplyWithParam<std::int32_t, imageops::Dilate>},
 }};
 
 constexpr bool CatalogueIsInTypeOrder()
