@@ -34,8 +34,8 @@ CaptureController::~CaptureController()
 void CaptureController::ConnectAtStartUp()
 {
     const Settings settings(tree_);
-    previewMode_ = settings.Number(SettingId::Preview) == 1 ? 1 : 0;
-    if (settings.Number(SettingId::DriverActive) != 1 || !settings.Has(SettingId::DriverIndex))
+    previewMode_ = settings.Switch(SettingId::Preview) ? 1 : 0;
+    if (!settings.Switch(SettingId::DriverActive) || !settings.Has(SettingId::DriverIndex))
         return;
     Connect(static_cast<int>(settings.Number(SettingId::DriverIndex)));
 }
@@ -99,7 +99,7 @@ void CaptureController::SetPreviewMode(int mode)
 {
     const Settings settings(tree_);
     const std::uint32_t framesPerSecond = settings.Number(SettingId::PreviewFrameRate);
-    const bool motion = settings.Number(SettingId::MotionEnabled) != 0;
+    const bool motion = settings.MotionDetectionKeepsGrabbing();
     if (GrabThreadShallRun(session_.IsConnected(), motion, mode)) {
         StopGrabbing();  // a restart must not wait for a grab step that waits for this thread
         relay_.Resume();

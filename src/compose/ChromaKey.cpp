@@ -26,8 +26,8 @@ std::int32_t Tolerance(const SettingsReader& settings, SettingId id)
 ChromaKeySettings ChromaKeySettings::Read(const SettingsReader& settings)
 {
     ChromaKeySettings out;
-    out.enabled = settings.Number(SettingId::CKEnabled) == 1;
-    out.backgroundEnabled = settings.Number(SettingId::CKBackgroundEnabled) == 1;
+    out.enabled = settings.Switch(SettingId::CKEnabled);
+    out.backgroundEnabled = settings.Switch(SettingId::CKBackgroundEnabled);
     out.backgroundImage = settings.Text(SettingId::CKBackgroundImage);
     out.keyColor = settings.Number(SettingId::CKKeyColor) & 0x00FFFFFFu;
     out.positive = Tolerance(settings, SettingId::CKPositive);

@@ -17,7 +17,7 @@ bool MotionDetector::DetectMotion(const FrameSurface* frame, const Rect& rect)
 {
     const SettingsReader settings(tree_);
     if (frame == nullptr || !frame->IsValid() ||
-        settings.Number(SettingId::MotionEnabled) != 1) {
+        !settings.Switch(SettingId::MotionEnabled)) {
         SetMotionMeters(0, 0);
         return false;
     }
@@ -53,7 +53,7 @@ bool MotionDetector::Report(const MotionMeasures& measures)
     };
     const bool moved =
         exceeds(measures.motion, senseMotion) || exceeds(measures.brightness, senseBright);
-    if (moved && sound_ != nullptr && settings.Number(SettingId::EnableMotionSound) == 1)
+    if (moved && sound_ != nullptr && settings.Switch(SettingId::EnableMotionSound))
         sound_->Play(settings.Text(SettingId::MotionSound));
     return moved;
 }

@@ -14,7 +14,7 @@ MotionSwitch::MotionSwitch(ConfigTree& tree, CaptureController& capture,
 
 bool MotionSwitch::IsEnabled() const
 {
-    return SettingsReader(tree_).Number(SettingId::MotionEnabled) == 1;
+    return SettingsReader(tree_).Switch(SettingId::MotionEnabled);
 }
 
 void MotionSwitch::SetEnabled(bool enabled)

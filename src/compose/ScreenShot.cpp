@@ -25,7 +25,7 @@ bool PublishingScreenShot(FrameSurface& surface, const SettingsReader& settings,
     if (!TakeScreenShot(surface, settings.Number(SettingId::SShotWidth),
                         settings.Number(SettingId::SShotHeight)))
         return false;
-    if (settings.Number(SettingId::SShotToDisk) != 1)
+    if (!settings.Switch(SettingId::SShotToDisk))
         return true;
     const std::string path = settings.Text(SettingId::SShotDiskFile);
     if (path.empty())

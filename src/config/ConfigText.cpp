@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "config/ConfigTree.h"
+#include "platform/AsciiCase.h"
 
 namespace stillwave {
 
@@ -12,11 +13,6 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRule =
     ";-----------------------------------------------------------------";  // ";" and 65 "-"
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool NeedsHexEscape(unsigned char byte)
 {
@@ -77,13 +73,7 @@ void AppendEntry(const ConfigEntry& entry, std::string& out)
 
 bool ConfigText::NameEquals(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 void ConfigText::AppendEscaped(std::string_view bytes, std::string& out)

@@ -1,7 +1,10 @@
 #include "config/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+
+#include "platform/AsciiCase.h"
 
 namespace stillwave {
 namespace {
@@ -9,89 +12,108 @@ namespace {
 constexpr FirstRunValue kNoFirstRun{};
 constexpr FirstRunValue FirstRunNumber(std::uint32_t value) { return {true, value, nullptr}; }
 constexpr FirstRunValue FirstRunText(const char* text) { return {true, 0, text}; }
+constexpr NumberBounds kAnyNumber{};
 
 constexpr SettingDef Num(SettingId id, const char* key, std::uint32_t defaultNumber = 0,
                          ZeroReading zero = ZeroReading::AsStored,
-                         FirstRunValue firstRun = kNoFirstRun)
+                         FirstRunValue firstRun = kNoFirstRun, NumberBounds bounds = kAnyNumber)
 {
-    return {id, key, ValueKind::Number, defaultNumber, nullptr, zero, firstRun};
+    return {id, key, ValueKind::Number, defaultNumber, nullptr, zero, SwitchReading::NotASwitch,
+            bounds, firstRun};
+}
+
+// A Number that switches something on: off when missing, 0 read as stored.
+constexpr SettingDef Flag(SettingId id, const char* key, SwitchReading reading,
+                          FirstRunValue firstRun = kNoFirstRun)
+{
+    return {id, key, ValueKind::Number, 0, nullptr, ZeroReading::AsStored, reading, kAnyNumber,
+            firstRun};
 }
 
 constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun = kNoFirstRun)
 {
-    return {id, key, ValueKind::String, 0, "", ZeroReading::AsStored, firstRun};
+    return {id, key, ValueKind::String, 0, "", ZeroReading::AsStored, SwitchReading::NotASwitch,
+            kAnyNumber, firstRun};
 }
 
 constexpr SettingDef Block(SettingId id, const char* key)
 {
-    return {id, key, ValueKind::Binary, 0, nullptr, ZeroReading::AsStored, kNoFirstRun};
+    return {id, key, ValueKind::Binary, 0, nullptr, ZeroReading::AsStored,
+            SwitchReading::NotASwitch, kAnyNumber, kNoFirstRun};
 }
 
 using Id = SettingId;
 constexpr ZeroReading kZeroIsDefault = ZeroReading::AsDefault;
 constexpr ZeroReading kAsStored = ZeroReading::AsStored;
+constexpr SwitchReading kOnWhenOne = SwitchReading::OnWhenOne;
+constexpr SwitchReading kOnWhenNonZero = SwitchReading::OnWhenNonZero;
 
 // The catalogue: one row per key of group "Settings", in SettingId order. Texts default to the
-// empty text, Numbers to 0, unless the row says otherwise.
+// empty text, Numbers to 0, unless the row says otherwise. A Flag row gives the reading its
+// readers have always used: on for 1 only, or for any value but 0.
 constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::RunTimes, "RunTimes"),  // 0 = first start
-    Num(Id::Publishing, "Publishing"),
+    Flag(Id::Publishing, "Publishing", kOnWhenNonZero),
     Num(Id::Interval, "Interval", 30, kZeroIsDefault, FirstRunNumber(30)),  // seconds
-    Num(Id::PublishCamera, "PublishCamera", 0, kAsStored, FirstRunNumber(1)),
+    Flag(Id::PublishCamera, "PublishCamera", kOnWhenNonZero, FirstRunNumber(1)),
     Str(Id::ImageFileName, "ImageFileName", FirstRunText("webcam.jpg")),
-    Num(Id::PublishScreenShot, "PublishScreenShot", 0, kAsStored, FirstRunNumber(0)),
+    Flag(Id::PublishScreenShot, "PublishScreenShot", kOnWhenNonZero, FirstRunNumber(0)),
     Str(Id::ScreenShotFileName, "ScreenShotFileName", FirstRunText("sshot.jpg")),
     Str(Id::RootDirectory, "RootDirectory", FirstRunText("webcam")),
     Str(Id::HtmlRootDirectory, "HtmlRootDirectory", FirstRunText("webcam")),
     Str(Id::Domain, "Domain"),
     Str(Id::UserName, "UserName"),  // missing: the FTP credentials are left unchanged
     Str(Id::Password, "Password"),
-    Num(Id::NonPassiveFtp, "NonPassiveFtp"),
-    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault),
-    Num(Id::EnableUploadSound, "EnableUploadSound"),
+    Flag(Id::NonPassiveFtp, "NonPassiveFtp", kOnWhenNonZero),  // on: active FTP
+    // A quality byte: a value past it is the best quality rather than wrapped round to a poor one.
+    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault, kNoFirstRun, {1, 255}),
+    Flag(Id::EnableUploadSound, "EnableUploadSound", kOnWhenNonZero),
     Str(Id::UploadSound, "UploadSound"),  // empty: the built-in sound
-    Num(Id::EnableMotionSound, "EnableMotionSound"),
+    Flag(Id::EnableMotionSound, "EnableMotionSound", kOnWhenOne),
     Str(Id::MotionSound, "MotionSound"),  // empty: the built-in sound
     Num(Id::OnCloseAction, "OnCloseAction"),  // 0 ask, 1 minimize to tray, other values exit
-    Num(Id::NoMinimizeToTray, "NoMinimizeToTray"),
+    // Minimizing reads it; the General page ticks "Minimize to system tray" only for 0.
+    Flag(Id::NoMinimizeToTray, "NoMinimizeToTray", kOnWhenOne),
     // Its readers differ on a stored 0 (the General page shows 30, the frame grabber paces
     // one frame per 250 ms), so 0 is read as stored here.
     Num(Id::PreviewFrameRate, "PreviewFrameRate", 30),
-    Num(Id::Preview, "Preview"),
-    Num(Id::DriverActive, "DriverActive"),
+    Flag(Id::Preview, "Preview", kOnWhenOne),  // also PreviewRecomposesEveryFrame
+    Flag(Id::DriverActive, "DriverActive", kOnWhenOne),
     Num(Id::DriverIndex, "DriverIndex"),
     Block(Id::VideoFormat, "VideoFormat"),
     Block(Id::PreImgFx, "PreImgFx"),
-    Num(Id::FxUpdateAlways, "FxUpdateAlways"),
-    Num(Id::MotionEnabled, "MotionEnabled"),
+    Flag(Id::FxUpdateAlways, "FxUpdateAlways", kOnWhenOne),
+    Flag(Id::MotionEnabled, "MotionEnabled", kOnWhenOne),  // also MotionDetectionKeepsGrabbing
     Num(Id::SenseMotion, "SenseMotion", 500, kAsStored, FirstRunNumber(300)),
     Num(Id::SenseBright, "SenseBright", 500, kAsStored, FirstRunNumber(1000)),
-    Num(Id::MotionUploadEnabled, "MotionUploadEnabled"),
-    Num(Id::MotionEmailEnabled, "MotionEmailEnabled"),
-    Num(Id::CKEnabled, "CKEnabled"),
-    Num(Id::CKBackgroundEnabled, "CKBackgroundEnabled"),
+    Flag(Id::MotionUploadEnabled, "MotionUploadEnabled", kOnWhenOne),
+    Flag(Id::MotionEmailEnabled, "MotionEmailEnabled", kOnWhenOne),
+    Flag(Id::CKEnabled, "CKEnabled", kOnWhenOne),
+    Flag(Id::CKBackgroundEnabled, "CKBackgroundEnabled", kOnWhenOne),
     Str(Id::CKBackgroundImage, "CKBackgroundImage"),
     Num(Id::CKKeyColor, "CKKeyColor"),  // 0x00BBGGRR
+    // 0..255, yet not bounded here: keying takes more as 255, while the editor's box shows the
+    // stored number.
     Num(Id::CKPositive, "CKPositive"),
     Num(Id::CKNegative, "CKNegative"),
     Num(Id::SShotWidth, "SShotWidth", 320, kAsStored, FirstRunNumber(320)),
     Num(Id::SShotHeight, "SShotHeight", 240, kAsStored, FirstRunNumber(240)),
-    Num(Id::SShotToDisk, "SShotToDisk"),
+    Flag(Id::SShotToDisk, "SShotToDisk", kOnWhenOne),
     Str(Id::SShotDiskFile, "SShotDiskFile"),
-    Num(Id::FixedDrawingOrder, "FixedDrawingOrder"),
+    Flag(Id::FixedDrawingOrder, "FixedDrawingOrder", kOnWhenOne),
     Str(Id::OverlayPath, "OverlayPath"),  // empty: the program folder's "Overlays"
-    Num(Id::ModemEnable, "ModemEnable"),
+    Flag(Id::ModemEnable, "ModemEnable", kOnWhenOne),
     Str(Id::ModemDevice, "ModemDevice"),
     Str(Id::ModemUsername, "ModemUsername"),
     Str(Id::ModemPassword, "ModemPassword"),
-    Num(Id::ModemHideConnectionDialog, "ModemHideConnectionDialog"),
-    Num(Id::EmailSend, "EmailSend"),
+    Flag(Id::ModemHideConnectionDialog, "ModemHideConnectionDialog", kOnWhenNonZero),
+    Flag(Id::EmailSend, "EmailSend", kOnWhenNonZero),
     Num(Id::EmailDelay, "EmailDelay"),  // read through the two EmailDelay readers
     Str(Id::EmailServer, "EmailServer"),
-    Num(Id::EmailLogin, "EmailLogin"),
+    Flag(Id::EmailLogin, "EmailLogin", kOnWhenOne),
     Str(Id::EmailUsername, "EmailUsername"),
     Str(Id::EmailPassword, "EmailPassword"),
-    Num(Id::EmailAuthDetect, "EmailAuthDetect"),
+    Flag(Id::EmailAuthDetect, "EmailAuthDetect", kOnWhenOne),
     Num(Id::EmailAuthType, "EmailAuthType", 4),  // 1 PLAIN, 2 LOGIN, 4 CRAM-MD5
     Str(Id::EmailFrom, "EmailFrom"),
     Str(Id::EmailTo, "EmailTo"),
@@ -100,17 +122,22 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Str(Id::EmailBody, "EmailBody", FirstRunText("Motion Detected!")),
     Str(Id::HTMLScheme, "HTMLScheme"),
     Str(Id::HTMLBckGrndImage, "HTMLBckGrndImage"),
-    Num(Id::HTMLEnableBckGrndImage, "HTMLEnableBckGrndImage"),
+    Flag(Id::HTMLEnableBckGrndImage, "HTMLEnableBckGrndImage", kOnWhenNonZero),
 }};
 
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool SameKey(const char* a, const char* b)
+constexpr bool NumberRowIsSound(const SettingDef& def)
 {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (Lower(*a) != Lower(*b))
-            return false;
-    return *a == *b;
+    const FirstRunValue& first = def.firstRun;
+    const NumberBounds& bounds = def.bounds;
+    if (def.defaultText != nullptr || first.text != nullptr || bounds.least > bounds.most ||
+        def.defaultNumber < bounds.least || def.defaultNumber > bounds.most)
+        return false;
+    if (def.switchReading == SwitchReading::NotASwitch)
+        return true;
+    // A switch is off when missing, holds 0 or 1 from the first start, and is never bounded.
+    return def.defaultNumber == 0 && def.zero == ZeroReading::AsStored &&
+           bounds.least == kAnyNumber.least && bounds.most == kAnyNumber.most &&
+           (!first.present || first.number <= 1);
 }
 
 constexpr bool RowIsSound(const SettingDef& def, std::size_t index)
@@ -118,14 +145,19 @@ constexpr bool RowIsSound(const SettingDef& def, std::size_t index)
     if (def.id != static_cast<SettingId>(index) || def.key == nullptr || *def.key == '\0')
         return false;
     const FirstRunValue& first = def.firstRun;
+    // Only a Number has a reading of its own.
+    const bool readAsStored = def.zero == ZeroReading::AsStored &&
+                              def.switchReading == SwitchReading::NotASwitch &&
+                              def.bounds.least == kAnyNumber.least &&
+                              def.bounds.most == kAnyNumber.most;
     switch (def.kind) {
     case ValueKind::Number:
-        return def.defaultText == nullptr && first.text == nullptr;
+        return NumberRowIsSound(def);
     case ValueKind::String:
-        return def.defaultText != nullptr && def.zero == ZeroReading::AsStored &&
+        return def.defaultText != nullptr && readAsStored &&
                (!first.present || first.text != nullptr);
     case ValueKind::Binary:
-        return def.defaultText == nullptr && def.zero == ZeroReading::AsStored && !first.present;
+        return def.defaultText == nullptr && readAsStored && !first.present;
     default:
         return false;
     }
@@ -137,13 +169,14 @@ constexpr bool CatalogueIsSound()
         if (!RowIsSound(kCatalogue[i], i))
             return false;
         for (std::size_t j = i + 1; j < kCatalogue.size(); ++j)
-            if (SameKey(kCatalogue[i].key, kCatalogue[j].key))
+            if (EqualsIgnoringAsciiCase(kCatalogue[i].key, kCatalogue[j].key))
                 return false;
     }
     return true;
 }
 
-// Rows in enum order, one kind-consistent row per id, no key twice in any letter case.
+// Rows in enum order, one kind-consistent row per id, readings only where they mean something,
+// no key twice in any letter case.
 static_assert(CatalogueIsSound(), "the settings catalogue does not match SettingId");
 
 // The least spacing of motion e-mails when "EmailDelay" is missing or 0.
@@ -165,6 +198,15 @@ bool SettingsReader::Has(SettingId id) const
     return tree_.GetNumber(kSettingsGroup, Key(id), ignored);
 }
 
+std::uint32_t SettingsReader::NumberAsRead(SettingId id, std::uint32_t stored)
+{
+    const SettingDef& def = Definition(id);
+    assert(def.kind == ValueKind::Number);
+    if (stored == 0 && def.zero == ZeroReading::AsDefault)
+        return def.defaultNumber;
+    return std::clamp(stored, def.bounds.least, def.bounds.most);
+}
+
 std::uint32_t SettingsReader::Number(SettingId id) const
 {
     const SettingDef& def = Definition(id);
@@ -172,9 +214,15 @@ std::uint32_t SettingsReader::Number(SettingId id) const
     std::uint32_t value = 0;
     if (!tree_.GetNumber(kSettingsGroup, def.key, value))
         return def.defaultNumber;
-    if (value == 0 && def.zero == ZeroReading::AsDefault)
-        return def.defaultNumber;
-    return value;
+    return NumberAsRead(id, value);
+}
+
+bool SettingsReader::Switch(SettingId id) const
+{
+    const SettingDef& def = Definition(id);
+    assert(def.switchReading != SwitchReading::NotASwitch);
+    const std::uint32_t value = Number(id);
+    return def.switchReading == SwitchReading::OnWhenOne ? value == 1 : value != 0;
 }
 
 std::string SettingsReader::Text(SettingId id) const
@@ -206,6 +254,16 @@ std::uint32_t SettingsReader::MotionEmailSpacingSeconds() const
 {
     const std::uint32_t seconds = Number(SettingId::EmailDelay);
     return seconds != 0 ? seconds : kDefaultMotionEmailSpacingSeconds;
+}
+
+bool SettingsReader::MotionDetectionKeepsGrabbing() const
+{
+    return Number(SettingId::MotionEnabled) != 0;
+}
+
+bool SettingsReader::PreviewRecomposesEveryFrame() const
+{
+    return Number(SettingId::Preview) != 0;
 }
 
 bool Settings::SetNumber(SettingId id, std::uint32_t value)

@@ -36,6 +36,22 @@ inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId:
 // How a reader takes a stored 0 of a Number setting.
 enum class ZeroReading : std::uint8_t { AsStored, AsDefault };
 
+// How a Number setting that switches something on is read. The program writes 0 or 1; the
+// reading decides what any other stored value (a hand-edited or foreign profile) means, and each
+// key keeps the reading its readers have always had. A missing switch is off.
+enum class SwitchReading : std::uint8_t {
+    NotASwitch,
+    OnWhenOne,      // on for 1 only
+    OnWhenNonZero,  // on for any value but 0
+};
+
+// The values a reader takes of a Number setting: a stored value outside is read as the nearer
+// bound (after the zero reading).
+struct NumberBounds {
+    std::uint32_t least = 0;
+    std::uint32_t most = UINT32_MAX;
+};
+
 // The value written at the first start, if any; its kind is the setting's kind.
 struct FirstRunValue {
     bool present = false;
@@ -50,6 +66,8 @@ struct SettingDef {
     std::uint32_t defaultNumber; // Number settings: the value read when the key is missing
     const char* defaultText;     // String settings: the value read when the key is missing
     ZeroReading zero;
+    SwitchReading switchReading; // Number settings that switch something on
+    NumberBounds bounds;         // Number settings
     FirstRunValue firstRun;
 };
 
@@ -64,8 +82,14 @@ public:
 
     bool Has(SettingId id) const;  // the key is stored, whatever its kind
     // The stored number (a text entry is converted as GetNumber does); the catalogue default
-    // when the key is missing, and also for a stored 0 where the catalogue says so.
+    // when the key is missing, and also for a stored 0 where the catalogue says so; held within
+    // the catalogue's bounds.
     std::uint32_t Number(SettingId id) const;
+    // A switch, read as the catalogue says (on for 1 only, or for any value but 0).
+    bool Switch(SettingId id) const;
+    // What a reader takes for `stored`: the catalogue's zero reading and bounds applied. For a
+    // writer that stores what would be read, as the JPEG page stores 52 for 0.
+    static std::uint32_t NumberAsRead(SettingId id, std::uint32_t stored);
     // At most 1023 bytes, as every text setting is read; the default when missing or not a text.
     std::string Text(SettingId id) const;
     // The whole stored block; none when missing, empty or not a block kind.
@@ -75,6 +99,12 @@ public:
     // and the least spacing of motion e-mails, which takes 0 (or missing) as one hour.
     std::uint32_t EmailIntervalSeconds() const;
     std::uint32_t MotionEmailSpacingSeconds() const;
+
+    // "MotionEnabled" and "Preview" are switches on for 1, each with one reader that takes any
+    // value but 0 as on: the frame-grab thread keeps running for motion detection, and the frame
+    // pipeline recomposes every frame in preview.
+    bool MotionDetectionKeepsGrabbing() const;
+    bool PreviewRecomposesEveryFrame() const;
 
 protected:
     const ConfigTree& tree_;

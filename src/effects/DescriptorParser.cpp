@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "platform/AsciiCase.h"
+
 namespace stillwave {
 
 namespace {
@@ -43,22 +45,6 @@ bool IsTokenChar(unsigned char c)
 bool IsNameChar(unsigned char c)
 {
     return c >= 32 && c <= 126 && !IsDelimiter(c);
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::string Bounded(std::string_view text)
@@ -231,7 +217,7 @@ std::size_t DecimalPrefix(std::string_view text)
 ParamType ParamTypeFromWord(std::string_view word)
 {
     for (const TypeWord& entry : kTypeWords) {
-        if (EqualsNoCase(word, entry.word))
+        if (EqualsIgnoringAsciiCase(word, entry.word))
             return entry.type;
     }
     return ParamType::Unknown;

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace stillwave {
+
+struct Effect;
 
 // Effect type numbers are stored in effect chains: a number never changes meaning, and new
 // effects take new numbers.
@@ -37,6 +41,12 @@ std::string EffectName(EffectType type);
 std::string EffectDescriptor(EffectType type);
 // "Basic", "Color" or "Special"; empty for an unknown type.
 std::string EffectCategory(EffectType type);
+
+// Runs the operation of the effect's type over the picture with the parameters the effect holds
+// (read by its own descriptor, which may differ from the catalogue's). A type outside the
+// catalogue does nothing: it stays in its chain untouched. `noiseSeed` varies Noise from one
+// application to the next.
+void ApplyEffect(const Effect& effect, QImage& image, std::uint32_t noiseSeed);
 
 // The editor's categories in display order, and the effects of one category in display order.
 std::vector<std::string> EffectCategories();

@@ -10,7 +10,6 @@
 
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
-#include "imaging/ImageOps.h"
 #include "imaging/Picture.h"
 
 namespace stillwave {
@@ -19,90 +18,6 @@ namespace {
 constexpr char kTypeKey[] = "FunctionType";
 constexpr char kDescriptionKey[] = "FunctionDescription";
 constexpr char kParamsKey[] = "FunctionParams";
-
-// Stored chains are outside input: an effect that would make the picture larger than this many
-// pixels (a stored Resample of 100000 x 100000, or turns that keep growing the bounding box) is
-// skipped rather than allowed to exhaust memory on every frame.
-constexpr double kMaxResultPixels = 64.0 * 1024 * 1024;
-
-bool FitsLimit(double width, double height)
-{
-    return width * height <= kMaxResultPixels;
-}
-
-// Parameters are read into zeroed locals of the catalogue's types: an effect stored with a
-// different descriptor fills only what its own parameters cover, and the operation refuses
-// values outside its range.
-void RunEffect(const Effect& effect, QImage& image, std::uint32_t noiseSeed)
-{
-    std::int32_t l[4] = {};
-    std::uint8_t b[2] = {};
-    float f = 0.0F;
-    switch (effect.type) {
-    case kEffectMirror: imageops::Mirror(image); break;
-    case kEffectFlip: imageops::Flip(image); break;
-    case kEffectGrayscale: imageops::Grayscale(image); break;
-    case kEffectNegative: imageops::Negative(image); break;
-    case kEffectRotate:
-        CopyParams(effect, {ParamOut(f)});
-        // A turn at most doubles the area (the bounding box of a 45-degree turn).
-        if (FitsLimit(2.0 * image.width(), image.height()))
-            imageops::Rotate(image, f);
-        break;
-    case kEffectResample:
-        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1])});
-        if (FitsLimit(l[0], l[1]))
-            imageops::Resample(image, l[0], l[1]);
-        break;
-    case kEffectDither:
-        CopyParams(effect, {ParamOut(b[0])});
-        imageops::Dither(image, b[0] == 0 ? imageops::DitherMethod::ErrorDiffusion
-                                          : imageops::DitherMethod::Ordered);
-        break;
-    case kEffectCrop:
-        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1]), ParamOut(l[2]), ParamOut(l[3])});
-        imageops::Crop(image, l[0], l[1], l[2], l[3]);
-        break;
-    case kEffectNoise:
-        CopyParams(effect, {ParamOut(l[0])});
-        imageops::Noise(image, l[0], noiseSeed);
-        break;
-    case kEffectMedian:
-        CopyParams(effect, {ParamOut(l[0])});
-        imageops::Median(image, l[0]);
-        break;
-    case kEffectGamma:
-        CopyParams(effect, {ParamOut(f)});
-        imageops::Gamma(image, f);
-        break;
-    case kEffectShift:
-        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1]), ParamOut(l[2])});
-        imageops::Shift(image, l[0], l[1], l[2]);
-        break;
-    case kEffectThreshold:
-        CopyParams(effect, {ParamOut(b[0])});
-        imageops::Threshold(image, b[0]);
-        break;
-    case kEffectColorize:
-        CopyParams(effect, {ParamOut(b[0]), ParamOut(b[1])});
-        imageops::Colorize(image, b[0], b[1]);
-        break;
-    case kEffectLighten:
-        CopyParams(effect, {ParamOut(l[0]), ParamOut(l[1])});
-        imageops::Lighten(image, l[0], l[1]);
-        break;
-    case kEffectErode:
-        CopyParams(effect, {ParamOut(l[0])});
-        imageops::Erode(image, l[0]);
-        break;
-    case kEffectDilate:
-        CopyParams(effect, {ParamOut(l[0])});
-        imageops::Dilate(image, l[0]);
-        break;
-    default:
-        break;  // unknown types are kept in the chain but do nothing
-    }
-}
 
 }  // namespace
 
@@ -179,7 +94,7 @@ bool EffectChain::ApplyChain(QImage& image) const
     // Noise differs from one application to the next, as it would on a live picture.
     ++noiseSeed_;
     for (const auto& effect : effects_)
-        RunEffect(*effect, image, noiseSeed_);
+        ApplyEffect(*effect, image, noiseSeed_);
     return true;
 }
 

@@ -42,11 +42,9 @@ public:
     bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
                 std::string& error) const override
     {
-        if (image.isNull()) {
-            error = "Empty image";
+        QImage pixels;
+        if (!PixelsToWrite(image, pixels, error))  // the size is checked below, by file size
             return false;
-        }
-        const QImage pixels = ToArgb32(image);
         const std::uint64_t width = static_cast<std::uint64_t>(pixels.width());
         const std::uint64_t height = static_cast<std::uint64_t>(pixels.height());
         const std::uint64_t stride = (width * 3 + 3) & ~std::uint64_t{3};

@@ -36,17 +36,18 @@ bool KeepAlphaUnlessAllClear(QImage& image)
     return false;
 }
 
-bool IsOpaque(const QImage& image)
+bool HasTranslucentPixels(const QImage& image)
 {
-    const QImage pixels = ToArgb32(image);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            if (qAlpha(row[x]) != 255)
-                return false;
+    if (image.format() != QImage::Format_ARGB32)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 0xFF)
+                return true;
         }
     }
-    return true;
+    return false;
 }
 
 QImage ToArgb32(const QImage& image)
@@ -54,6 +55,49 @@ QImage ToArgb32(const QImage& image)
     if (image.format() == QImage::Format_ARGB32)
         return image;
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool PixelsToWrite(const QImage& image, QImage& pixels, std::string& error, int maxWidth,
+                   int maxHeight)
+{
+    if (image.isNull()) {
+        error = "Empty image";
+        return false;
+    }
+    if (image.width() > maxWidth || image.height() > maxHeight) {
+        error = "Image too large";
+        return false;
+    }
+    QImage converted = ToArgb32(image);
+    if (converted.isNull()) {
+        error = "Out of memory";
+        return false;
+    }
+    pixels = std::move(converted);
+    return true;
+}
+
+bool LibraryCodec::Decode(std::span<const std::uint8_t> data, QImage& out,
+                          std::string& error) const
+{
+    return decode_(data, out, error);
+}
+
+bool LibraryCodec::Encode(const QImage& image, const EncodeOptions& options, std::string& out,
+                          std::string& error) const
+{
+    if (image.isNull()) {
+        error = "No image to save";
+        return false;
+    }
+    const bool asIs = image.format() == QImage::Format_ARGB32
+                      || image.format() == QImage::Format_RGB32;
+    const QImage pixels = asIs ? image : image.convertToFormat(convertTo_);
+    if (pixels.isNull()) {
+        error = "Insufficient memory";
+        return false;
+    }
+    return encode_(pixels, options, out, error);
 }
 
 }  // namespace stillwave

@@ -142,11 +142,10 @@ public:
     bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
                 std::string& error) const override
     {
-        if (image.isNull()) {
-            error = "Empty image";
+        QImage picture;
+        if (!PixelsToWrite(image, picture, error))
             return false;
-        }
-        const QImage pixels = ToArgb32(FitIconSize(ToArgb32(image)));
+        const QImage pixels = ToArgb32(FitIconSize(picture));
         if (pixels.isNull()) {
             error = "Out of memory";
             return false;

@@ -3,8 +3,8 @@
 #include "config/Settings.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"
+#include "platform/AsciiCase.h"
 
-#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -51,17 +51,13 @@ std::span<const FileFilter> OpenImageFilters()
 
 std::uint8_t JpegQualityOf(const SettingsReader& settings)
 {
-    // The catalogue already reads a missing or 0 value as 52; a value past a byte is taken as
-    // the best quality rather than wrapped round to a poor one.
-    return static_cast<std::uint8_t>(std::min<std::uint32_t>(settings.Number(SettingId::JpegQuality), 255));
+    // The catalogue reads a missing or 0 value as 52 and holds the value within 1..255.
+    return static_cast<std::uint8_t>(settings.Number(SettingId::JpegQuality));
 }
 
 SaveByNameResult SavePictureByName(Picture& picture, const std::string& path)
 {
-    std::string extension = ExtensionOf(path);
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    if (extension == "gif")
+    if (EqualsIgnoringAsciiCase(ExtensionOf(path), "gif"))
         return SaveByNameResult::GifRefused;
     const ImageType type = ImageTypeFromExtension(path);
     if (type == ImageType::Unknown)

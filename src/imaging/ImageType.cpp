@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/AsciiCase.h"
+
 namespace stillwave {
 
 namespace {
@@ -27,20 +29,6 @@ constexpr std::array<ExtensionType, 13> kExtensions = {{
     {"jp2", ImageType::Jp2},
 }};
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // ASCII only: the process locale must not change which file types exist.
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                         : text[i];
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string ExtensionOf(std::string_view fileName)
@@ -57,7 +45,8 @@ ImageType ImageTypeFromExtension(std::string_view fileName)
 {
     const std::string extension = ExtensionOf(fileName);
     for (const ExtensionType& entry : kExtensions) {
-        if (EqualsIgnoringCase(extension, entry.extension))
+        // ASCII case only: the process locale must not change which file types exist.
+        if (EqualsIgnoringAsciiCase(extension, entry.extension))
             return entry.type;
     }
     return ImageType::Unknown;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/CodecSupport.h"
 #include "imaging/Jp2MemoryStream.h"
-#include "imaging/PixelRows.h"
 
 namespace stillwave {
 namespace {
@@ -267,7 +267,8 @@ void SetQuality(opj_cparameters_t& parameters, int quality)
     parameters.tcp_distoratio[0] = 20.0f + 30.0f * static_cast<float>(quality - 1) / 98.0f;
 }
 
-bool EncodeJp2(const QImage& argb, int quality, std::string& out, std::string& error)
+bool EncodeJp2(const QImage& argb, const EncodeOptions& options, std::string& out,
+               std::string& error)
 {
     ImagePtr image = ToOpjImage(argb, HasTranslucentPixels(argb));
     CodecPtr codec(opj_create_compress(OPJ_CODEC_JP2));
@@ -280,7 +281,7 @@ bool EncodeJp2(const QImage& argb, int quality, std::string& out, std::string& e
     InstallHandlers(codec.get(), text);
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
-    SetQuality(parameters, quality);
+    SetQuality(parameters, std::clamp<int>(options.quality, 1, 100));
     parameters.numresolution = ResolutionsFor(argb.width(), argb.height());
     parameters.tcp_mct = 1;
     const bool written = opj_setup_encoder(codec.get(), &parameters, image.get())
@@ -295,34 +296,11 @@ bool EncodeJp2(const QImage& argb, int quality, std::string& out, std::string& e
     return true;
 }
 
-class OpenJpegCodec final : public ImageCodec {
-public:
-    bool Decode(std::span<const std::uint8_t> data, QImage& out, std::string& error) const override
-    {
-        return DecodeJp2(data, out, error);
-    }
-
-    bool Encode(const QImage& image, const EncodeOptions& options, std::string& out,
-                std::string& error) const override
-    {
-        if (image.isNull()) {
-            error = "No image to save";
-            return false;
-        }
-        const QImage argb = AsArgbWords(image);
-        if (argb.isNull()) {
-            error = "Insufficient memory";
-            return false;
-        }
-        return EncodeJp2(argb, std::clamp<int>(options.quality, 1, 100), out, error);
-    }
-};
-
 }  // namespace
 
 const ImageCodec& Jp2Codec()
 {
-    static const OpenJpegCodec codec;
+    static const LibraryCodec codec(DecodeJp2, EncodeJp2);
     return codec;
 }
 

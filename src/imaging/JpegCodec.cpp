@@ -12,6 +12,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/CodecSupport.h"
+
 namespace stillwave {
 namespace {
 
@@ -186,9 +188,10 @@ void FinishDestination(j_compress_ptr cinfo)
     destination->out->resize(destination->out->size() - destination->base.free_in_buffer);
 }
 
-// `pixels` is (A)RGB32: one 32-bit word per pixel, `stride` bytes per row; alpha is ignored.
-bool EncodeJpeg(const uchar* pixels, qsizetype stride, int width, int height, int quality,
-                std::string& out, std::string& error)
+// `pixels` is (A)RGB32, fed to libjpeg row by row as it is; alpha is ignored. The quality byte
+// runs 1..255; libjpeg takes 1..100, so everything above 100 is 100 and 0 is the lowest.
+bool EncodeJpeg(const QImage& pixels, const EncodeOptions& options, std::string& out,
+                std::string& error)
 {
     jpeg_compress_struct cinfo;
     ErrorManager errors;
@@ -207,19 +210,21 @@ bool EncodeJpeg(const uchar* pixels, qsizetype stride, int width, int height, in
     destination.out = &out;
     cinfo.dest = &destination.base;
 
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.image_width = static_cast<JDIMENSION>(pixels.width());
+    cinfo.image_height = static_cast<JDIMENSION>(pixels.height());
     cinfo.input_components = 4;
     cinfo.in_color_space = kQImageInput;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_set_quality(&cinfo, std::clamp<int>(options.quality, 1, 100), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    const uchar* const bits = pixels.constBits();
+    const qsizetype stride = pixels.bytesPerLine();
     constexpr JDIMENSION kBatch = 16;
     JSAMPROW rows[kBatch];
     while (cinfo.next_scanline < cinfo.image_height) {
         const JDIMENSION count = std::min(kBatch, cinfo.image_height - cinfo.next_scanline);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = const_cast<JSAMPROW>(pixels + (cinfo.next_scanline + i) * stride);
+            rows[i] = const_cast<JSAMPROW>(bits + (cinfo.next_scanline + i) * stride);
         jpeg_write_scanlines(&cinfo, rows, count);
     }
     jpeg_finish_compress(&cinfo);
@@ -227,41 +232,11 @@ bool EncodeJpeg(const uchar* pixels, qsizetype stride, int width, int height, in
     return true;
 }
 
-class LibJpegCodec final : public ImageCodec {
-public:
-    bool Decode(std::span<const std::uint8_t> data, QImage& out, std::string& error) const override
-    {
-        return DecodeJpeg(data, out, error);
-    }
-
-    // The quality byte runs 1..255; libjpeg takes 1..100, so everything above 100 is 100 and
-    // 0 is the lowest quality.
-    bool Encode(const QImage& image, const EncodeOptions& options, std::string& out,
-                std::string& error) const override
-    {
-        if (image.isNull()) {
-            error = "No image to save";
-            return false;
-        }
-        const int quality = std::clamp<int>(options.quality, 1, 100);
-        // (A)RGB32 rows are fed to libjpeg as they are; anything else is converted once.
-        const bool direct = image.format() == QImage::Format_RGB32
-                            || image.format() == QImage::Format_ARGB32;
-        const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGB32);
-        if (rgb.isNull()) {
-            error = "Insufficient memory";
-            return false;
-        }
-        return EncodeJpeg(rgb.constBits(), rgb.bytesPerLine(), rgb.width(), rgb.height(), quality,
-                          out, error);
-    }
-};
-
 }  // namespace
 
 const ImageCodec& JpegCodec()
 {
-    static const LibJpegCodec codec;
+    static const LibraryCodec codec(DecodeJpeg, EncodeJpeg, QImage::Format_RGB32);
     return codec;
 }
 

@@ -169,12 +169,10 @@ public:
     bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
                 std::string& error) const override
     {
-        if (image.isNull())
-            return Fail(error, "Empty image");
         // Each plane's line has an even number of bytes and its length must fit 16 bits.
-        if (image.width() > 0xFFFE || image.height() > 0x10000)
-            return Fail(error, "Image too large");
-        const QImage pixels = ToArgb32(image);
+        QImage pixels;
+        if (!PixelsToWrite(image, pixels, error, 0xFFFE, 0x10000))
+            return false;
         const int width = pixels.width();
         const std::size_t bytesPerLine = (static_cast<std::size_t>(width) + 1) & ~std::size_t{1};
 

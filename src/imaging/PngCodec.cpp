@@ -11,7 +11,7 @@
 
 #include <png.h>
 
-#include "imaging/PixelRows.h"
+#include "imaging/CodecSupport.h"
 
 namespace stillwave {
 namespace {
@@ -124,7 +124,7 @@ void WriteToString(png_structp png, png_bytep data, png_size_t length)
 void FlushNothing(png_structp) {}
 
 // `argb` is Format_ARGB32. Pictures without a single translucent pixel are written as RGB.
-bool EncodePng(const QImage& argb, std::string& out, std::string& error)
+bool EncodePng(const QImage& argb, const EncodeOptions&, std::string& out, std::string& error)
 {
     const bool withAlpha = HasTranslucentPixels(argb);
     ErrorText text{};
@@ -165,34 +165,11 @@ bool EncodePng(const QImage& argb, std::string& out, std::string& error)
     return true;
 }
 
-class LibPngCodec final : public ImageCodec {
-public:
-    bool Decode(std::span<const std::uint8_t> data, QImage& out, std::string& error) const override
-    {
-        return DecodePng(data, out, error);
-    }
-
-    bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
-                std::string& error) const override
-    {
-        if (image.isNull()) {
-            error = "No image to save";
-            return false;
-        }
-        const QImage argb = AsArgbWords(image);
-        if (argb.isNull()) {
-            error = "Insufficient memory";
-            return false;
-        }
-        return EncodePng(argb, out, error);
-    }
-};
-
 }  // namespace
 
 const ImageCodec& PngCodec()
 {
-    static const LibPngCodec codec;
+    static const LibraryCodec codec(DecodePng, EncodePng);
     return codec;
 }
 

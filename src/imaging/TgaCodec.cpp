@@ -242,12 +242,10 @@ public:
     bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
                 std::string& error) const override
     {
-        if (image.isNull())
-            return Fail(error, "Empty image");
-        if (image.width() > 0xFFFF || image.height() > 0xFFFF)
-            return Fail(error, "Image too large");
-        const QImage pixels = ToArgb32(image);
-        const bool opaque = IsOpaque(pixels);
+        QImage pixels;
+        if (!PixelsToWrite(image, pixels, error, 0xFFFF, 0xFFFF))
+            return false;
+        const bool opaque = !HasTranslucentPixels(pixels);
         std::string file;
         ByteWriter writer(file);
         writer.U8(0);  // no id

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "imaging/PixelRows.h"
+#include "imaging/CodecSupport.h"
 #include "imaging/TiffMemoryFile.h"
 
 namespace stillwave {
@@ -105,7 +105,7 @@ bool DecodeTiff(std::span<const std::uint8_t> data, QImage& out, std::string& er
 
 // `argb` is (A)RGB32. Written as 8-bit RGB, or RGBA with unassociated alpha when some pixel is
 // translucent, LZW-compressed with horizontal differencing, in strips of about 8 KB.
-bool EncodeTiff(const QImage& argb, std::string& out, std::string& error)
+bool EncodeTiff(const QImage& argb, const EncodeOptions&, std::string& out, std::string& error)
 {
     const bool withAlpha = HasTranslucentPixels(argb);
     const int samples = withAlpha ? 4 : 3;
@@ -152,34 +152,11 @@ bool EncodeTiff(const QImage& argb, std::string& out, std::string& error)
     return true;
 }
 
-class LibTiffCodec final : public ImageCodec {
-public:
-    bool Decode(std::span<const std::uint8_t> data, QImage& out, std::string& error) const override
-    {
-        return DecodeTiff(data, out, error);
-    }
-
-    bool Encode(const QImage& image, const EncodeOptions&, std::string& out,
-                std::string& error) const override
-    {
-        if (image.isNull()) {
-            error = "No image to save";
-            return false;
-        }
-        const QImage argb = AsArgbWords(image);
-        if (argb.isNull()) {
-            error = "Insufficient memory";
-            return false;
-        }
-        return EncodeTiff(argb, out, error);
-    }
-};
-
 }  // namespace
 
 const ImageCodec& TiffCodec()
 {
-    static const LibTiffCodec codec;
+    static const LibraryCodec codec(DecodeTiff, EncodeTiff);
     return codec;
 }
 

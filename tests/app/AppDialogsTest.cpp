@@ -10,30 +10,20 @@
 #include "app/ui/TipDialog.h"
 #include "config/Settings.h"
 #include "platform/UserStore.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QThread>
 
 namespace stillwave {
 namespace {
-
-void ProcessEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
 
 QStringList MenuTexts(const QMainWindow& window)
 {
@@ -100,13 +90,13 @@ TEST(SplashWindow, StaysWhileKeptOpenAndClosesAtTheNextTick)
 {
     QPointer<SplashWindow> splash = new SplashWindow;
     splash->ShowSplash(50);
-    ProcessEventsFor(300);  // past the display time, still kept open: re-checks every second
+    test::ProcessEventsFor(300);  // past the display time, still kept open: re-checks every second
     ASSERT_FALSE(splash.isNull());
     EXPECT_TRUE(splash->isVisible());
     splash->SetKeepOpen(false);
-    ProcessEventsFor(SplashWindow::kRecheckMs + 500);
+    test::ProcessEventsFor(SplashWindow::kRecheckMs + 500);
     EXPECT_TRUE(splash.isNull() || !splash->isVisible());
-    ProcessEventsFor(50);  // deferred delete
+    test::ProcessEventsFor(50);  // deferred delete
     EXPECT_TRUE(splash.isNull());
 }
 
@@ -122,9 +112,7 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
     EventLog log(store);
     ConfigTree tree;
     MainWindow window;
-    CaptureController capture(tree, log, std::make_unique<DeviceList>([](int) {
-        return std::unique_ptr<CaptureDevice>();  // no cameras: the Test Pattern is device 0
-    }));
+    CaptureController capture(tree, log, test::TestPatternOnly());  // device 0: the Test Pattern
     CaptureCommands commands(window, capture);
     OverlaySet overlays;
     commands.AttachPipeline(tree, overlays, &log);
@@ -151,7 +139,7 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
 
     action("Preview Mode")->trigger();
     EXPECT_TRUE(action("Preview Mode")->isChecked());
-    ProcessEventsFor(200);
+    test::ProcessEventsFor(200);
     capture.Disconnect();
     EXPECT_EQ(composed.Width(), 320);
     EXPECT_EQ(composed.Image().pixel(160, 120) & 0xFFFFFFu, 0x404040u) << "grey without a frame";

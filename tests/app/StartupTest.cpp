@@ -4,10 +4,10 @@
 #include "config/ConfigTree.h"
 #include "support/ChildProcesses.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -26,18 +26,11 @@ using test::TempDir;
 using test::WriteFile;
 
 constexpr int kTimeoutMs = 20000;
+constexpr int kPollMs = 25;  // the conditions read files the program writes
 
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
+bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(25);
-    }
-    return true;
+    return test::WaitUntil(condition, kTimeoutMs, kPollMs);
 }
 
 class StartupTest : public ::testing::Test {

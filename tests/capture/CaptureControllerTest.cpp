@@ -6,6 +6,8 @@
 #include "config/Settings.h"
 #include "log/EventLog.h"
 #include "platform/UserStore.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,10 @@
 
 namespace stillwave {
 namespace {
+
+using test::ProcessEventsFor;
+using test::ProcessEventsUntil;
+using test::TestPatternOnly;
 
 // A camera that is unplugged at its first grab.
 class UnpluggedCamera final : public CaptureDevice {
@@ -40,34 +46,6 @@ public:
 private:
     bool open_ = false;
 };
-
-// A list with no system devices: index 0 is the Test Pattern.
-std::unique_ptr<DeviceList> TestPatternOnly()
-{
-    return std::make_unique<DeviceList>([](int) { return std::unique_ptr<CaptureDevice>(); });
-}
-
-void ProcessEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Handles events until the condition holds; false when it still does not after ten seconds. For
-// "frames keep coming", which a loaded machine or a sanitizer may slow down a lot.
-bool ProcessEventsUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class CaptureControllerTest : public ::testing::Test {
 protected:
@@ -154,7 +132,7 @@ TEST_F(CaptureControllerTest, PreviewRunsTheGrabThreadUnlessMotionDetectionIsAls
 
     capture_->SetPreviewMode(1);
     frames_ = 0;
-    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 5; })) << frames_;
+    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 5; }, 10000)) << frames_;
     EXPECT_EQ(settings_.Number(SettingId::Preview), 1u);
 
     frames_ = 0;
@@ -166,7 +144,7 @@ TEST_F(CaptureControllerTest, PreviewRunsTheGrabThreadUnlessMotionDetectionIsAls
     settings_.SetNumber(SettingId::MotionEnabled, 1);
     capture_->SetPreviewMode(0);  // motion detection on: grabbing goes on
     frames_ = 0;
-    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 3; })) << frames_;
+    EXPECT_TRUE(ProcessEventsUntil([this] { return frames_ > 3; }, 10000)) << frames_;
 }
 
 TEST_F(CaptureControllerTest, StoppingWhileGrabbingAt60PerSecondNeverHangs)

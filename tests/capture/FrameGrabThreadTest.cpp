@@ -14,20 +14,12 @@
 #include "log/LogRecord.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/UserStore.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::WaitUntil;
 
 TEST(FrameGrabTimingTest, WaitIsTheRestOfThePeriodOrAWholeOne)
 {

@@ -3,6 +3,7 @@
 #include "frame/FrameSurface.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,9 @@
 namespace stillwave {
 namespace {
 
-constexpr QRgb kBefore = qRgb(7, 77, 177);  // what the composed surface held
+using test::Bgr;
 
-constexpr std::uint32_t Bgr(int red, int green, int blue)
-{
-    return static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
-}
+constexpr QRgb kBefore = qRgb(7, 77, 177);  // what the composed surface held
 
 FrameSurface Row(const std::vector<QRgb>& pixels)
 {

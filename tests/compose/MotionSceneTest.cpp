@@ -8,11 +8,12 @@
 #include "config/Settings.h"
 #include "log/EventLog.h"
 #include "platform/UserStore.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <vector>
@@ -20,18 +21,8 @@
 namespace stillwave {
 namespace {
 
-std::unique_ptr<DeviceList> TestPatternOnly()
-{
-    return std::make_unique<DeviceList>([](int) { return std::unique_ptr<CaptureDevice>(); });
-}
-
-void ProcessEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test::ProcessEventsFor;
+using test::TestPatternOnly;
 
 class MotionSceneTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigTree.h"
@@ -55,12 +56,67 @@ TEST(Settings, StoredValuesAndTheZeroRule)
         {SettingId::JpegQuality, 0, 52},   {SettingId::JpegQuality, 90, 90},
         {SettingId::SenseMotion, 0, 0},    // only some settings take 0 as their default
         {SettingId::OnCloseAction, 5, 5},  // values past the known ones are kept as stored
+        {SettingId::JpegQuality, 255, 255}, {SettingId::JpegQuality, 4000, 255},  // a byte
+        {SettingId::SenseMotion, 4000, 4000},  // unbounded: its readers decide
     };
     for (const Case& c : cases) {
         ConfigTree tree;
         tree.SetNumber(kSettingsGroup, Settings::Key(c.id), c.stored);
         EXPECT_EQ(SettingsReader(tree).Number(c.id), c.expected)
             << Settings::Key(c.id) << " = " << c.stored;
+    }
+}
+
+TEST(Settings, WritersCanStoreWhatAReaderWouldTake)
+{
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 0), 52u);
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 1), 1u);
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 256), 255u);
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::Interval, 0), 30u);
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::SenseBright, 0), 0u);
+}
+
+// Flags are written as 0 or 1; a 2 (a hand-edited or foreign profile) shows each key's reading.
+TEST(Settings, SwitchesKeepTheReadingOfTheirReaders)
+{
+    constexpr bool kOnlyOne = false, kAnyButZero = true;
+    const std::pair<SettingId, bool> switches[] = {
+        {SettingId::Publishing, kAnyButZero},         {SettingId::PublishCamera, kAnyButZero},
+        {SettingId::PublishScreenShot, kAnyButZero},  {SettingId::NonPassiveFtp, kAnyButZero},
+        {SettingId::EnableUploadSound, kAnyButZero},  {SettingId::EnableMotionSound, kOnlyOne},
+        {SettingId::NoMinimizeToTray, kOnlyOne},      {SettingId::Preview, kOnlyOne},
+        {SettingId::DriverActive, kOnlyOne},          {SettingId::FxUpdateAlways, kOnlyOne},
+        {SettingId::MotionEnabled, kOnlyOne},         {SettingId::MotionUploadEnabled, kOnlyOne},
+        {SettingId::MotionEmailEnabled, kOnlyOne},    {SettingId::CKEnabled, kOnlyOne},
+        {SettingId::CKBackgroundEnabled, kOnlyOne},   {SettingId::SShotToDisk, kOnlyOne},
+        {SettingId::FixedDrawingOrder, kOnlyOne},     {SettingId::ModemEnable, kOnlyOne},
+        {SettingId::ModemHideConnectionDialog, kAnyButZero}, {SettingId::EmailSend, kAnyButZero},
+        {SettingId::EmailLogin, kOnlyOne},            {SettingId::EmailAuthDetect, kOnlyOne},
+        {SettingId::HTMLEnableBckGrndImage, kAnyButZero},
+    };
+    for (const auto& [id, twoIsOn] : switches) {
+        ConfigTree tree;
+        const SettingsReader settings(tree);
+        EXPECT_FALSE(settings.Switch(id)) << Settings::Key(id) << " missing";
+        for (const std::uint32_t stored : {0u, 1u, 2u}) {
+            tree.SetNumber(kSettingsGroup, Settings::Key(id), stored);
+            const bool on = stored == 1 || (stored == 2 && twoIsOn);
+            EXPECT_EQ(settings.Switch(id), on) << Settings::Key(id) << " = " << stored;
+        }
+    }
+}
+
+TEST(Settings, MotionAndPreviewHaveASecondReading)
+{
+    for (const std::uint32_t stored : {0u, 1u, 2u}) {
+        ConfigTree tree;
+        tree.SetNumber(kSettingsGroup, "MotionEnabled", stored);
+        tree.SetNumber(kSettingsGroup, "Preview", stored);
+        const SettingsReader settings(tree);
+        EXPECT_EQ(settings.Switch(SettingId::MotionEnabled), stored == 1) << stored;
+        EXPECT_EQ(settings.MotionDetectionKeepsGrabbing(), stored != 0) << stored;
+        EXPECT_EQ(settings.Switch(SettingId::Preview), stored == 1) << stored;
+        EXPECT_EQ(settings.PreviewRecomposesEveryFrame(), stored != 0) << stored;
     }
 }
 

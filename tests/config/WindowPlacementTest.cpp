@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
 
 #include "config/ConfigTree.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
@@ -21,18 +21,9 @@ const QRect kStored(10, 20, 320, 240);  // stored as 10, 20, 330, 260
 const QRect kDefault(100, 120, 200, 150);
 
 // Runs the event loop until done() holds or two seconds have passed.
-template <typename Predicate>
-bool WaitFor(Predicate done)
+bool WaitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 2000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return test::ProcessEventsUntil(done, 2000);
 }
 
 bool ShowAndWait(QWidget& window)

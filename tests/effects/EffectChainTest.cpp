@@ -5,11 +5,13 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "imaging/ImageOps.h"
 
 namespace stillwave {
 namespace {
@@ -122,6 +124,49 @@ TEST(EffectChainTest, CropKeepsTheTopLeftQuarter)
     ASSERT_TRUE(chain.ApplyChain(image));
     EXPECT_EQ(image.size(), QSize(4, 3));
     EXPECT_EQ(image.convertToFormat(original.format()), original.copy(0, 0, 4, 3));
+}
+
+// Each type runs its own operation with its parameters in descriptor order.
+TEST(EffectChainTest, EveryEffectRunsItsOperationWithItsParameters)
+{
+    using namespace imageops;
+    const struct {
+        EffectType type;
+        std::vector<double> params;
+        std::function<bool(QImage&)> operation;
+    } cases[] = {
+        {kEffectMirror, {}, [](QImage& i) { return Mirror(i); }},
+        {kEffectFlip, {}, [](QImage& i) { return Flip(i); }},
+        {kEffectGrayscale, {}, [](QImage& i) { return Grayscale(i); }},
+        {kEffectRotate, {30}, [](QImage& i) { return Rotate(i, 30); }},
+        {kEffectNegative, {}, [](QImage& i) { return Negative(i); }},
+        {kEffectResample, {6, 5}, [](QImage& i) { return Resample(i, 6, 5); }},
+        {kEffectDither, {0}, [](QImage& i) { return Dither(i, DitherMethod::ErrorDiffusion); }},
+        {kEffectDither, {1}, [](QImage& i) { return Dither(i, DitherMethod::Ordered); }},
+        {kEffectCrop, {1, 2, 7, 5}, [](QImage& i) { return Crop(i, 1, 2, 7, 5); }},
+        {kEffectNoise, {500}, [](QImage& i) { return Noise(i, 500, 1); }},  // first application
+        {kEffectMedian, {3}, [](QImage& i) { return Median(i, 3); }},
+        {kEffectGamma, {1.5}, [](QImage& i) { return Gamma(i, 1.5); }},
+        {kEffectShift, {20, 40, 60}, [](QImage& i) { return Shift(i, 20, 40, 60); }},
+        {kEffectThreshold, {100}, [](QImage& i) { return Threshold(i, 100); }},
+        {kEffectColorize, {30, 200}, [](QImage& i) { return Colorize(i, 30, 200); }},
+        {kEffectLighten, {80, 140}, [](QImage& i) { return Lighten(i, 80, 140); }},
+        {kEffectErode, {2}, [](QImage& i) { return Erode(i, 2); }},
+        {kEffectDilate, {2}, [](QImage& i) { return Dilate(i, 2); }},
+    };
+    const QImage original = DistinctImage(8, 6);
+    for (const auto& c : cases) {
+        EffectChain chain;
+        chain.SetSizeVariables(original);
+        Effect* effect = chain.AddEffect(c.type);
+        ASSERT_NE(effect, nullptr) << EffectName(c.type);
+        SetParams(*effect, c.params);
+        QImage applied = original;
+        ASSERT_TRUE(chain.ApplyChain(applied));
+        QImage expected = original;
+        ASSERT_TRUE(c.operation(expected)) << EffectName(c.type);
+        EXPECT_EQ(applied, expected) << EffectName(c.type);
+    }
 }
 
 TEST(EffectChainTest, SkippedAndRefusedEffectsLetTheRestRun)

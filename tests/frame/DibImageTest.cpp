@@ -1,6 +1,7 @@
 #include "frame/DibImage.h"
 
 #include "frame/FrameSurface.h"
+#include "support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 namespace stillwave {
 namespace {
 
-// 0x00BBGGRR, as key colours and DibImage::Pixel are written.
-constexpr std::uint32_t Bgr(int red, int green, int blue)
-{
-    return static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
-}
+using test::Bgr;
 
 QRgb ToRgb(std::uint32_t bgr)
 {

@@ -7,8 +7,12 @@
 
 #include <vector>
 
+#include "support/Pixels.h"
+
 namespace stillwave {
 namespace {
+
+using test::PixelsOf;
 
 const QRgb kRed = qRgb(200, 10, 20);
 const QRgb kGreen = qRgb(10, 210, 30);
@@ -30,15 +34,6 @@ FrameSurface Filled(int width, int height, QRgb color)
 {
     return MakeSurface(width, height,
                        std::vector<QRgb>(static_cast<std::size_t>(width * height), color));
-}
-
-std::vector<QRgb> PixelsOf(const FrameSurface& surface)
-{
-    std::vector<QRgb> pixels;
-    for (int y = 0; y < surface.Height(); ++y)
-        for (int x = 0; x < surface.Width(); ++x)
-            pixels.push_back(surface.Image().pixel(x, y));
-    return pixels;
 }
 
 TEST(FrameSurface, EnsureSizeReusesBySizeAlone)
@@ -87,7 +82,7 @@ TEST(FrameSurface, DrawToCopiesOneToOneWhenSizesMatch)
     FrameSurface target = Filled(4, 3, kGrey);
 
     ASSERT_TRUE(source.DrawTo(target, Rect{1, 1, 3, 3}));
-    EXPECT_EQ(PixelsOf(target), (std::vector<QRgb>{
+    EXPECT_EQ(PixelsOf(target.Image()), (std::vector<QRgb>{
                                     kGrey, kGrey, kGrey, kGrey,   //
                                     kGrey, kRed, kGreen, kGrey,   //
                                     kGrey, kBlue, kWhite, kGrey,  //
@@ -100,7 +95,7 @@ TEST(FrameSurface, DrawToStretchesWithoutSmoothing)
     FrameSurface target = Filled(4, 3, kGrey);
 
     ASSERT_TRUE(source.DrawTo(target, Rect{0, 1, 4, 3}));
-    EXPECT_EQ(PixelsOf(target), (std::vector<QRgb>{
+    EXPECT_EQ(PixelsOf(target.Image()), (std::vector<QRgb>{
                                     kGrey, kGrey, kGrey, kGrey,  //
                                     kRed, kRed, kBlue, kBlue,    //
                                     kRed, kRed, kBlue, kBlue,    //
@@ -137,7 +132,7 @@ TEST(FrameSurface, CopyFromAnotherSurface)
     for (const Case& c : cases) {
         FrameSurface surface = Filled(c.width, c.height, kGrey);
         ASSERT_TRUE(surface.CopyFrom(&c.source, c.withRect ? &c.rect : nullptr)) << c.name;
-        EXPECT_EQ(PixelsOf(surface), c.expected) << c.name;
+        EXPECT_EQ(PixelsOf(surface.Image()), c.expected) << c.name;
     }
 
     FrameSurface absent;
@@ -151,7 +146,7 @@ TEST(FrameSurface, CopyFromScreenFailsWithoutAScreen)
     // The core tests run without a QGuiApplication, so there is no screen to read.
     FrameSurface surface = Filled(2, 2, kGrey);
     EXPECT_FALSE(surface.CopyFrom(nullptr, nullptr));
-    EXPECT_EQ(PixelsOf(surface), std::vector<QRgb>(4, kGrey));
+    EXPECT_EQ(PixelsOf(surface.Image()), std::vector<QRgb>(4, kGrey));
     FrameSurface absent;
     EXPECT_FALSE(absent.CopyFrom(nullptr, nullptr));
     EXPECT_FALSE(absent.IsValid());

@@ -7,10 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "support/Pixels.h"
+
 namespace stillwave::imageops {
 namespace {
 
 using Pixels = std::vector<QRgb>;
+using test::PixelsOf;
 
 QImage Make(int width, int height, const Pixels& pixels)
 {
@@ -18,16 +21,6 @@ QImage Make(int width, int height, const Pixels& pixels)
     for (int i = 0; i < width * height; ++i)
         image.setPixel(i % width, i / width, pixels[i]);
     return image;
-}
-
-Pixels Read(const QImage& image)
-{
-    Pixels pixels;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            pixels.push_back(image.pixel(x, y));
-    }
-    return pixels;
 }
 
 QImage Random(int width, int height, unsigned seed)
@@ -105,7 +98,7 @@ TEST(ImageOpsTest, RefusesNullPictureAndOutOfRangeParametersLeavingPictureUntouc
     for (const auto& [name, call] : bad) {
         QImage image = original.copy();
         EXPECT_FALSE(call(image)) << name;
-        EXPECT_EQ(Read(image), Read(original)) << name;
+        EXPECT_EQ(PixelsOf(image), PixelsOf(original)) << name;
     }
 }
 
@@ -114,13 +107,13 @@ TEST(ImageOpsTest, MirrorAndFlipSwapSidesAndUndoThemselves)
     const QImage original = Make(3, 3, {A, B, C, D, E, F, C, A, B});
     QImage image = original.copy();
     ASSERT_TRUE(Mirror(image));
-    EXPECT_EQ(Read(image), (Pixels{C, B, A, F, E, D, B, A, C}));
+    EXPECT_EQ(PixelsOf(image), (Pixels{C, B, A, F, E, D, B, A, C}));
     ASSERT_TRUE(Mirror(image));
-    EXPECT_EQ(Read(image), Read(original));
+    EXPECT_EQ(PixelsOf(image), PixelsOf(original));
     ASSERT_TRUE(Flip(image));
-    EXPECT_EQ(Read(image), (Pixels{C, A, B, D, E, F, A, B, C}));
+    EXPECT_EQ(PixelsOf(image), (Pixels{C, A, B, D, E, F, A, B, C}));
     ASSERT_TRUE(Flip(image));
-    EXPECT_EQ(Read(image), Read(original));
+    EXPECT_EQ(PixelsOf(image), PixelsOf(original));
 }
 
 TEST(ImageOpsTest, QuarterTurnsMovePixelsClockwise)
@@ -144,7 +137,7 @@ TEST(ImageOpsTest, QuarterTurnsMovePixelsClockwise)
         ASSERT_TRUE(Rotate(image, c.angle)) << c.angle;
         EXPECT_EQ(image.width(), c.width) << c.angle;
         EXPECT_EQ(image.height(), c.height) << c.angle;
-        EXPECT_EQ(Read(image), c.expected) << c.angle;
+        EXPECT_EQ(PixelsOf(image), c.expected) << c.angle;
     }
 }
 
@@ -165,11 +158,12 @@ TEST(ImageOpsTest, ResampleTakesThePixelUnderEachTargetCentre)
 {
     QImage up = Make(2, 2, {A, B, C, D});
     ASSERT_TRUE(Resample(up, 4, 3));
-    EXPECT_EQ(Read(up), (Pixels{A, A, B, B, C, C, D, D, C, C, D, D}));  // row centres 1/3, 1, 5/3
+    // Row centres 1/3, 1, 5/3.
+    EXPECT_EQ(PixelsOf(up), (Pixels{A, A, B, B, C, C, D, D, C, C, D, D}));
 
     QImage down = Make(4, 2, {A, B, C, D, E, F, A, B});
     ASSERT_TRUE(Resample(down, 2, 1));
-    EXPECT_EQ(Read(down), (Pixels{F, B}));  // columns 1 and 3 of row 1
+    EXPECT_EQ(PixelsOf(down), (Pixels{F, B}));  // columns 1 and 3 of row 1
 }
 
 TEST(ImageOpsTest, CropKeepsTheRectangleAndRefusesEmptyOrOutside)
@@ -177,14 +171,14 @@ TEST(ImageOpsTest, CropKeepsTheRectangleAndRefusesEmptyOrOutside)
     const QImage original = Make(4, 4, {A, B, C, D, E, F, A, B, C, D, E, F, A, B, C, D});
     QImage quarter = original.copy();
     ASSERT_TRUE(Crop(quarter, 2, 2, 4, 4));
-    EXPECT_EQ(Read(quarter), (Pixels{E, F, C, D}));
+    EXPECT_EQ(PixelsOf(quarter), (Pixels{E, F, C, D}));
 
     const int refused[][4] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {0, 0, 5, 4}, {0, 0, 4, 5},
                               {2, 0, 2, 4}, {0, 3, 4, 1}, {4, 4, 4, 4}};
     for (const auto& r : refused) {
         QImage image = original.copy();
         EXPECT_FALSE(Crop(image, r[0], r[1], r[2], r[3])) << r[0] << ',' << r[1] << ',' << r[2] << ',' << r[3];
-        EXPECT_EQ(Read(image), Read(original));
+        EXPECT_EQ(PixelsOf(image), PixelsOf(original));
     }
 }
 
@@ -222,7 +216,7 @@ TEST(ImageOpsTest, PointOperationsGiveTheStatedPixelAndKeepAlpha)
 int WhiteCount(const QImage& image)
 {
     int white = 0;
-    for (QRgb p : Read(image)) {
+    for (QRgb p : PixelsOf(image)) {
         EXPECT_TRUE((p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF) << std::hex << p;
         white += (p & 0xFFFFFF) == 0xFFFFFF;
     }
@@ -261,16 +255,16 @@ TEST(ImageOpsTest, NoiseIsBoundedAndRepeatableBySeed)
     original.fill(0xFF808080u);
     QImage quiet = original.copy();
     ASSERT_TRUE(Noise(quiet, 0));
-    EXPECT_EQ(Read(quiet), Read(original));
+    EXPECT_EQ(PixelsOf(quiet), PixelsOf(original));
 
     QImage first = original.copy(), again = original.copy(), other = original.copy();
     ASSERT_TRUE(Noise(first, 100, 7));
     ASSERT_TRUE(Noise(again, 100, 7));
     ASSERT_TRUE(Noise(other, 100, 8));
-    EXPECT_EQ(Read(first), Read(again));
-    EXPECT_NE(Read(first), Read(other));
+    EXPECT_EQ(PixelsOf(first), PixelsOf(again));
+    EXPECT_NE(PixelsOf(first), PixelsOf(other));
     int largest = 0;
-    for (QRgb p : Read(first)) {
+    for (QRgb p : PixelsOf(first)) {
         EXPECT_EQ(qAlpha(p), 255);
         EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
         largest = std::max(largest, std::abs(qRed(p) - 128));
@@ -285,7 +279,7 @@ TEST(ImageOpsTest, MedianRemovesASingleOutlier)
     image.fill(0xFF204060u);
     image.setPixel(2, 2, 0x80FFFFFFu);
     ASSERT_TRUE(Median(image, 3));
-    for (QRgb p : Read(image))
+    for (QRgb p : PixelsOf(image))
         EXPECT_EQ(p & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0x80);  // alpha is not filtered
 }
@@ -298,7 +292,7 @@ TEST(ImageOpsTest, MedianMatchesBruteForceForEveryKernel)
         ASSERT_TRUE(Median(image, k));
         const QImage expected =
             WindowReference(source, k, [](std::vector<int>& v) { return v[(v.size() - 1) / 2]; });
-        EXPECT_EQ(Read(image), Read(expected)) << "kernel " << k;
+        EXPECT_EQ(PixelsOf(image), PixelsOf(expected)) << "kernel " << k;
     }
 }
 
@@ -345,7 +339,7 @@ TEST(ImageOpsTest, MedianMatchesSortedWindowOnSmallAndNarrowPictures)
         EXPECT_EQ(image.format(), QImage::Format_ARGB32);
         const QImage expected = WindowReference(source.convertToFormat(QImage::Format_ARGB32),
                                                 c.kernel, [](std::vector<int>& v) { return v[(v.size() - 1) / 2]; });
-        EXPECT_EQ(Read(image), Read(expected))
+        EXPECT_EQ(PixelsOf(image), PixelsOf(expected))
             << c.width << 'x' << c.height << " kernel " << c.kernel << " span " << c.span;
     }
 }
@@ -357,10 +351,10 @@ TEST(ImageOpsTest, ErodeAndDilateMatchBruteForce)
         QImage eroded = source.copy(), dilated = source.copy();
         ASSERT_TRUE(Erode(eroded, k));
         ASSERT_TRUE(Dilate(dilated, k));
-        EXPECT_EQ(Read(eroded), Read(WindowReference(source, k, [](auto& v) { return v.front(); })))
-            << "erode " << k;
-        EXPECT_EQ(Read(dilated), Read(WindowReference(source, k, [](auto& v) { return v.back(); })))
-            << "dilate " << k;
+        const QImage least = WindowReference(source, k, [](auto& v) { return v.front(); });
+        const QImage most = WindowReference(source, k, [](auto& v) { return v.back(); });
+        EXPECT_EQ(PixelsOf(eroded), PixelsOf(least)) << "erode " << k;
+        EXPECT_EQ(PixelsOf(dilated), PixelsOf(most)) << "dilate " << k;
     }
 }
 
@@ -371,7 +365,7 @@ TEST(ImageOpsTest, OtherFormatsAreConvertedFirst)
     image.setPixel(1, 0, 0xFF405060u);
     ASSERT_TRUE(Mirror(image));
     EXPECT_EQ(image.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(Read(image), (Pixels{0xFF405060u, 0xFF102030u}));
+    EXPECT_EQ(PixelsOf(image), (Pixels{0xFF405060u, 0xFF102030u}));
 }
 
 }  // namespace

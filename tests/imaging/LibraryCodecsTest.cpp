@@ -183,6 +183,44 @@ TEST(LibraryCodecs, JpegQualityByteIsClampedAndOrdersSizes)
     EXPECT_EQ(EncodeOrEmpty(ImageType::Jpeg, image, 0), lowest);
 }
 
+// Every encoder reads one 32-bit word per pixel: a picture in another layout is written as its
+// conversion (to RGB32 for JPEG, to ARGB32 for the others). A null picture is refused with the
+// text of the codec's family.
+TEST(ImageCodecs, EncodersTakeAnyLayoutAsItsWordConversion)
+{
+    const struct {
+        ImageType type;
+        QImage::Format words;
+        const char* nullText;
+    } cases[] = {
+        {ImageType::Jpeg, QImage::Format_RGB32, "No image to save"},
+        {ImageType::Png, QImage::Format_ARGB32, "No image to save"},
+        {ImageType::Tiff, QImage::Format_ARGB32, "No image to save"},
+        {ImageType::Jp2, QImage::Format_ARGB32, "No image to save"},
+        {ImageType::Bmp, QImage::Format_ARGB32, "Empty image"},
+        {ImageType::Ico, QImage::Format_ARGB32, "Empty image"},
+        {ImageType::Tga, QImage::Format_ARGB32, "Empty image"},
+        {ImageType::Pcx, QImage::Format_ARGB32, "Empty image"},
+    };
+    const QImage translucent = Sample(24, 16, true);
+    const QImage layouts[] = {
+        translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        translucent.convertToFormat(QImage::Format_RGBA8888),
+        translucent.convertToFormat(QImage::Format_RGB888),
+        translucent.convertToFormat(QImage::Format_RGB32),
+    };
+    for (const auto& c : cases) {
+        for (const QImage& image : layouts) {
+            const QImage words = image.convertToFormat(c.words);
+            EXPECT_EQ(EncodeOrEmpty(c.type, image), EncodeOrEmpty(c.type, words))
+                << static_cast<int>(c.type) << " from layout " << image.format();
+        }
+        std::string out, error;
+        EXPECT_FALSE(CodecFor(c.type)->Encode(QImage(), EncodeOptions{}, out, error));
+        EXPECT_EQ(error, c.nullText) << static_cast<int>(c.type);
+    }
+}
+
 TEST(LibraryCodecs, TruncatedAndCorruptFilesFailWithText)
 {
     const QImage image = Sample(40, 30, true);

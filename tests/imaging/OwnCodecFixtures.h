@@ -50,7 +50,4 @@ struct HostileFile {
 
 std::vector<HostileFile> HostileFiles();
 
-// The pixels of a picture, rows from the top.
-std::vector<QRgb> PixelsOf(const QImage& image);
-
 }  // namespace stillwave::test

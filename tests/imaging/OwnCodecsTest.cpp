@@ -1,6 +1,7 @@
 #include "imaging/ImageCodec.h"
 
 #include "OwnCodecFixtures.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -127,17 +127,6 @@ int PlainListener::AcceptPeer(int timeoutMs)
     return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-bool WaitUntil(const std::function<bool()>& ready, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::uint16_t UnusedPort()
 {
     PlainListener listener;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/AsyncSocket.h"
+#include "support/Waiting.h"
 
 namespace stillwave::test {
 
@@ -111,8 +112,6 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// Polls `ready` until it holds or `timeoutMs` passes.
-bool WaitUntil(const std::function<bool()>& ready, int timeoutMs = 5000);
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 std::uint16_t UnusedPort();
 // A blocking connection to 127.0.0.1:port, or -1.

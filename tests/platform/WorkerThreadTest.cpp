@@ -14,22 +14,13 @@
 #include "log/EventLog.h"
 #include "log/WorkerWarnings.h"
 #include "platform/UserStore.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test::WaitUntil;
 
 enum class Throw { Nowhere, InBegin, InDoWork };
 

@@ -175,8 +175,8 @@ void ChromaKeyDialog::LoadFromSettings()
         slider->setValue(static_cast<int>(std::min<std::uint32_t>(value, kToleranceMax)));
         edit->setText(QString::number(value));
     };
-    enabled_->setChecked(settings.Number(SettingId::CKEnabled) == 1);
-    background_->setChecked(settings.Number(SettingId::CKBackgroundEnabled) == 1);
+    enabled_->setChecked(settings.Switch(SettingId::CKEnabled));
+    background_->setChecked(settings.Switch(SettingId::CKBackgroundEnabled));
     path_->setText(QString::fromStdString(settings.Text(SettingId::CKBackgroundImage)));
     keyColor_ = FromColorRef(settings.Number(SettingId::CKKeyColor));
     ShowKeyColor();

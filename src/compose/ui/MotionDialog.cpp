@@ -125,9 +125,9 @@ void MotionDialog::Refresh()
         const QSignalBlocker quiet(slider);
         slider->setValue(static_cast<int>(std::min<std::uint32_t>(value, kSensitivityMax)));
     };
-    check(enabled_, settings.Number(SettingId::MotionEnabled) == 1);
-    check(upload_, settings.Number(SettingId::MotionUploadEnabled) == 1);
-    check(email_, settings.Number(SettingId::MotionEmailEnabled) == 1);
+    check(enabled_, settings.Switch(SettingId::MotionEnabled));
+    check(upload_, settings.Switch(SettingId::MotionUploadEnabled));
+    check(email_, settings.Switch(SettingId::MotionEmailEnabled));
     place(motionSlider_, settings.Number(SettingId::SenseMotion));
     place(brightSlider_, settings.Number(SettingId::SenseBright));
 }

@@ -43,7 +43,7 @@ ScreenCaptureDialog::ScreenCaptureDialog(Settings& settings, EventLog& log, QWid
     height_->setObjectName(QStringLiteral("height"));
     toDisk_->setObjectName(QStringLiteral("toDisk"));
     diskFile_->setObjectName(QStringLiteral("diskFile"));
-    toDisk_->setChecked(settings.Number(SettingId::SShotToDisk) == 1);
+    toDisk_->setChecked(settings.Switch(SettingId::SShotToDisk));
 
     auto* browse = new QPushButton(QStringLiteral("..."));
     connect(browse, &QPushButton::clicked, this, &ScreenCaptureDialog::Browse);

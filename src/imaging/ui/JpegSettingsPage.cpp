@@ -21,7 +21,6 @@ constexpr int kPageStep = 10;
 // The End key stops at 100, not at the slider's end: the page's long-standing behaviour, which
 // users of the percentage box know.
 constexpr int kEndPosition = 100;
-constexpr std::uint8_t kDefaultQuality = 52;
 
 }  // namespace
 
@@ -84,10 +83,10 @@ void JpegSettingsPage::ShowPercent(int sliderPosition)
 
 std::uint8_t JpegSettingsPage::QualityToStore() const
 {
+    // What the setting would be read as, so the page stores 52 for 0 and a byte at most.
     const long long quality = percent_->text().toLongLong() * 255 / 100;
-    if (quality == 0)
-        return kDefaultQuality;
-    return static_cast<std::uint8_t>(std::min<long long>(quality, 255));
+    const auto stored = static_cast<std::uint32_t>(std::clamp<long long>(quality, 0, UINT32_MAX));
+    return static_cast<std::uint8_t>(SettingsReader::NumberAsRead(SettingId::JpegQuality, stored));
 }
 
 void JpegSettingsPage::Apply(Settings& settings) const
