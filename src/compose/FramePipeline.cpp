@@ -108,8 +108,8 @@ bool FramePipeline::RunMotion(bool* uploadDue, bool* emailDue)
     if (!motion_.DetectMotion(&captured_, captured_.Rectangle()))
         return false;
     const std::uint32_t now = Now();
-    const bool upload = settings.Number(SettingId::MotionUploadEnabled) == 1;
-    const bool email = settings.Number(SettingId::MotionEmailEnabled) == 1;
+    const bool upload = settings.Switch(SettingId::MotionUploadEnabled);
+    const bool email = settings.Switch(SettingId::MotionEmailEnabled);
     bool recompose = !upload && !email;
     if (upload && DueNow(now, settings.Number(SettingId::Interval), &uploadDue_))
         recompose = *uploadDue = true;
@@ -151,10 +151,10 @@ bool FramePipeline::Compose(bool force)
         drewFrame_ = false;
 
     const SettingsReader settings(tree_);
-    bool recompose = settings.Number(SettingId::Preview) != 0;
+    bool recompose = settings.PreviewRecomposesEveryFrame();
     bool uploadDue = false;
     bool emailDue = false;
-    if (settings.Number(SettingId::MotionEnabled) == 1 && captured_.IsValid()) {
+    if (settings.Switch(SettingId::MotionEnabled) && captured_.IsValid()) {
         recompose = RunMotion(&uploadDue, &emailDue) || recompose;
         if (!force && !recompose && composed_.IsValid() && drewFrame_)
             return true;

@@ -1,5 +1,7 @@
 #include "net/MimeContentType.h"
 
+#include "platform/AsciiCase.h"
+
 #include <string>
 
 #include "imaging/ImageType.h"
@@ -100,16 +102,8 @@ static_assert(std::size(kTypes) == 79);
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (prefix.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
+    return prefix.size() <= text.size() &&
+           EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view LastComponent(std::string_view path)

@@ -1,5 +1,7 @@
 #include "net/NamedValueList.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,24 +9,12 @@ namespace stillwave {
 
 namespace {
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool ValidName(std::string_view name)
 {
     return !name.empty() && name.size() <= NamedValueList::kMaxNameLength;
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::string NamedValueList::Entry::ValueText() const
 {
@@ -38,7 +28,7 @@ std::string NamedValueList::Entry::ValueText() const
 NamedValueList::Entry* NamedValueList::Slot(std::string_view name)
 {
     for (Entry& entry : entries_) {
-        if (EqualsNoCase(entry.name, name))
+        if (EqualsIgnoringAsciiCase(entry.name, name))
             return &entry;
     }
     Entry& added = entries_.emplace_back();
@@ -71,7 +61,7 @@ bool NamedValueList::SetNumber(std::string_view name, std::uint32_t value)
 bool NamedValueList::Remove(std::string_view name)
 {
     const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [name](const Entry& e) { return EqualsNoCase(e.name, name); });
+                                    [name](const Entry& e) { return EqualsIgnoringAsciiCase(e.name, name); });
     if (found == entries_.end())
         return false;
     entries_.erase(found);
@@ -81,7 +71,7 @@ bool NamedValueList::Remove(std::string_view name)
 const NamedValueList::Entry* NamedValueList::Find(std::string_view name) const
 {
     for (const Entry& entry : entries_) {
-        if (EqualsNoCase(entry.name, name))
+        if (EqualsIgnoringAsciiCase(entry.name, name))
             return &entry;
     }
     return nullptr;

@@ -44,7 +44,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Case-insensitive comparison of ASCII letters; other bytes compare as they are.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace stillwave

@@ -1,5 +1,7 @@
 #include "net/SmtpReply.h"
 
+#include "platform/AsciiCase.h"
+
 #include "net/NamedValueList.h"
 #include "net/ServerReply.h"
 
@@ -22,7 +24,7 @@ void MarkMethods(std::string_view words, SmtpCapabilities* capabilities)
         const std::string_view word =
             words.substr(position, end == std::string_view::npos ? end : end - position);
         for (std::size_t m = 0; m < std::size(kMethodNames); ++m) {
-            if (EqualsNoCase(word, kMethodNames[m]))
+            if (EqualsIgnoringAsciiCase(word, kMethodNames[m]))
                 capabilities->methods[m] = true;
         }
         if (end == std::string_view::npos)
@@ -67,7 +69,7 @@ SmtpCapabilities ParseEhloReply(std::string_view reply)
             continue;
         const std::string_view keyword = line.substr(4, 4);
         const bool separated = line.size() == 8 || line[8] == ' ' || line[8] == '=';
-        if (!EqualsNoCase(keyword, "AUTH") || !separated)
+        if (!EqualsIgnoringAsciiCase(keyword, "AUTH") || !separated)
             continue;
         capabilities.authSeen = true;
         if (line.size() > 9)

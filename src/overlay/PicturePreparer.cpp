@@ -10,6 +10,7 @@
 #include "log/LogRecord.h"
 #include "overlay/OverlayElement.h"
 #include "overlay/OverlayPaint.h"
+#include "platform/AsciiCase.h"
 
 #include <QtGlobal>
 
@@ -25,17 +26,6 @@ namespace {
 using namespace overlay_option;
 
 constexpr std::uint32_t kMissingMarkColor = 0x0000FF;  // red
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
 
 FileStamp StampOf(std::string_view name)
 {
@@ -113,7 +103,7 @@ bool NeedsPreparing(const OverlayElement& element, const Rect& box, const Rect& 
         return true;
     if ((element.F1 & IMAGE_REAL_SIZE) != (element.F1AtLastLoad & IMAGE_REAL_SIZE))
         return true;
-    if (!SameIgnoringCase(element.Data.View(), element.loadedFile.View()))
+    if (!EqualsIgnoringAsciiCase(element.Data.View(), element.loadedFile.View()))
         return true;
 
     // The file is the one last loaded, with the same real-size choice, so the drawing size is
