@@ -1,0 +1,258 @@
+#include "publish/UploadWorker.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "compose/ScreenShot.h"
+#include "config/Settings.h"
+#include "frame/FrameSurface.h"
+#include "imaging/ImageFiles.h"
+#include "imaging/ImageType.h"
+#include "imaging/Picture.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
+#include "platform/TickCount.h"
+#include "platform/TickSpan.h"
+#include "publish/RemotePath.h"
+
+namespace stillwave {
+namespace {
+
+// The longest interval whose span the 32-bit tick can hold.
+constexpr std::uint32_t kMaxIntervalSeconds = UINT32_MAX / 1000;
+
+std::uint32_t SpanMs(std::uint32_t seconds)
+{
+    return std::min(seconds, kMaxIntervalSeconds) * 1000;
+}
+
+}  // namespace
+
+UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, UploadPauses pauses)
+    : WorkerThread("UploadWorker"),
+      tree_(tree),
+      log_(log),
+      hooks_(std::move(hooks)),
+      pauses_(pauses),
+      ftp_(&log)
+{
+}
+
+UploadWorker::~UploadWorker()
+{
+    Stop(true, kDefaultStopTimeoutMs);
+}
+
+void UploadWorker::ResetConnection()
+{
+    publishNow_ = false;
+    resetRequested_ = true;
+}
+
+bool UploadWorker::Begin(std::uint32_t)
+{
+    ftp_.Start(0, true, false, false);
+    attemptNumber_ = 0;
+    connectAttemptsLeft_ = kConnectAttempts;
+    return true;
+}
+
+void UploadWorker::End(std::uint32_t)
+{
+    ftp_.Stop(true, kDefaultStopTimeoutMs);
+}
+
+bool UploadWorker::DoWork(std::uint32_t)
+{
+    const ManualResetEvent& stop = StopEvent();
+    const SettingsReader settings(tree_);
+    if (resetRequested_.exchange(false))
+        ApplyReset();
+
+    if (!settings.Switch(SettingId::Publishing) && !publishNow_) {
+        ftp_.Disconnect();
+        intervalInForce_ = 0;
+        phase_ = Idle;  // an abandoned cycle starts again with the camera image
+        stop.Wait(pauses_.idleMs);
+        return true;
+    }
+
+    const std::uint32_t now = Now();
+    ftp_.Client().SetPassive(!settings.Switch(SettingId::NonPassiveFtp));
+    const bool requested = publishNow_;
+    const std::uint32_t interval =
+        requested ? intervalInForce_ : settings.Number(SettingId::Interval);  // 0 reads as 30
+
+    if (interval != intervalInForce_) {
+        // Publishing just turned on, or the interval changed: a whole fresh countdown.
+        intervalInForce_ = interval;
+        countdownStart_ = now;
+    } else if (!requested && !TickSpanPassed(now, countdownStart_, SpanMs(interval))) {
+        const std::uint32_t left = SpanMs(interval) - (now - countdownStart_);
+        if (hooks_.status)
+            hooks_.status(UploadStatus::Countdown(left / 1000 + 1));
+    } else {
+        RunDueCycle(settings, now, interval);
+    }
+    stop.Wait(pauses_.passMs);
+    return true;
+}
+
+void UploadWorker::ApplyReset()
+{
+    attemptNumber_ = 0;
+    connectAttemptsLeft_ = kConnectAttempts;
+    phase_ = Idle;
+    PostText("Connection Reset");
+    ftp_.Disconnect();
+}
+
+// One step of a due cycle: a connect attempt, or (connected and no upload running) the next of
+// camera image, screen shot and completion.
+void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now,
+                               std::uint32_t interval)
+{
+    if (!ftp_.IsConnected() && !ftp_.IsConnecting()) {
+        if (connectAttemptsLeft_ > 0)
+            TakeConnectAttempt(settings);
+        else
+            GiveUpConnecting();
+        return;
+    }
+
+    if (phase_ == Idle)
+        phase_ = Connected;
+    if (ftp_.IsConnected() && !ftp_.JobPending()) {
+        attemptNumber_ = 0;
+        connectAttemptsLeft_ = kConnectAttempts;
+        switch (phase_) {
+        case Connected:
+            phase_ = CameraSent;
+            CameraImageStep(settings);
+            break;
+        case CameraSent:
+            phase_ = ScreenShotSent;
+            ScreenShotStep(settings);
+            break;
+        case ScreenShotSent:
+            phase_ = Complete;
+            if (interval > kKeepConnectedMaxSeconds) {
+                PostText("Disconnecting...");
+                ftp_.Disconnect();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (phase_ == Complete) {
+        publishNow_ = false;
+        phase_ = Idle;
+        countdownStart_ = now;
+        PostText("Upload Complete");
+        if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
+            hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
+    }
+}
+
+void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
+{
+    --connectAttemptsLeft_;
+    FtpClient& client = ftp_.Client();
+    if (settings.Has(SettingId::UserName)) {
+        client.SetUserName(settings.Text(SettingId::UserName));
+        client.SetPassword(settings.Text(SettingId::Password));
+    }
+    std::string host;
+    if (settings.Has(SettingId::Domain)) {
+        host = settings.Text(SettingId::Domain);
+        ftp_.Connect(host, port_);
+    }
+    ++attemptNumber_;
+    char text[FtpWorker::kMaxTextBytes + 64];
+    std::snprintf(text, sizeof text, "Connecting to: %s (%lu)", host.c_str(),
+                  static_cast<unsigned long>(attemptNumber_));
+    PostText(text);
+}
+
+void UploadWorker::GiveUpConnecting()
+{
+    publishNow_ = false;
+    attemptNumber_ = 0;
+    connectAttemptsLeft_ = kConnectAttempts;
+    intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
+    phase_ = Idle;         // and starts again with the camera image
+    PostText("Error, Unable to upload image(s)");
+    log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
+    ftp_.Disconnect();
+    StopEvent().Wait(pauses_.idleMs);
+}
+
+void UploadWorker::CameraImageStep(const SettingsReader& settings)
+{
+    if (!settings.Switch(SettingId::PublishCamera))
+        return;
+    PostText("Uploading image...");
+    if (!settings.Has(SettingId::ImageFileName))
+        return;
+    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
+                                              settings.Text(SettingId::ImageFileName));
+    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+        return;  // skipped silently, before a frame is asked for
+    EncodeAndUpload(hooks_.freshPicture ? hooks_.freshPicture() : QImage(), remote, settings);
+}
+
+void UploadWorker::ScreenShotStep(const SettingsReader& settings)
+{
+    FrameSurface surface;
+    if (!settings.Switch(SettingId::PublishScreenShot)) {
+        if (settings.Switch(SettingId::SShotToDisk))
+            TakeScreenShot(surface);  // for its disk copy alone
+        return;
+    }
+    PostText("Uploading Screen Shot...");
+    if (!settings.Has(SettingId::ScreenShotFileName))
+        return;
+    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
+                                              settings.Text(SettingId::ScreenShotFileName));
+    if (!TakeScreenShot(surface))
+        return;
+    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+        return;
+    EncodeAndUpload(surface.Image(), remote, settings);
+}
+
+bool UploadWorker::TakeScreenShot(FrameSurface& surface)
+{
+    if (hooks_.screenShot)
+        return hooks_.screenShot(surface);
+    return PublishingScreenShot(surface, SettingsReader(tree_), log_);
+}
+
+void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remotePath,
+                                   const SettingsReader& settings)
+{
+    // No upload is running (the step waits for the last job to end), so the block it read can go.
+    encoded_ = std::string();
+    Picture picture(image);
+    picture.SetJpegQuality(JpegQualityOf(settings));
+    if (!picture.Encode(ImageTypeFromExtension(remotePath), encoded_)) {
+        log_.Post("Image", picture.LastError(), {}, kSeverityError);
+        return;
+    }
+    ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
+}
+
+void UploadWorker::PostText(std::string text)
+{
+    if (hooks_.status)
+        hooks_.status(UploadStatus::Text(std::move(text)));
+}
+
+std::uint32_t UploadWorker::Now() const
+{
+    return hooks_.tick ? hooks_.tick() : TickCountMs();
+}
+
+}  // namespace stillwave

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "net/FtpWorker.h"
+#include "platform/WorkerThread.h"
+#include "publish/UploadStatus.h"
+
+namespace stillwave {
+
+class ConfigTree;
+class EventLog;
+class FrameSurface;
+class SettingsReader;
+
+// The publishing engine. Every quarter second it looks at the publishing settings and the
+// publish-now request; when an upload is due it connects to the FTP server (three attempts),
+// then, one step per pass, uploads the camera image and the screen shot, each encoded in memory
+// in the type its remote name's extension gives, and reports each step to the status bar. The
+// connection stays up between cycles for intervals of 60 s or less and is closed after each
+// cycle for longer ones. Settings are read from the tree at the moment of use.
+//
+// Due times are a start tick and a span, compared with TickSpanPassed, so the countdown is
+// right across the tick counter's wrap.
+//
+// A cycle is abandoned when publishing is turned off, when the three connect attempts fail or
+// when the connection is reset; the next cycle then starts again with the camera image. An
+// upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
+// its next step.
+// How long the upload worker waits after a pass: while active, and while publishing is off.
+struct UploadPauses {
+    std::uint32_t passMs = 250;
+    std::uint32_t idleMs = 1015;
+};
+
+class UploadWorker : public WorkerThread {
+public:
+    static constexpr std::uint32_t kConnectAttempts = 3;
+    static constexpr std::uint32_t kKeepConnectedMaxSeconds = 60;
+    static constexpr std::uint32_t kDefaultIntervalSeconds = 30;
+
+    struct Hooks {
+        // A status notification. Called on the worker thread; the owner hands it on to the
+        // window asynchronously (never waiting for the window).
+        std::function<void(UploadStatus)> status;
+        // A fresh composed picture: one frame asked of the capture session when a device is
+        // connected, then a whole copy of the composed picture. Null when there is none.
+        std::function<QImage()> freshPicture;
+        // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
+        // with the main tree's settings when empty.
+        std::function<bool(FrameSurface&)> screenShot;
+        // Plays the upload sound without waiting: the wave file at the path, or the built-in
+        // upload sound for an empty path. Called on the worker thread. Empty: no sound.
+        std::function<void(const std::string& path)> playUploadSound;
+        // The millisecond tick; TickCountMs when empty.
+        std::function<std::uint32_t()> tick;
+    };
+    // The tree and the log must outlive the worker.
+    UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, UploadPauses pauses = {});
+    ~UploadWorker() override;
+
+    // Asks for one whole cycle at once, even while timed publishing is off. Any thread.
+    void RequestPublishNow() { publishNow_ = true; }
+    bool PublishNowRequested() const { return publishNow_; }
+    // Drops a pending request at once; at its next pass the worker abandons the cycle in
+    // progress, closes the FTP connection, gives itself three fresh connect attempts and shows
+    // "Connection Reset". Any thread; "Upload One Frame" calls it before RequestPublishNow.
+    void ResetConnection();
+
+    // The FTP server's port: 21 unless set.
+    void SetServerPort(std::uint16_t port) { port_ = port; }
+    // The FTP worker, for its state and, in tests, its time-outs.
+    FtpWorker& Ftp() { return ftp_; }
+
+protected:
+    bool Begin(std::uint32_t parameter) override;
+    bool DoWork(std::uint32_t parameter) override;
+    void End(std::uint32_t parameter) override;
+
+private:
+    enum Phase : int { Idle, Connected, CameraSent, ScreenShotSent, Complete };
+
+    void ApplyReset();
+    void RunDueCycle(const SettingsReader& settings, std::uint32_t now, std::uint32_t interval);
+    void TakeConnectAttempt(const SettingsReader& settings);
+    void GiveUpConnecting();
+    void CameraImageStep(const SettingsReader& settings);
+    void ScreenShotStep(const SettingsReader& settings);
+    bool TakeScreenShot(FrameSurface& surface);
+    void EncodeAndUpload(const QImage& image, const std::string& remotePath,
+                         const SettingsReader& settings);
+    void PostText(std::string text);
+    std::uint32_t Now() const;
+
+    const ConfigTree& tree_;
+    EventLog& log_;
+    const Hooks hooks_;
+    const UploadPauses pauses_;
+    std::atomic<std::uint16_t> port_{FtpWorker::kDefaultPort};
+
+    std::atomic<bool> publishNow_{false};
+    std::atomic<bool> resetRequested_{false};
+
+    // Worker thread only.
+    std::uint32_t attemptNumber_ = 0;  // of the current connect attempt; 0 when connected
+    std::uint32_t connectAttemptsLeft_ = kConnectAttempts;
+    std::uint32_t intervalInForce_ = 0;  // seconds; 0: no countdown running
+    std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
+    Phase phase_ = Idle;
+    // The last encoded image: the FTP upload reads it in place until its job ends.
+    std::string encoded_;
+
+    FtpWorker ftp_;  // declared last: stopped and destroyed first
+};
+
+}  // namespace stillwave

@@ -1,0 +1,287 @@
+#include "publish/UploadWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "frame/FrameSurface.h"
+#include "imaging/Picture.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
+#include "net/LocalServer.h"
+#include "platform/UserStore.h"
+#include "support/TempDir.h"
+#include "support/Waiting.h"
+
+namespace stillwave {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+constexpr int kWaitMs = 20000;  // bound of every wait: generous for sanitizer builds
+constexpr char kComplete[] = "Upload Complete";
+constexpr char kConnecting[] = "Connecting to: 127.0.0.1 (1)";
+
+// The worker against the FTP test server (StartServer also sets "Domain"), with a clock that moves on by step_ at every reading
+// (the worker reads it once per active pass, so a pass stands for step_ milliseconds) and stops
+// at the first "Upload Complete", so what follows a cycle stays still while the test looks.
+// The clock starts just before the tick counter wraps.
+class UploadWorkerTest : public ::testing::Test {
+protected:
+    UploadWorkerTest() : home_(dir_.File("home")), record_(dir_.File("commands.txt"))
+    {
+        fs::create_directories(home_);
+        settings_.SetText(SettingId::UserName, "cam");
+        settings_.SetText(SettingId::Password, "secret");
+        settings_.SetNumber(SettingId::PublishCamera, 1);
+        settings_.SetText(SettingId::RootDirectory, "webcam");
+        settings_.SetText(SettingId::ImageFileName, "webcam.jpg");
+    }
+    ~UploadWorkerTest() override { worker_.reset(); }
+
+    void StartServer()
+    {
+        server_ = std::make_unique<test::LocalServer>(
+            test::NetScript("ftp_server.py"),
+            std::vector<std::string>{"--home", home_, "--user", "cam:secret", "--record", record_},
+            dir_.File("server.log"));
+        ASSERT_TRUE(server_->Started()) << server_->Error();
+        settings_.SetText(SettingId::Domain, "127.0.0.1");
+    }
+
+    void StartWorker()
+    {
+        UploadWorker::Hooks hooks;
+        hooks.status = [this](UploadStatus status) {
+            std::lock_guard lock(mutex_);
+            if (status.kind == UploadStatus::Kind::Text && status.text == kComplete)
+                step_ = 0;
+            const std::string text = status.kind == UploadStatus::Kind::Countdown
+                                         ? CountdownText(status.seconds)
+                                         : status.text;
+            if (texts_.empty() || texts_.back() != text)  // repeats collapsed
+                texts_.push_back(text);
+        };
+        hooks.freshPicture = [this] {
+            ++pictures_;
+            QImage picture(160, 120, QImage::Format_RGB32);
+            picture.fill(QColor(200, 40, 90));
+            return picture;
+        };
+        hooks.screenShot = [](FrameSurface& surface) {
+            if (!surface.EnsureSize(nullptr, 0, 0, 64, 48))
+                return false;
+            surface.Image().fill(QColor(10, 120, 250));
+            return true;
+        };
+        hooks.tick = [this] { return now_ += step_; };
+        worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks),
+                                                 UploadPauses{1, 1});
+        if (server_)
+            worker_->SetServerPort(server_->Port());
+        worker_->Ftp().SetConnectTimeoutMs(kWaitMs);
+        ASSERT_TRUE(worker_->StartDefault());
+    }
+
+    void UploadOneFrame()
+    {
+        worker_->ResetConnection();
+        worker_->RequestPublishNow();
+    }
+
+    Texts StatusTexts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    bool Shown(const std::string& text)
+    {
+        const Texts texts = StatusTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    // The texts up to and including the first "Upload Complete".
+    Texts FirstCycleTexts()
+    {
+        Texts texts = StatusTexts();
+        const auto complete = std::find(texts.begin(), texts.end(), kComplete);
+        if (complete != texts.end())
+            texts.erase(complete + 1, texts.end());
+        return texts;
+    }
+    std::size_t Received(const std::string& command) const
+    {
+        std::ifstream in(record_);
+        std::size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line == command;
+        return count;
+    }
+    // The size of the JPEG picture stored at `path` under the server's home; (0, 0) when there
+    // is none or it does not decode.
+    std::pair<int, int> JpegSizeAt(const std::string& path) const
+    {
+        if (!fs::exists(home_ + "/" + path))
+            return {0, 0};
+        const std::string bytes = test::ReadFile(home_ + "/" + path);
+        Picture picture;
+        if (!picture.Decode(bytes.data(), bytes.size(), ImageType::Jpeg))
+            return {0, 0};
+        return {picture.Width(), picture.Height()};
+    }
+    std::string LogText() const
+    {
+        std::string text;
+        for (const auto& record : log_.Records())
+            text += record.title + ": " + record.message + "\n";
+        return text;
+    }
+
+    test::TempDir dir_;
+    const std::string home_;
+    const std::string record_;
+    ConfigTree tree_;
+    Settings settings_{tree_};
+    UserStore store_;
+    mutable EventLog log_{store_};
+    std::unique_ptr<test::LocalServer> server_;
+
+    std::mutex mutex_;
+    Texts texts_;
+    std::atomic<std::uint32_t> now_{UINT32_MAX - 4000};
+    std::atomic<std::uint32_t> step_{250};
+    std::atomic<int> pictures_{0};
+    std::unique_ptr<UploadWorker> worker_;
+};
+
+Texts CountdownFrom(std::uint32_t seconds)
+{
+    Texts texts;
+    for (std::uint32_t s = seconds; s >= 1; --s)
+        texts.push_back(CountdownText(s));
+    return texts;
+}
+
+// Turning publishing on waits one whole interval, counting down in whole seconds (across the
+// tick counter's wrap), then runs the cycle; "Interval" 0 is taken as 30.
+TEST_F(UploadWorkerTest, TimedCycleCountsDownOneIntervalThenUploadsTheComposedPicture)
+{
+    StartServer();
+    for (const std::uint32_t interval : {30u, 0u}) {
+        SCOPED_TRACE(interval);
+        fs::remove_all(home_ + "/webcam");
+        {
+            std::lock_guard lock(mutex_);
+            texts_.clear();
+        }
+        step_ = 250;
+        settings_.SetNumber(SettingId::Interval, interval);
+        settings_.SetNumber(SettingId::Publishing, 1);
+        StartWorker();
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+        Texts expected = CountdownFrom(30);
+        expected.insert(expected.end(), {kConnecting, "Uploading image...", kComplete});
+        EXPECT_EQ(FirstCycleTexts(), expected);
+        EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+        EXPECT_TRUE(worker_->Ftp().IsConnected());  // 30 s: the connection is kept
+        worker_.reset();
+    }
+    EXPECT_EQ(LogText(), "");
+}
+
+// "Upload One Frame" with publishing off: one whole cycle at once, then idle again.
+TEST_F(UploadWorkerTest, PublishNowWithPublishingOffRunsExactlyOneCycle)
+{
+    StartServer();
+    StartWorker();
+    UploadOneFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(test::WaitUntil([&] { return !worker_->Ftp().IsConnected(); }, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle passes: nothing more
+
+    EXPECT_EQ(StatusTexts(),
+              (Texts{"Connection Reset", kConnecting, "Uploading image...", kComplete}));
+    EXPECT_FALSE(worker_->PublishNowRequested());
+    EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 1u);
+    EXPECT_EQ(Received("USER cam"), 1u);
+    EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+}
+
+TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEntry)
+{
+    // No server started, so no "Domain" either.
+    StartWorker();
+    UploadOneFrame();
+    const std::string error = "Error, Unable to upload image(s)";
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(error); }, kWaitMs));
+
+    EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", "Connecting to:  (1)", "Connecting to:  (2)",
+                                    "Connecting to:  (3)", error}));
+    EXPECT_FALSE(worker_->PublishNowRequested());
+    const auto records = log_.Records();
+    ASSERT_EQ(records.size(), 1u) << LogText();
+    EXPECT_EQ(records[0].title, "FTP");
+    EXPECT_EQ(records[0].message, "Unable to connect to server");
+    EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityError);
+}
+
+// A camera name of an unknown type skips the camera image (no frame is even asked for); the
+// screen shot still goes.
+TEST_F(UploadWorkerTest, GifCameraNameIsSkippedAndTheScreenShotStillSent)
+{
+    settings_.SetText(SettingId::ImageFileName, "webcam.gif");
+    settings_.SetNumber(SettingId::PublishScreenShot, 1);
+    settings_.SetText(SettingId::ScreenShotFileName, "sshot.jpg");
+    StartServer();
+    StartWorker();
+    UploadOneFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+    EXPECT_EQ(FirstCycleTexts(), (Texts{"Connection Reset", kConnecting, "Uploading image...",
+                                        "Uploading Screen Shot...", kComplete}));
+    EXPECT_EQ(pictures_, 0);
+    EXPECT_EQ(Received("STOR tmp_webcam.gif"), 0u);
+    EXPECT_FALSE(fs::exists(home_ + "/webcam/webcam.gif"));
+    EXPECT_EQ(JpegSizeAt("webcam/sshot.jpg"), std::make_pair(64, 48));
+    EXPECT_EQ(LogText(), "");
+}
+
+// Intervals over a minute close the connection after each cycle; a minute or less keeps it.
+TEST_F(UploadWorkerTest, ConnectionIsKeptBetweenCyclesOnlyForAMinuteOrLess)
+{
+    StartServer();
+    for (const std::uint32_t interval : {3600u, 60u}) {
+        SCOPED_TRACE(interval);
+        {
+            std::lock_guard lock(mutex_);
+            texts_.clear();
+        }
+        step_ = interval * 1000 / 4;
+        settings_.SetNumber(SettingId::Interval, interval);
+        settings_.SetNumber(SettingId::Publishing, 1);
+        StartWorker();
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+        const Texts texts = FirstCycleTexts();
+        ASSERT_GE(texts.size(), 3u);
+        const bool closes = interval > 60;
+        EXPECT_EQ(texts[texts.size() - 2], closes ? "Disconnecting..." : "Uploading image...");
+        EXPECT_EQ(worker_->Ftp().IsConnected(), !closes);
+        worker_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace stillwave
