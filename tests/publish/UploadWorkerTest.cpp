@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,8 +72,11 @@ protected:
             const std::string text = status.kind == UploadStatus::Kind::Countdown
                                          ? CountdownText(status.seconds)
                                          : status.text;
-            if (texts_.empty() || texts_.back() != text)  // repeats collapsed
+            if (texts_.empty() || texts_.back() != text) {  // repeats collapsed
                 texts_.push_back(text);
+                if (onNewText_)
+                    onNewText_(text);
+            }
         };
         hooks.freshPicture = [this] {
             ++pictures_;
@@ -159,6 +163,7 @@ protected:
 
     std::mutex mutex_;
     Texts texts_;
+    std::function<void(const std::string&)> onNewText_;  // on the worker thread, as it posts
     std::atomic<std::uint32_t> now_{UINT32_MAX - 4000};
     std::atomic<std::uint32_t> step_{250};
     std::atomic<int> pictures_{0};
@@ -256,6 +261,56 @@ TEST_F(UploadWorkerTest, GifCameraNameIsSkippedAndTheScreenShotStillSent)
     EXPECT_FALSE(fs::exists(home_ + "/webcam/webcam.gif"));
     EXPECT_EQ(JpegSizeAt("webcam/sshot.jpg"), std::make_pair(64, 48));
     EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(UploadWorkerTest, ChangedIntervalRestartsTheCountdown)
+{
+    step_ = 1000;
+    settings_.SetNumber(SettingId::Interval, 30);
+    settings_.SetNumber(SettingId::Publishing, 1);
+    onNewText_ = [this](const std::string& text) {
+        if (text == CountdownText(20))
+            settings_.SetNumber(SettingId::Interval, 60);
+    };
+    StartWorker();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(CountdownText(58)); }, kWaitMs));
+    worker_.reset();
+
+    Texts expected = CountdownFrom(30);
+    expected.resize(11);  // 30..20
+    expected.insert(expected.end(), {CountdownText(60), CountdownText(59), CountdownText(58)});
+    Texts texts = StatusTexts();
+    texts.resize(std::min(texts.size(), expected.size()));
+    EXPECT_EQ(texts, expected);
+}
+
+// A cycle abandoned after its camera image went out (publishing turned off meanwhile) starts
+// again with the camera image: every cycle that completes has published a fresh one.
+TEST_F(UploadWorkerTest, AbandonedCycleStartsAgainWithTheCameraImage)
+{
+    settings_.SetNumber(SettingId::PublishScreenShot, 1);
+    settings_.SetText(SettingId::ScreenShotFileName, "sshot.jpg");
+    settings_.SetNumber(SettingId::Publishing, 1);
+    step_ = 10000;
+    onNewText_ = [this, once = true](const std::string& text) mutable {
+        if (once && text == "Uploading image...") {
+            settings_.SetNumber(SettingId::Publishing, 0);
+            once = false;
+        }
+    };
+    StartServer();
+    StartWorker();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Uploading image..."); }, kWaitMs));
+    ASSERT_TRUE(test::WaitUntil([&] { return !worker_->Ftp().IsConnected(); }, kWaitMs));
+    settings_.SetNumber(SettingId::Publishing, 1);
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+    const Texts texts = StatusTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Uploading image..."), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Uploading Screen Shot..."), 1);
+    EXPECT_EQ(texts.back(), kComplete);
+    EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+    EXPECT_EQ(JpegSizeAt("webcam/sshot.jpg"), std::make_pair(64, 48));
 }
 
 // Intervals over a minute close the connection after each cycle; a minute or less keeps it.
