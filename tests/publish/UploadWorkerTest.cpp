@@ -235,6 +235,8 @@ TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEnt
     EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", "Connecting to:  (1)", "Connecting to:  (2)",
                                     "Connecting to:  (3)", error}));
     EXPECT_FALSE(worker_->PublishNowRequested());
+    // The status text and the log entry are told one after the other from the worker thread.
+    ASSERT_TRUE(test::WaitUntil([&] { return !log_.Records().empty(); }, kWaitMs));
     const auto records = log_.Records();
     ASSERT_EQ(records.size(), 1u) << LogText();
     EXPECT_EQ(records[0].title, "FTP");
