@@ -291,6 +291,18 @@ TEST_F(DurableFilesTest, OnlyChangesAreWritten)
     EXPECT_EQ(overlays_.Load(reread), DefaultOverlayFiles::Source::Current);
     EXPECT_EQ(reread.Count(), 3u);
     EXPECT_EQ(prepared, 3);
+
+    // A time element rewrites the text it shows every frame: that alone is no change.
+    OverlayElement* clock = set.Add();
+    clock->Type = static_cast<std::uint32_t>(ElementType::Time);
+    clock->rect = Rect{10, 10, 100, 60};
+    clock->Scale = Rect{0, 0, 320, 240};
+    clock->Data.Set("12:00:01");
+    ASSERT_TRUE(saver.SaveChanged());
+    ::unlink(overlays_.CurrentPath().c_str());
+    clock->Data.Set("12:00:02");
+    ASSERT_TRUE(saver.SaveChanged());
+    EXPECT_NE(::access(overlays_.CurrentPath().c_str(), F_OK), 0);
 }
 
 }  // namespace
