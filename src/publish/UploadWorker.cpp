@@ -13,7 +13,7 @@
 #include "log/LogRecord.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
-#include "publish/RemotePath.h"
+#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {

@@ -1,4 +1,4 @@
-#include "publish/RemotePath.h"
+#include "net/RemotePath.h"
 #include "publish/UploadStatus.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "publish/RemotePath.h"
+#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {

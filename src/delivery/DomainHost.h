@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stillwave {
+
+// The host part of the "Domain" setting, on which the site's web address "http://www." + host is
+// built: the first of the prefixes "www.", "ftp.", "http://www.", "ftp://ftp.", "ftp://www.",
+// "http://ftp.", "http://", "ftp://" (any case) that starts the text and leaves something after
+// it is removed, then the text is cut at its first "/" or "\". "ftp.example.org" and
+// "http://www.example.org/cam" both give "example.org".
+std::string DomainHost(std::string_view domain);
+
+}  // namespace stillwave
