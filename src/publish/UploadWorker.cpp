@@ -11,6 +11,7 @@
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "log/WorkerWarnings.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
 #include "net/RemotePath.h"
@@ -29,7 +30,7 @@ std::uint32_t SpanMs(std::uint32_t seconds)
 }  // namespace
 
 UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, UploadPauses pauses)
-    : WorkerThread("UploadWorker"),
+    : WorkerThread("UploadWorker", WarnInLog(&log)),
       tree_(tree),
       log_(log),
       hooks_(std::move(hooks)),

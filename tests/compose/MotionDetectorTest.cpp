@@ -2,7 +2,7 @@
 
 #include "frame/FrameSurface.h"
 #include "compose/MotionGrid.h"
-#include "compose/MotionSound.h"
+#include "compose/WaveSound.h"
 #include "compose/SoundPlayer.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
@@ -271,28 +271,32 @@ TEST_F(MotionDetectorTest, PlaysTheMotionSoundOnReportedMotionWhenEnabled)
     EXPECT_EQ(sound_.played.back(), "");  // the built-in sound
 }
 
-// The chime is a wave file Qt itself can load; playing it, or a file that is not there, with
-// no sound device (as on the build machines) fails nothing.
-TEST(MotionSoundTest, BuiltInChimeLoadsAndPlayingNeedsNoDevice)
+// The built-in sounds are wave files Qt itself can load; playing one, or a file that is not
+// there, with no sound device (as on the build machines) fails nothing.
+TEST(WaveSoundTest, BuiltInSoundsLoadAndPlayingNeedsNoDevice)
 {
-    const std::string wave = MotionSound::BuiltInWave();
-    ASSERT_GT(wave.size(), 44u);
-    EXPECT_EQ(wave.substr(0, 4), "RIFF");
-    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(wave.substr(36, 4), "data");
+    for (const std::string& wave : {WaveSound::MotionChime(), WaveSound::UploadChime()}) {
+        ASSERT_GT(wave.size(), 44u);
+        EXPECT_EQ(wave.substr(0, 4), "RIFF");
+        EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(wave.substr(36, 4), "data");
 
-    MotionSound sound;
-    QSoundEffect probe;
-    probe.setSource(sound.BuiltInSound());
+        WaveSound player(wave);
+        QSoundEffect probe;
+        probe.setSource(player.BuiltInSound());
+        QElapsedTimer timer;
+        timer.start();
+        while (probe.status() == QSoundEffect::Loading && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(probe.status(), QSoundEffect::Ready);
+    }
+
+    WaveSound sound(WaveSound::MotionChime());
     QElapsedTimer timer;
-    timer.start();
-    while (probe.status() == QSoundEffect::Loading && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(probe.status(), QSoundEffect::Ready);
 
-    EXPECT_TRUE(sound.Play("/no/such/sound.wav"));  // the chime instead
+    EXPECT_TRUE(sound.Play("/no/such/sound.wav"));  // the built-in sound instead
     sound.Play("");
-    timer.restart();
+    timer.start();
     while (timer.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }

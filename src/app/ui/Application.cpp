@@ -8,6 +8,7 @@
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PublishingCommands.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
 #include "capture/CaptureController.h"
@@ -42,6 +43,7 @@ Application::Application()
 Application::~Application()
 {
     saver_.reset();
+    publishing_.reset();
     captureCommands_.reset();
     capture_.reset();
     window_.reset();
@@ -64,10 +66,10 @@ bool Application::Startup()
     ShowSplash();
     CreateMainWindow();
     CountRun();
-    // The live-video effect chain and the publishing switch are applied here once they exist.
     StartCapture();
     StartSaving();
-    // The upload and e-mail workers start here once they exist.
+    StartPublishing();
+    // The e-mail worker starts here once it exists.
     started_ = true;
     RunStartUpTips();
     return true;
@@ -163,6 +165,15 @@ void Application::StartSaving()
     saveTimer_->start(kSaveCheckMs);
 }
 
+void Application::StartPublishing()
+{
+    publishing_ = std::make_unique<PublishingCommands>(*window_, tree_, *log_, *capture_,
+                                                       *captureCommands_->Pipeline());
+    PublishingCommands* publishing = publishing_.get();
+    captureCommands_->SetMotionActions([publishing] { publishing->PublishNow(); }, {});
+    publishing_->Start();
+}
+
 void Application::SaveAtShutdown()
 {
     saveTimer_->stop();
@@ -208,9 +219,13 @@ void Application::Shutdown()
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
     SaveAtShutdown();
-    // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
+    if (publishing_) {
+        captureCommands_->SetMotionActions({}, {});
+        publishing_->Stop();
+    }
     if (capture_)
         capture_->StopGrabbing();
+    publishing_.reset();
     captureCommands_.reset();
     capture_.reset();
     if (splash_)

@@ -16,6 +16,7 @@ class CaptureCommands;
 class CaptureController;
 class EventLog;
 class MainWindow;
+class PublishingCommands;
 class SettingsSaver;
 class SingleInstance;
 class SplashWindow;
@@ -45,6 +46,7 @@ public:
     EventLog& Log() { return *log_; }
     UserStore& Store() { return *store_; }
     MainWindow* Window() { return window_.get(); }
+    PublishingCommands* Publishing() { return publishing_.get(); }
     const std::string& ProgramFolder() const { return programFolder_; }
 
     void ShowTips();
@@ -61,6 +63,7 @@ private:
     void RunStartUpTips();
     void SaveWindowPlacement();
     void StartSaving();
+    void StartPublishing();
     void SaveAtShutdown();
     void OnTerminationSignal(int signalNumber);
     static void CloseModalDialogs();
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<CaptureController> capture_;
     std::unique_ptr<CaptureCommands> captureCommands_;
+    std::unique_ptr<PublishingCommands> publishing_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     QPointer<SplashWindow> splash_;

@@ -118,8 +118,14 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
         if (view_ && view_->Window())
             view_->Window()->repaint();
     };
-    // The publish-now request and the e-mail's SendNow are joined here when publishing and
-    // e-mail delivery exist.
+    hooks.publishNow = [this] {
+        if (publishNow_)
+            publishNow_();
+    };
+    hooks.sendNow = [this] {
+        if (sendNow_)
+            sendNow_();
+    };
     pipeline_ = std::make_unique<FramePipeline>(tree, capture_.CapturedFrame(),
                                                 editors_->Motion(), std::move(hooks));
     OverlayDrawContext overlayContext;
@@ -139,6 +145,13 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
             [this] { capture_.SetPreviewMode(0); });
     window_.setCentralWidget(view_);
     RefitVideo(capture_.IsConnected());
+}
+
+void CaptureCommands::SetMotionActions(std::function<void()> publishNow,
+                                       std::function<void()> sendNow)
+{
+    publishNow_ = std::move(publishNow);
+    sendNow_ = std::move(sendNow);
 }
 
 void CaptureCommands::RefitVideo(bool recreate)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace stillwave {
@@ -37,6 +38,8 @@ public:
     // Needs the editors (their motion detector).
     void AttachPipeline(ConfigTree& tree, OverlaySet& overlays, EventLog* log);
     FramePipeline* Pipeline() { return pipeline_.get(); }
+    // What motion sets off: one upload cycle now, one e-mail now. Either may be empty.
+    void SetMotionActions(std::function<void()> publishNow, std::function<void()> sendNow);
     CStillwaveView* View() { return view_.data(); }
 
 private:
@@ -54,6 +57,8 @@ private:
     std::unique_ptr<ChromaMotionEditors> editors_;
     std::unique_ptr<FramePipeline> pipeline_;
     QPointer<CStillwaveView> view_;  // in the main window
+    std::function<void()> publishNow_;
+    std::function<void()> sendNow_;
 };
 
 }  // namespace stillwave

@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 
 namespace stillwave {
@@ -17,6 +19,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    CreateTrayIcon();
     ShowCaptureState(false, 0, false, false, false);
     resize(660, 560);
 }
@@ -44,6 +47,11 @@ void MainWindow::CreateActions()
     motionSettings_->setIconText(QStringLiteral("Motion Detection Settings"));
     motionToggle_ = make("Enable/Disable Motion Detection", &MainWindow::MotionToggleRequested);
     motionToggle_->setCheckable(true);
+    publishing_ = make("Enable FTP Publishing", &MainWindow::PublishingToggleRequested);
+    publishing_->setCheckable(true);
+    trayPublishing_ = make("&Enable Publishing", &MainWindow::PublishingToggleRequested);
+    trayPublishing_->setCheckable(true);
+    uploadOne_ = make("Upload One Frame", &MainWindow::UploadOneFrameRequested);
 }
 
 void MainWindow::CreateMenus()
@@ -82,6 +90,8 @@ void MainWindow::CreateToolBar()
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addActions({connect_, preview_, refresh_});
     tools->addSeparator();
+    tools->addActions({publishing_, uploadOne_});
+    tools->addSeparator();
     tools->addActions({chromaKey_, motionToggle_, motionSettings_});
 }
 
@@ -99,6 +109,42 @@ void MainWindow::ShowCaptureState(bool connected, int previewMode, bool hasSourc
 void MainWindow::ShowMotionEnabled(bool enabled)
 {
     motionToggle_->setChecked(enabled);
+}
+
+void MainWindow::ShowPublishing(bool on)
+{
+    publishing_->setChecked(on);
+    trayPublishing_->setChecked(on);
+}
+
+bool MainWindow::PublishingShown() const
+{
+    return publishing_->isChecked();
+}
+
+void MainWindow::CreateTrayIcon()
+{
+    tray_ = new QSystemTrayIcon(TrayIconImage(TrayImage::Application), this);
+    tray_->setToolTip(QStringLiteral("Orvello Stillwave"));
+    auto* menu = new QMenu(this);
+    connect(menu->addAction(QStringLiteral("&About")), &QAction::triggered, this,
+            &MainWindow::AboutRequested);
+    menu->addSeparator();
+    menu->addAction(trayPublishing_);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("&Exit")), &QAction::triggered, this, [this] {
+        exiting_ = true;
+        Q_EMIT ExitRequested();
+    });
+    tray_->setContextMenu(menu);
+    // A desktop without a tray simply has no icon; nothing depends on it being shown.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_->show();
+}
+
+void MainWindow::SetTrayImage(TrayImage image)
+{
+    tray_->setIcon(TrayIconImage(image));
 }
 
 void MainWindow::CreateStatusBar()

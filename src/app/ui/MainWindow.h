@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/ui/TrayImages.h"
+
 #include <QMainWindow>
 
 class QAction;
 class QLabel;
+class QSystemTrayIcon;
 
 namespace stillwave {
-
 
 // The main window: menus, status bar and (later) tool bars around the video view. It only routes
 // commands; whoever owns the program's parts connects to its signals and does the work.
@@ -23,6 +25,12 @@ public:
 
     // The "Enable/Disable Motion Detection" button is checked while detection is on.
     void ShowMotionEnabled(bool enabled);
+    // "Enable FTP Publishing" and the tray's "&Enable Publishing" are checked while publishing
+    // is on.
+    void ShowPublishing(bool on);
+    bool PublishingShown() const;
+    void SetTrayImage(TrayImage image);
+    QSystemTrayIcon* Tray() { return tray_; }
 
     // Status pane 1: the publishing and e-mail status.
     void SetStatusText(const QString& text);
@@ -48,6 +56,8 @@ Q_SIGNALS:
     void ChromaKeyDialogRequested();
     void MotionDialogRequested();
     void MotionToggleRequested();  // switch motion detection on or off
+    void PublishingToggleRequested();
+    void UploadOneFrameRequested();
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
@@ -59,6 +69,7 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    void CreateTrayIcon();
 
     QLabel* statusPane_ = nullptr;
     QAction* connect_ = nullptr;
@@ -71,6 +82,10 @@ private:
     QAction* chromaKey_ = nullptr;
     QAction* motionSettings_ = nullptr;
     QAction* motionToggle_ = nullptr;
+    QAction* publishing_ = nullptr;      // tool bar
+    QAction* trayPublishing_ = nullptr;  // tray menu
+    QAction* uploadOne_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
     bool exiting_ = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compose/MotionDetector.h"
-#include "compose/MotionSound.h"
+#include "compose/WaveSound.h"
 #include "compose/MotionSwitch.h"
 
 #include <QObject>
@@ -47,7 +47,7 @@ public:
 private:
     ConfigTree& tree_;
     CaptureController& capture_;
-    MotionSound sound_;
+    WaveSound sound_{WaveSound::MotionChime()};
     MotionDetector detector_;
     MotionSwitch switch_;
     std::function<void()> recompose_;

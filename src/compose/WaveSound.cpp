@@ -1,4 +1,4 @@
-#include "compose/MotionSound.h"
+#include "compose/WaveSound.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 namespace stillwave {
 namespace {
@@ -33,18 +34,8 @@ void AppendTone(std::string& samples, double frequency, double seconds)
     }
 }
 
-}  // namespace
-
-MotionSound::MotionSound() = default;
-
-MotionSound::~MotionSound() = default;
-
-std::string MotionSound::BuiltInWave()
+std::string WaveFile(const std::string& samples)
 {
-    std::string samples;
-    AppendTone(samples, 880.0, 0.12);
-    AppendTone(samples, 1320.0, 0.25);
-
     std::string wave;
     wave += "RIFF";
     PutLe(wave, static_cast<std::uint32_t>(36 + samples.size()), 4);
@@ -61,15 +52,36 @@ std::string MotionSound::BuiltInWave()
     return wave + samples;
 }
 
-QUrl MotionSound::BuiltInSound()
+}  // namespace
+
+WaveSound::WaveSound(std::string builtInWave) : builtInWave_(std::move(builtInWave)) {}
+
+WaveSound::~WaveSound() = default;
+
+std::string WaveSound::MotionChime()
+{
+    std::string samples;
+    AppendTone(samples, 880.0, 0.12);
+    AppendTone(samples, 1320.0, 0.25);
+    return WaveFile(samples);
+}
+
+std::string WaveSound::UploadChime()
+{
+    std::string samples;
+    AppendTone(samples, 1568.0, 0.06);
+    AppendTone(samples, 1175.0, 0.14);
+    return WaveFile(samples);
+}
+
+QUrl WaveSound::BuiltInSound()
 {
     if (!builtIn_) {
         auto file = std::make_unique<QTemporaryFile>(
-            QDir::tempPath() + QStringLiteral("/stillwave-motion-XXXXXX.wav"));
-        const std::string wave = BuiltInWave();
+            QDir::tempPath() + QStringLiteral("/stillwave-sound-XXXXXX.wav"));
         if (!file->open() ||
-            file->write(wave.data(), static_cast<qint64>(wave.size())) !=
-                static_cast<qint64>(wave.size()) ||
+            file->write(builtInWave_.data(), static_cast<qint64>(builtInWave_.size())) !=
+                static_cast<qint64>(builtInWave_.size()) ||
             !file->flush())
             return QUrl();
         builtIn_ = std::move(file);
@@ -77,12 +89,12 @@ QUrl MotionSound::BuiltInSound()
     return QUrl::fromLocalFile(builtIn_->fileName());
 }
 
-bool MotionSound::IsBusy() const
+bool WaveSound::IsBusy() const
 {
     return effect_ && (effect_->isPlaying() || effect_->status() == QSoundEffect::Loading);
 }
 
-bool MotionSound::Play(const std::string& path)
+bool WaveSound::Play(const std::string& path)
 {
     if (IsBusy())
         return false;
@@ -95,7 +107,7 @@ bool MotionSound::Play(const std::string& path)
     const QFileInfo info(file);
     bool useFile = !path.empty() && info.isFile() && info.isReadable();
     // The same file failed before: Qt keeps the error for that source, so go straight to the
-    // chime.
+    // built-in sound.
     if (useFile && effect_->status() == QSoundEffect::Error &&
         effect_->source() == QUrl::fromLocalFile(info.absoluteFilePath()))
         useFile = false;
@@ -109,16 +121,16 @@ bool MotionSound::Play(const std::string& path)
     return true;
 }
 
-void MotionSound::OnStatusChanged()
+void WaveSound::OnStatusChanged()
 {
-    // A file Qt cannot decode: the chime instead, once.
+    // A file Qt cannot decode: the built-in sound instead, once.
     if (effect_->status() != QSoundEffect::Error || fellBack_)
         return;
     fellBack_ = true;
-    const QUrl chime = BuiltInSound();
-    if (chime.isEmpty())
+    const QUrl builtIn = BuiltInSound();
+    if (builtIn.isEmpty())
         return;
-    effect_->setSource(chime);
+    effect_->setSource(builtIn);
     effect_->play();
 }
 

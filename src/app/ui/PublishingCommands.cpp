@@ -1,0 +1,111 @@
+#include "app/ui/PublishingCommands.h"
+
+#include "app/ui/MainWindow.h"
+#include "capture/CaptureController.h"
+#include "compose/FramePipeline.h"
+#include "compose/WaveSound.h"
+#include "config/Settings.h"
+#include "publish/UploadWorker.h"
+
+#include <QMessageBox>
+#include <QMetaObject>
+
+namespace stillwave {
+
+PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
+                                       CaptureController& capture, FramePipeline& pipeline,
+                                       Notice notice)
+    : window_(window),
+      tree_(tree),
+      notice_(std::move(notice)),
+      grab_(this, [&capture] { return capture.IsConnected() && capture.GrabFrame(); }),
+      sound_(std::make_unique<WaveSound>(WaveSound::UploadChime()))
+{
+    if (!notice_) {
+        notice_ = [this](const QString& text) {
+            QMessageBox::information(&window_, QStringLiteral("Orvello Stillwave"), text);
+        };
+    }
+    UploadWorker::Hooks hooks;
+    // Queued to this object: a status still on its way when this object goes is dropped.
+    hooks.status = [this](UploadStatus status) {
+        QMetaObject::invokeMethod(
+            this, [this, status = std::move(status)] { ShowStatus(status); }, Qt::QueuedConnection);
+    };
+    // The grab runs on this thread and composes the new frame before the worker copies it; a
+    // grab refused (no device, or shutting down) leaves the last composed picture.
+    hooks.freshPicture = [grab = grab_.WorkerCall(), &pipeline] {
+        grab();
+        return pipeline.ComposedCopy();
+    };
+    hooks.playUploadSound = [this](const std::string& path) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { sound_->Play(path); }, Qt::QueuedConnection);
+    };
+    worker_ = std::make_unique<UploadWorker>(tree_, log, std::move(hooks));
+    publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
+    window_.ShowPublishing(publishing_);
+    connect(&window_, &MainWindow::PublishingToggleRequested, this, &PublishingCommands::Toggle);
+    connect(&window_, &MainWindow::UploadOneFrameRequested, this,
+            &PublishingCommands::UploadOneFrame);
+}
+
+PublishingCommands::~PublishingCommands()
+{
+    Stop();
+}
+
+void PublishingCommands::Start()
+{
+    grab_.Resume();
+    worker_->StartDefault();
+}
+
+void PublishingCommands::Stop()
+{
+    // A worker waiting for a grab on this thread is let go first; then the stop cannot wait for
+    // a worker that waits for us.
+    grab_.Cancel();
+    worker_->StopDefault();
+}
+
+void PublishingCommands::Toggle()
+{
+    publishing_ = !publishing_;
+    Settings settings(tree_);
+    if (publishing_ && settings.Text(SettingId::Domain).empty()) {
+        publishing_ = false;
+        notice_(QStringLiteral("You have not provided FTP information."));
+    }
+    window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    settings.SetNumber(SettingId::Publishing, publishing_ ? 1 : 0);
+    if (!publishing_)
+        window_.SetStatusText(QStringLiteral("Idle"));
+    window_.ShowPublishing(publishing_);
+}
+
+void PublishingCommands::UploadOneFrame()
+{
+    worker_->ResetConnection();
+    worker_->RequestPublishNow();
+}
+
+void PublishingCommands::PublishNow()
+{
+    worker_->RequestPublishNow();
+}
+
+void PublishingCommands::ShowStatus(const UploadStatus& status)
+{
+    if (status.kind == UploadStatus::Kind::Countdown) {
+        // A countdown still on its way when the switch went off would cover "Idle".
+        if (!publishing_)
+            return;
+        window_.SetStatusText(QString::fromStdString(CountdownText(status.seconds)));
+        return;
+    }
+    window_.SetStatusText(status.text.empty() ? QStringLiteral("...")
+                                              : QString::fromStdString(status.text));
+}
+
+}  // namespace stillwave

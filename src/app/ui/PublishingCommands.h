@@ -1,0 +1,62 @@
+#pragma once
+
+#include "capture/GrabRelay.h"
+#include "publish/UploadStatus.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace stillwave {
+
+class CaptureController;
+class ConfigTree;
+class EventLog;
+class FramePipeline;
+class MainWindow;
+class UploadWorker;
+class WaveSound;
+
+// The user's side of publishing: the publishing switch ("Enable FTP Publishing" and the tray's
+// "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane and
+// the tray image. It owns the upload worker, which takes its pictures from the frame pipeline
+// (asking the capture session for a fresh frame first) and plays the upload sound here.
+class PublishingCommands : public QObject {
+    Q_OBJECT
+public:
+    // Tells the user something that needs an answer (a message box in the program).
+    using Notice = std::function<void(const QString& text)>;
+
+    // Everything passed in must outlive this object. The publishing flag is taken from
+    // "Publishing"; the tray keeps the application image until the switch is used.
+    PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
+                       CaptureController& capture, FramePipeline& pipeline, Notice notice = {});
+    ~PublishingCommands() override;  // Stop()
+
+    void Start();
+    // Ends the upload worker within its bound, also in the middle of an upload to a server that
+    // stopped answering or while it waits for a fresh frame.
+    void Stop();
+
+    void Toggle();
+    void UploadOneFrame();
+    // The motion hook: one whole cycle now.
+    void PublishNow();
+    bool IsPublishing() const { return publishing_; }
+    UploadWorker& Worker() { return *worker_; }
+
+private:
+    void ShowStatus(const UploadStatus& status);
+
+    MainWindow& window_;
+    ConfigTree& tree_;
+    Notice notice_;
+    GrabRelay grab_;  // fresh frames for the worker, on this thread
+    std::unique_ptr<WaveSound> sound_;
+    std::unique_ptr<UploadWorker> worker_;
+    bool publishing_ = false;
+};
+
+}  // namespace stillwave

@@ -1,0 +1,139 @@
+#include "app/ui/PublishingCommands.h"
+
+#include "app/ui/CaptureCommands.h"
+#include "app/ui/MainWindow.h"
+#include "capture/CaptureController.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "imaging/Picture.h"
+#include "log/EventLog.h"
+#include "net/LocalServer.h"
+#include "overlay/OverlaySet.h"
+#include "platform/UserStore.h"
+#include "publish/UploadWorker.h"
+#include "support/TempDir.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <filesystem>
+
+namespace stillwave {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 20000;  // generous for sanitizer builds
+
+// The main window's publishing commands over the Test Pattern, with the message box replaced by
+// a list of what the user was told.
+class PublishingCommandsTest : public ::testing::Test {
+protected:
+    PublishingCommandsTest()
+        : log_(store_),
+          capture_(tree_, log_, test::TestPatternOnly()),
+          captureCommands_(window_, capture_)
+    {
+        captureCommands_.AttachPipeline(tree_, overlays_, &log_);
+        publishing_ = std::make_unique<PublishingCommands>(
+            window_, tree_, log_, capture_, *captureCommands_.Pipeline(),
+            [this](const QString& text) { told_ << text; });
+    }
+    ~PublishingCommandsTest() override { publishing_.reset(); }
+
+    QAction* Action(const char* text)
+    {
+        for (QAction* action : window_.findChildren<QAction*>())
+            if (action->text() == QString::fromLatin1(text))
+                return action;
+        ADD_FAILURE() << "no action " << text;
+        return nullptr;
+    }
+    std::uint32_t StoredPublishing() { return Settings(tree_).Number(SettingId::Publishing); }
+
+    test::TempDir dir_;
+    UserStore store_;
+    EventLog log_;
+    ConfigTree tree_;
+    OverlaySet overlays_;
+    MainWindow window_;
+    CaptureController capture_;
+    CaptureCommands captureCommands_;
+    std::unique_ptr<PublishingCommands> publishing_;
+    QStringList told_;
+};
+
+TEST_F(PublishingCommandsTest, SwitchWithoutAnFtpHostIsRefusedAndStoredOff)
+{
+    window_.SetStatusText(QStringLiteral("Update in 5 seconds"));
+    Action("Enable FTP Publishing")->trigger();
+    EXPECT_EQ(told_, QStringList{QStringLiteral("You have not provided FTP information.")});
+    EXPECT_FALSE(Action("Enable FTP Publishing")->isChecked());
+    EXPECT_FALSE(Action("&Enable Publishing")->isChecked());
+    EXPECT_FALSE(publishing_->IsPublishing());
+    EXPECT_EQ(StoredPublishing(), 0u);
+    EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
+}
+
+TEST_F(PublishingCommandsTest, TheToolBarButtonAndTheTrayItemShareOneSwitch)
+{
+    Settings(tree_).SetText(SettingId::Domain, "ftp.example.org");
+    Action("&Enable Publishing")->trigger();  // the tray's item
+    EXPECT_TRUE(told_.isEmpty());
+    EXPECT_TRUE(Action("Enable FTP Publishing")->isChecked());
+    EXPECT_TRUE(Action("&Enable Publishing")->isChecked());
+    EXPECT_EQ(StoredPublishing(), 1u);
+
+    Action("Enable FTP Publishing")->trigger();
+    EXPECT_FALSE(Action("&Enable Publishing")->isChecked());
+    EXPECT_EQ(StoredPublishing(), 0u);
+    EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
+}
+
+// "Upload One Frame" with publishing off: one whole cycle at once, a fresh Test Pattern frame
+// composed and published at its size, the steps shown in the status pane.
+TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
+{
+    const std::string home = dir_.File("home");
+    fs::create_directories(home);
+    test::LocalServer server(test::NetScript("ftp_server.py"),
+                             {"--home", home, "--user", "cam:secret"}, dir_.File("server.log"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    Settings settings(tree_);
+    settings.SetText(SettingId::Domain, "127.0.0.1");
+    settings.SetText(SettingId::UserName, "cam");
+    settings.SetText(SettingId::Password, "secret");
+    settings.SetNumber(SettingId::PublishCamera, 1);
+    settings.SetText(SettingId::RootDirectory, "cam");
+    settings.SetText(SettingId::ImageFileName, "live.jpg");
+    ASSERT_TRUE(capture_.Connect(0));
+    publishing_->Worker().SetServerPort(server.Port());
+    publishing_->Start();
+
+    QStringList shown;
+    Action("Upload One Frame")->trigger();
+    const bool done = test::ProcessEventsUntil(
+        [&] {
+            const QString text = window_.StatusText();
+            if (shown.isEmpty() || shown.back() != text)
+                shown << text;
+            return text == QStringLiteral("Upload Complete");
+        },
+        kWaitMs);
+    ASSERT_TRUE(done) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Uploading image...")))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+
+    Picture picture;
+    ASSERT_TRUE(picture.Load(home + "/cam/live.jpg", ImageType::Jpeg));
+    EXPECT_EQ(picture.Width(), 640);
+    EXPECT_EQ(picture.Height(), 480);
+    publishing_->Stop();
+    EXPECT_FALSE(publishing_->Worker().IsRunning());
+}
+
+}  // namespace
+}  // namespace stillwave
