@@ -5,6 +5,7 @@
 
 #include "compose/ScreenShot.h"
 #include "config/Settings.h"
+#include "delivery/NmcliDialupService.h"
 #include "frame/FrameSurface.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImageType.h"
@@ -35,6 +36,10 @@ UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, U
       log_(log),
       hooks_(std::move(hooks)),
       pauses_(pauses),
+      dialup_(tree, log,
+              hooks_.dialupService ? hooks_.dialupService
+                                   : std::make_shared<NmcliDialupService>(),
+              hooks_.dialupWindow),
       ftp_(&log)
 {
 }
@@ -55,11 +60,13 @@ bool UploadWorker::Begin(std::uint32_t)
     ftp_.Start(0, true, false, false);
     attemptNumber_ = 0;
     connectAttemptsLeft_ = kConnectAttempts;
+    dialAttemptsLeft_ = kDialAttempts;
     return true;
 }
 
 void UploadWorker::End(std::uint32_t)
 {
+    dialup_.Stop(true, kDefaultStopTimeoutMs);
     ftp_.Stop(true, kDefaultStopTimeoutMs);
 }
 
@@ -108,11 +115,13 @@ void UploadWorker::ApplyReset()
     ftp_.Disconnect();
 }
 
-// One step of a due cycle: a connect attempt, or (connected and no upload running) the next of
-// camera image, screen shot and completion.
+// One step of a due cycle: a dial, a connect attempt, or (connected and no upload running) the
+// next of camera image, screen shot and completion.
 void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now,
                                std::uint32_t interval)
 {
+    if (!NetworkLinkUsable(settings))
+        return;
     if (!ftp_.IsConnected() && !ftp_.IsConnecting()) {
         if (connectAttemptsLeft_ > 0)
             TakeConnectAttempt(settings);
@@ -140,6 +149,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
             if (interval > kKeepConnectedMaxSeconds) {
                 PostText("Disconnecting...");
                 ftp_.Disconnect();
+                dialup_.Disconnect();  // after the FTP goodbye, which travels over the link
             }
             break;
         default:
@@ -187,6 +197,42 @@ void UploadWorker::GiveUpConnecting()
     PostText("Error, Unable to upload image(s)");
     log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
     ftp_.Disconnect();
+    dialup_.Disconnect();
+    StopEvent().Wait(pauses_.idleMs);
+}
+
+// With "ModemEnable" 1 only our own dial-up link will do: dialled once, waited for while the
+// dial-up worker runs, and given up on when it ended without a link.
+bool UploadWorker::NetworkLinkUsable(const SettingsReader& settings)
+{
+    const bool dialling = settings.Switch(SettingId::ModemEnable);
+    if (dialling && !dialup_.IsConnected()) {
+        if (dialup_.IsRunning())
+            return false;
+        if (dialAttemptsLeft_ > 0) {
+            --dialAttemptsLeft_;
+            dialup_.Dial();
+        } else {
+            GiveUpDialling();
+        }
+        return false;
+    }
+    if (!dialling)
+        dialup_.Disconnect();  // no link of ours stays up
+    dialAttemptsLeft_ = kDialAttempts;
+    return true;
+}
+
+void UploadWorker::GiveUpDialling()
+{
+    publishNow_ = false;
+    attemptNumber_ = 0;
+    connectAttemptsLeft_ = kConnectAttempts;
+    dialAttemptsLeft_ = kDialAttempts;
+    intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
+    phase_ = Idle;
+    PostText("Error, Unable to establish dial-up link");
+    dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
 }
 

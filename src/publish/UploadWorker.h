@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "delivery/DialupWorker.h"
 #include "net/FtpWorker.h"
 #include "platform/WorkerThread.h"
 #include "publish/UploadStatus.h"
@@ -14,6 +16,8 @@
 namespace stillwave {
 
 class ConfigTree;
+class DialupService;
+class DialupWindow;
 class EventLog;
 class FrameSurface;
 class SettingsReader;
@@ -24,6 +28,11 @@ class SettingsReader;
 // in the type its remote name's extension gives, and reports each step to the status bar. The
 // connection stays up between cycles for intervals of 60 s or less and is closed after each
 // cycle for longer ones. Settings are read from the tree at the moment of use.
+//
+// With "ModemEnable" 1 a due cycle first brings up the dial-up link (one dial per cycle; when it
+// fails the cycle is dropped with "Error, Unable to establish dial-up link"). The link is hung up
+// with the FTP connection after a cycle of a longer interval and when connecting fails, and at
+// once when "ModemEnable" is 0; turning publishing off leaves it up.
 //
 // Due times are a start tick and a span, compared with TickSpanPassed, so the countdown is
 // right across the tick counter's wrap.
@@ -41,6 +50,7 @@ struct UploadPauses {
 class UploadWorker : public WorkerThread {
 public:
     static constexpr std::uint32_t kConnectAttempts = 3;
+    static constexpr std::uint32_t kDialAttempts = 1;
     static constexpr std::uint32_t kKeepConnectedMaxSeconds = 60;
     static constexpr std::uint32_t kDefaultIntervalSeconds = 30;
 
@@ -59,6 +69,10 @@ public:
         std::function<void(const std::string& path)> playUploadSound;
         // The millisecond tick; TickCountMs when empty.
         std::function<std::uint32_t()> tick;
+        // The dial-up link's service, NetworkManager's (NmcliDialupService) when empty, and its
+        // "Connecting..." window, none when empty.
+        std::shared_ptr<DialupService> dialupService;
+        std::shared_ptr<DialupWindow> dialupWindow;
     };
     // The tree and the log must outlive the worker.
     UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, UploadPauses pauses = {});
@@ -76,6 +90,8 @@ public:
     void SetServerPort(std::uint16_t port) { port_ = port; }
     // The FTP worker, for its state and, in tests, its time-outs.
     FtpWorker& Ftp() { return ftp_; }
+    // The dial-up worker, for its state.
+    const DialupWorker& Dialup() const { return dialup_; }
 
 protected:
     bool Begin(std::uint32_t parameter) override;
@@ -87,6 +103,8 @@ private:
 
     void ApplyReset();
     void RunDueCycle(const SettingsReader& settings, std::uint32_t now, std::uint32_t interval);
+    bool NetworkLinkUsable(const SettingsReader& settings);
+    void GiveUpDialling();
     void TakeConnectAttempt(const SettingsReader& settings);
     void GiveUpConnecting();
     void CameraImageStep(const SettingsReader& settings);
@@ -109,12 +127,14 @@ private:
     // Worker thread only.
     std::uint32_t attemptNumber_ = 0;  // of the current connect attempt; 0 when connected
     std::uint32_t connectAttemptsLeft_ = kConnectAttempts;
+    std::uint32_t dialAttemptsLeft_ = kDialAttempts;
     std::uint32_t intervalInForce_ = 0;  // seconds; 0: no countdown running
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 
+    DialupWorker dialup_;
     FtpWorker ftp_;  // declared last: stopped and destroyed first
 };
 

@@ -22,6 +22,7 @@
 #include "log/LogRecord.h"
 #include "net/LocalServer.h"
 #include "platform/UserStore.h"
+#include "support/DialupStandIns.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -91,6 +92,7 @@ protected:
             return true;
         };
         hooks.tick = [this] { return now_ += step_; };
+        hooks.dialupService = dialup_;
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks),
                                                  UploadPauses{1, 1});
         if (server_)
@@ -160,6 +162,8 @@ protected:
     UserStore store_;
     mutable EventLog log_{store_};
     std::unique_ptr<test::LocalServer> server_;
+    std::shared_ptr<test::ScriptedDialupService> dialup_ =
+        std::make_shared<test::ScriptedDialupService>();
 
     std::mutex mutex_;
     Texts texts_;
@@ -338,6 +342,65 @@ TEST_F(UploadWorkerTest, ConnectionIsKeptBetweenCyclesOnlyForAMinuteOrLess)
         EXPECT_EQ(worker_->Ftp().IsConnected(), !closes);
         worker_.reset();
     }
+}
+
+// With "ModemEnable" 1 the cycle brings the dial-up link up before it connects; a cycle of a
+// longer interval hangs it up after the FTP connection, a minute or less keeps it.
+TEST_F(UploadWorkerTest, DialUpLinkComesFirstAndIsKeptOnlyForAMinuteOrLess)
+{
+    settings_.SetNumber(SettingId::ModemEnable, 1);
+    settings_.SetText(SettingId::ModemDevice, "Mobile");
+    StartServer();
+    for (const std::uint32_t interval : {3600u, 60u}) {
+        SCOPED_TRACE(interval);
+        {
+            std::lock_guard lock(mutex_);
+            texts_.clear();
+        }
+        dialup_ = std::make_shared<test::ScriptedDialupService>();
+        step_ = interval * 1000 / 4;
+        settings_.SetNumber(SettingId::Interval, interval);
+        settings_.SetNumber(SettingId::Publishing, 1);
+        StartWorker();
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+        const bool closes = interval > 60;
+        Texts texts = FirstCycleTexts();
+        texts.erase(texts.begin(), std::find(texts.begin(), texts.end(), kConnecting));
+        Texts expected{kConnecting, "Uploading image...", kComplete};
+        if (closes)
+            expected.insert(expected.begin() + 2, "Disconnecting...");
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+        ASSERT_EQ(dialup_->Dials().size(), 1u);
+        EXPECT_EQ(dialup_->Dials()[0].connection, "Mobile");
+        EXPECT_EQ(worker_->Dialup().IsConnected(), !closes);
+        EXPECT_EQ(dialup_->HangUps(), closes ? 1 : 0);
+        worker_.reset();
+    }
+    EXPECT_EQ(LogText(), "");
+}
+
+// One dial per cycle: when it fails the cycle is dropped before any FTP connect attempt.
+TEST_F(UploadWorkerTest, DialUpLinkThatCannotBeMadeDropsTheCycleWithTheError)
+{
+    const std::string refused = "NetworkManager has no dial-up connection named \"Mobile\"";
+    const std::string error = "Error, Unable to establish dial-up link";
+    settings_.SetNumber(SettingId::ModemEnable, 1);
+    settings_.SetText(SettingId::ModemDevice, "Mobile");
+    dialup_ = std::make_shared<test::ScriptedDialupService>(
+        test::ScriptedDialupService::Script::FailingAtOnce(refused));
+    StartWorker();
+    UploadOneFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(error); }, kWaitMs));
+
+    EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", error}));
+    EXPECT_FALSE(worker_->PublishNowRequested());
+    EXPECT_EQ(dialup_->Dials().size(), 1u);
+    const auto records = log_.Records();
+    ASSERT_EQ(records.size(), 1u) << LogText();
+    EXPECT_EQ(records[0].title, "Dialup");
+    EXPECT_EQ(records[0].message, refused);
 }
 
 }  // namespace
