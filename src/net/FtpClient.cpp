@@ -243,9 +243,10 @@ void FtpClient::OnTypeAnswered()
         return Next(FtpStep::DataPort, "PASV\r\n");
     // Listening starts before PORT goes out: a server may connect as soon as it reads PORT.
     std::uint32_t local;
-    if (!LocalAddress(&local) || !OpenListener())
+    std::uint16_t port;
+    if (!LocalAddress(&local) || !OpenListener(local, &port))
         return FailUpload(ErrorCodeMessage(LastError()));
-    Next(FtpStep::DataPort, PortCommand(local, activePort_));
+    Next(FtpStep::DataPort, PortCommand(local, port));
 }
 
 void FtpClient::OnDataPortAnswered(const ServerReply& reply)

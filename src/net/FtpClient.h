@@ -55,12 +55,14 @@ public:
 // settled, the buffer is no longer read, and Result tells how it ended. Nothing of the job
 // is called after it.
 //
+// In active mode the client listens on a port the system picks, on the address its control
+// connection uses, and takes the data connection only from the server.
+//
 // Threads: replies are handled on the control connection's notification thread, the data is
 // sent on the data connection's thread (passive) or the listening socket's (active). The owner
 // calls Connect, Reset and the uploads from its own thread.
 class FtpClient : public Dialogue {
 public:
-    static constexpr std::uint16_t kDefaultActivePort = 1150;
     static constexpr std::size_t kChunkBytes = 1024;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
@@ -88,7 +90,6 @@ public:
     void SetPassword(std::string password);
     void SetPassive(bool passive) { passive_ = passive; }
     bool Passive() const { return passive_; }
-    void SetActiveDataPort(std::uint16_t port) { activePort_ = port; }
     void SetProgressCallback(FtpProgressCallback callback, void* user);
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
@@ -132,7 +133,7 @@ private:
 
     // The data connection (FtpDataPath.cpp).
     bool OpenPassiveDataPath(std::string_view reply);
-    bool OpenListener();
+    bool OpenListener(std::uint32_t localAddress, std::uint16_t* port);
     void CloseDataPath();
     static int DataCallback(AsyncSocket* socket, void* user, std::uint32_t events,
                             const std::int32_t* errors);
@@ -160,7 +161,6 @@ private:
     FtpProgressWindow* progressWindow_ = nullptr;
     std::uint32_t progressMessage_ = 0;
     std::atomic<bool> passive_{true};
-    std::atomic<std::uint16_t> activePort_{kDefaultActivePort};
 
     // The data path: it waits for step changes and reads the source under stateMutex_, and
     // holds sendMutex_ while it sends from the source, so that the client can be sure the

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -233,24 +237,36 @@ TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
     EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
 }
 
-TEST_F(FtpWorkerTest, ActiveModeAcceptsTheDataConnectionOnlyFromTheServer)
+// Active mode listens on a port the system picks, on the address of the control connection
+// alone: uploaders never collide on a fixed port, and only the server may deliver the data.
+TEST_F(FtpWorkerTest, ActiveModeListensOnAFreePortOfTheControlAddressForTheServerAlone)
 {
+    // The port the client once always took is busy (held here, or by someone else).
+    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(1150);
+    ::bind(busy, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    ::listen(busy, 1);
+
     StartFtpServer({"--intruder"});
-    const std::uint16_t dataPort = test::UnusedPort();
     worker_.Client().SetPassive(false);
-    worker_.Client().SetActiveDataPort(dataPort);
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     const std::string local = dir_.File("picture.jpg");
     const std::string bytes = Pattern(100000, 3);
     WriteFile(local, bytes);
     ASSERT_TRUE(worker_.UploadFile(local, "live.jpg"));
     ASSERT_TRUE(WaitUntil([&] { return !worker_.JobPending(); }));
+    ::close(busy);
 
-    char port[64];
-    std::snprintf(port, sizeof port, "PORT 127,0,0,1,%u,%u", dataPort >> 8, dataPort & 0xFF);
+    Commands commands = RecordedCommands();
+    ASSERT_GE(commands.size(), 5u) << ::testing::PrintToString(commands);
+    const std::string port = commands[4];
+    EXPECT_EQ(port.rfind("PORT 127,0,0,1,", 0), 0u) << port;
+    EXPECT_NE(port, "PORT 127,0,0,1,4,126");
     Commands transfer = Transfer("live.jpg", port);
-    transfer.insert(transfer.begin() + 3, "INTRUDER closed");
-    EXPECT_EQ(RecordedCommands(), Join(Login(), transfer));
+    transfer.insert(transfer.begin() + 3, {"INTRUDER closed", "ELSEWHERE refused"});
+    EXPECT_EQ(commands, Join(Login(), transfer));
     EXPECT_EQ(ReadFile(home_ + "/live.jpg"), bytes);
 
     // The data port is free again for the next upload.
