@@ -152,6 +152,8 @@ void FtpClient::OnReply(const ServerReply& reply)
         return;  // the session was reset: the reply belongs to nothing
     if (reply.code >= 400) {
         switch (RefusalMeaning(step)) {
+        case FtpRefusal::EndsLogin:
+            return FailLogin(reply.text);
         case FtpRefusal::EndsUpload:
             return FailUpload(reply.text);
         case FtpRefusal::Warning:
@@ -166,13 +168,13 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Ready:  // nothing asked: "421 Control connection timed out."
         break;
     case FtpStep::Greeting:  // "220 Test server ready."
-        OnGreeting(reply.code);
+        OnGreeting(reply);
         break;
     case FtpStep::User:  // "331 Username ok, send password."
-        OnUserAnswered(reply.code);
+        OnUserAnswered(reply);
         break;
     case FtpStep::Password:  // "230 Login successful."
-        OnPasswordAnswered(reply.code);
+        OnPasswordAnswered(reply);
         break;
     case FtpStep::MakeDirectory:  // "257 "/cam" directory created." or "550 File exists."
         Next(FtpStep::ChangeDirectory,
@@ -211,28 +213,30 @@ void FtpClient::OnReply(const ServerReply& reply)
     }
 }
 
-void FtpClient::OnGreeting(unsigned code)
+// A failed login closes the connection at once; the reason is the server's reply, not a code of
+// ours, so that a wrong password reads as the server put it.
+void FtpClient::OnGreeting(const ServerReply& reply)
 {
-    if (code >= 300)  // "421 Too many connections."
-        return FailLogin(FtpLoginFailure::GreetingRefused);
+    if (reply.code >= 300)  // "421 Too many connections."
+        return FailLogin(reply.text);
     Enter(FtpStep::User);
     if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
-        FailLogin(FtpLoginFailure::UserRefused);
+        FailLogin(ErrorCodeMessage(LastError()));
 }
 
-void FtpClient::OnUserAnswered(unsigned code)
+void FtpClient::OnUserAnswered(const ServerReply& reply)
 {
-    if (code >= 400)  // "530 Not allowed."
-        return FailLogin(FtpLoginFailure::UserRefused);
+    if (reply.code >= 400)  // "530 Not allowed."
+        return FailLogin(reply.text);
     Enter(FtpStep::Password);
     if (!SendLine(FtpCommandLine("PASS", password_, kMaxTextBytes)))
-        FailLogin(FtpLoginFailure::PasswordRefused);
+        FailLogin(ErrorCodeMessage(LastError()));
 }
 
-void FtpClient::OnPasswordAnswered(unsigned code)
+void FtpClient::OnPasswordAnswered(const ServerReply& reply)
 {
-    if (code >= 300)  // "530 Authentication failed."
-        return FailLogin(FtpLoginFailure::PasswordRefused);
+    if (reply.code >= 300)  // "530 Authentication failed." or "332 Need account for login."
+        return FailLogin(reply.text);
     Enter(FtpStep::Ready);
     Report(ftp_progress::LoggedIn, 3);
 }
@@ -297,23 +301,29 @@ int FtpClient::OnConnect(std::int32_t error)
     return 1;
 }
 
-// The server hung up. During an upload that ends it; otherwise the owner learns of the close
-// from the notification that follows this handler.
+// The server hung up. During an upload that ends it, logged with the socket's code when the
+// connection was cut rather than closed; otherwise the owner learns of the close from the
+// notification that follows this handler.
 int FtpClient::OnClose(std::int32_t error)
 {
     std::lock_guard lock(mutex_);
     if (IsUploadStep(step_)) {
-        HangUp(error);
+        std::string reason = kClosedByServer;
+        if (error != 0)
+            reason += "\r\n" + ErrorCodeMessage(error);
+        Post(reason, kSeverityError);
+        HangUp(0);
         ReportUploadEnded({JobOutcome::Failed, kClosedByServer});
     }
     return 1;
 }
 
-// Login failed: the connection closes, then the owner hears of it as a Close event carrying the
-// code.
-void FtpClient::FailLogin(FtpLoginFailure failure)
+// Login failed: the server's reply goes to the event log, the connection closes, then the owner
+// hears of it as a Close event with code 0, as the reason is logged.
+void FtpClient::FailLogin(std::string_view reply)
 {
-    HangUp(static_cast<std::int32_t>(failure));
+    Post(WithoutLineEnd(reply), kSeverityError);
+    HangUp(0);
 }
 
 // The upload cannot go on: the reason goes to the event log and the upload ends. The owner hears

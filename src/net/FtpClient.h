@@ -44,11 +44,12 @@ public:
 //   STOR tmp_name, DELE name, RNFR tmp_name, RNTO name
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
-// changes. A refused command (other than MKD and the DELEs, which may fail harmlessly), a reply
-// that does not come within the reply time-out and a connection the server closes end the upload
-// as failed: the reason goes to the event log (a closed connection is only reported), the
-// connection closes and the owner hears of the close through the socket callback (Close event).
-// The client never sends QUIT: closing ends a session.
+// changes. A refused login ends the connection with the server's reply in the event log. A
+// refused command (other than MKD and the DELEs, which may fail harmlessly), a reply that does
+// not come within the reply time-out and a connection the server closes end the upload as
+// failed: the reason goes to the event log, the connection closes and the owner hears of the
+// close through the socket callback (Close event). The client never sends QUIT: closing ends a
+// session.
 //
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
@@ -113,16 +114,16 @@ private:
 
     void Enter(FtpStep step);
     // The handlers of the steps that do more than send the next command.
-    void OnGreeting(unsigned code);
-    void OnUserAnswered(unsigned code);
-    void OnPasswordAnswered(unsigned code);
+    void OnGreeting(const ServerReply& reply);
+    void OnUserAnswered(const ServerReply& reply);
+    void OnPasswordAnswered(const ServerReply& reply);
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnTransferComplete();
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
     bool StartUpload(Source source, const std::string& remotePath);
-    void FailLogin(FtpLoginFailure failure);
+    void FailLogin(std::string_view reply);
     void FailUpload(std::string_view logged);
     void HangUp(std::int32_t code);
     void ReportUploadEnded(JobResult result);

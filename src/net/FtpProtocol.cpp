@@ -39,6 +39,10 @@ FtpRefusal RefusalMeaning(FtpStep step)
     case FtpStep::DeleteTemporary:
     case FtpStep::DeleteFinal:
         return FtpRefusal::Harmless;
+    case FtpStep::Greeting:
+    case FtpStep::User:
+    case FtpStep::Password:
+        return FtpRefusal::EndsLogin;
     case FtpStep::ChangeDirectory:
     case FtpStep::DataPort:
     case FtpStep::Store:

@@ -33,19 +33,11 @@ bool IsUploadStep(FtpStep step);
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
     Harmless,    // MKD and the DELEs: the directory may exist, the file may not
-    Warning,     // logged as a warning, then the step acts on the code (login, TYPE, no command)
+    Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
+    EndsLogin,   // the server's reply logged as an error; the connection closes
     EndsUpload,  // logged as an error; the upload ends and the connection closes
 };
 FtpRefusal RefusalMeaning(FtpStep step);
-
-// The codes a failed login is reported with (in the Close slot of a Close notification); the
-// worker logs them as "Error Code: <n>" with the classic system text of that number, which is
-// what users have always been shown for these cases.
-enum class FtpLoginFailure : std::int32_t {
-    GreetingRefused = 10061,  // "Connection refused"
-    UserRefused = 87,         // "One or mor parameters are invalid"
-    PasswordRefused = 86,     // no text of its own: "Unknown Winsock error"
-};
 
 // "VERB argument\r\n"; empty when the argument holds a line break or is longer than
 // `maxArgument`, as it could then end the command early or start another.

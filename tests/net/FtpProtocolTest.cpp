@@ -16,8 +16,8 @@ TEST(FtpProtocolTest, WhatARefusalMeansInEachStep)
     using R = FtpRefusal;
     using S = FtpStep;
     const std::pair<S, R> cases[] = {
-        {S::Greeting, R::Warning},         {S::User, R::Warning},
-        {S::Password, R::Warning},         {S::Ready, R::Warning},
+        {S::Greeting, R::EndsLogin},       {S::User, R::EndsLogin},
+        {S::Password, R::EndsLogin},       {S::Ready, R::Warning},
         {S::MakeDirectory, R::Harmless},   {S::ChangeDirectory, R::EndsUpload},
         {S::DeleteTemporary, R::Harmless}, {S::Type, R::Warning},
         {S::DataPort, R::EndsUpload},      {S::Store, R::EndsUpload},

@@ -286,12 +286,13 @@ TEST_F(FtpWorkerTest, PassiveReplyNamingAForeignAddressStillUsesTheServersAddres
     EXPECT_TRUE(worker_.IsConnected()) << LogText();
 }
 
-TEST_F(FtpWorkerTest, WrongPasswordIsLoggedByCodeAndNoPasswordIsEverLogged)
+TEST_F(FtpWorkerTest, WrongPasswordIsLoggedWithTheServersReplyAndNoPasswordIsEverLogged)
 {
     StartFtpServer();
     EXPECT_FALSE(ConnectAs("cam", "wrong-password"));
-    ASSERT_TRUE(WaitUntil([&] { return Logged(kSeverityError, "Error Code: 86"); })) << LogText();
-    EXPECT_TRUE(Logged(kSeverityError, "Error Code: 86\r\nUnknown Winsock error"));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(kSeverityError, "530 "); })) << LogText();
+    EXPECT_TRUE(Logged(kSeverityError, "530 Authentication failed.")) << LogText();
+    EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();
     EXPECT_FALSE(worker_.IsConnecting());
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
@@ -320,6 +321,7 @@ TEST_F(FtpWorkerTest, ServerDroppingTheSessionMidTransferEndsTheJobWithoutRenami
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     Upload(Pattern(400000, 8), "live.jpg");
     EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnected(); }));
+    EXPECT_TRUE(Logged(kSeverityError, "The server closed the connection")) << LogText();
     EXPECT_FALSE(fs::exists(home_ + "/live.jpg"));
     for (const auto& command : RecordedCommands())
         EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
@@ -375,10 +377,12 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
          {"--greeting", "220-Welcome\\r\\n", "--greeting", "220-to the test\\r\\n", "--greeting",
           "220 Ready\\r\\n"},
          true, nullptr, Login()},
-        {"USER refused", {"--reply", "USER=530 Not allowed"}, false,
-         "Error Code: 87\r\nOne or mor parameters are invalid", {"USER cam"}},
+        {"USER refused", {"--reply", "USER=530 Not allowed"}, false, "530 Not allowed",
+         {"USER cam"}},
+        {"PASS wants an account", {"--reply", "PASS=332 Need account for login"}, false,
+         "332 Need account for login", {"USER cam", "PASS secret"}},
         {"greeting refused", {"--greeting", "421 Too many users\\r\\n"}, false,
-         "Error Code: 10061\r\nConnection refused", {}},
+         "421 Too many users", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
