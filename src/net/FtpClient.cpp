@@ -160,6 +160,7 @@ void FtpClient::OnReply(const ServerReply& reply)
             Post(reply.text, kSeverityWarning);
             break;
         case FtpRefusal::Harmless:
+        case FtpRefusal::Fallback:
             break;
         }
     }
@@ -199,16 +200,19 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Transfer:  // "226 Transfer complete."
         OnTransferComplete();
         break;
+    case FtpStep::RenameFrom:       // "350 Ready for destination name."
+    case FtpStep::RenameFromAgain:  // (the same)
+        Next(step == FtpStep::RenameFrom ? FtpStep::RenameTo : FtpStep::RenameToAgain,
+             FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
+        break;
+    case FtpStep::RenameTo:  // "250 Renaming ok." or "550 File exists."
+        OnRenamed(reply);
+        break;
     case FtpStep::DeleteFinal:  // "250 File removed." or "550 No such file or directory."
-        Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
+        Next(FtpStep::RenameFromAgain, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
         break;
-    case FtpStep::RenameFrom:  // "350 Ready for destination name."
-        Next(FtpStep::RenameTo, FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
-        break;
-    case FtpStep::RenameTo:  // "250 Renaming ok."
-        Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
-        ReleaseSource();
-        ReportUploadEnded({JobOutcome::Done, std::string()});
+    case FtpStep::RenameToAgain:  // "250 Renaming ok."
+        FinishUpload();
         break;
     }
 }
@@ -265,7 +269,23 @@ void FtpClient::OnTransferComplete()
     CloseDataPath();
     if (const std::int32_t error = transferError_; error != 0)
         return FailUpload(ErrorCodeMessage(error));
-    Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+    Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
+}
+
+// Renaming over the final name replaces it in one step. A server that cannot replace a file
+// refuses; the old file is then deleted and the rename tried again.
+void FtpClient::OnRenamed(const ServerReply& reply)
+{
+    if (reply.code >= 400)  // "550 File exists."
+        return Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+    FinishUpload();
+}
+
+void FtpClient::FinishUpload()
+{
+    Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
+    ReleaseSource();
+    ReportUploadEnded({JobOutcome::Done, std::string()});
 }
 
 void FtpClient::Next(FtpStep next, const std::string& line)

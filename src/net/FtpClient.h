@@ -38,18 +38,21 @@ public:
 
 // An FTP client driven by the replies on its control connection (the object itself). It logs in
 // and uploads one file at a time, from memory or from a local file, under "tmp_<name>" which it
-// then renames to the final name, so nobody ever sees a half-written file:
+// then renames over the final name, so nobody ever sees a half-written file nor a missing one:
 //
 //   MKD dir, CWD dir (first upload of a connection only), DELE tmp_name, TYPE I, PASV or PORT,
-//   STOR tmp_name, DELE name, RNFR tmp_name, RNTO name
+//   STOR tmp_name, RNFR tmp_name, RNTO name
+//
+// A server that will not rename onto an existing file refuses that RNTO; the client then sends
+// DELE name, RNFR tmp_name, RNTO name.
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
 // changes. A refused login ends the connection with the server's reply in the event log. A
-// refused command (other than MKD and the DELEs, which may fail harmlessly), a reply that does
-// not come within the reply time-out and a connection the server closes end the upload as
-// failed: the reason goes to the event log, the connection closes and the owner hears of the
-// close through the socket callback (Close event). The client never sends QUIT: closing ends a
-// session.
+// refused command (other than MKD and the DELEs, which may fail harmlessly, and the first
+// RNTO), a reply that does not come within the reply time-out and a connection the server closes
+// end the upload as failed: the reason goes to the event log, the connection closes and the owner
+// hears of the close through the socket callback (Close event). The client never sends QUIT:
+// closing ends a session.
 //
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
@@ -120,9 +123,11 @@ private:
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnTransferComplete();
+    void OnRenamed(const ServerReply& reply);
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
     bool StartUpload(Source source, const std::string& remotePath);
+    void FinishUpload();
     void FailLogin(std::string_view reply);
     void FailUpload(std::string_view logged);
     void HangUp(std::int32_t code);

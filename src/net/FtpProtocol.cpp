@@ -39,6 +39,8 @@ FtpRefusal RefusalMeaning(FtpStep step)
     case FtpStep::DeleteTemporary:
     case FtpStep::DeleteFinal:
         return FtpRefusal::Harmless;
+    case FtpStep::RenameTo:
+        return FtpRefusal::Fallback;
     case FtpStep::Greeting:
     case FtpStep::User:
     case FtpStep::Password:
@@ -48,7 +50,8 @@ FtpRefusal RefusalMeaning(FtpStep step)
     case FtpStep::Store:
     case FtpStep::Transfer:  // a refused transfer must not go on to rename a partial file
     case FtpStep::RenameFrom:
-    case FtpStep::RenameTo:
+    case FtpStep::RenameFromAgain:
+    case FtpStep::RenameToAgain:
         return FtpRefusal::EndsUpload;
     default:
         return FtpRefusal::Warning;

@@ -8,7 +8,8 @@
 namespace stillwave {
 
 // What the FTP client waits for: the reply to the command it sent last. The upload steps run in
-// this order; MKD and CWD only on the first upload of a connection.
+// this order; MKD and CWD only on the first upload of a connection, and the last three only when
+// the server would not rename onto an existing file.
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected
@@ -22,9 +23,11 @@ enum class FtpStep {
     DataPort,         // 227 to PASV, or 200 to PORT
     Store,            // 150 to STOR tmp_name: the transfer starts
     Transfer,         // 226 once the data is through
-    DeleteFinal,      // 250 to DELE name (harmless)
     RenameFrom,       // 350 to RNFR tmp_name
-    RenameTo,         // 250 to RNTO name: the upload is done
+    RenameTo,         // 250 to RNTO name: the upload is done (550 when name exists: fall back)
+    DeleteFinal,      // 250 to DELE name (harmless)
+    RenameFromAgain,  // 350 to RNFR tmp_name
+    RenameToAgain,    // 250 to RNTO name: the upload is done
 };
 
 // Whether an upload is in progress in the step.
@@ -33,6 +36,7 @@ bool IsUploadStep(FtpStep step);
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
     Harmless,    // MKD and the DELEs: the directory may exist, the file may not
+    Fallback,    // RNTO onto an existing file: the step deletes it and renames again
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes
     EndsUpload,  // logged as an error; the upload ends and the connection closes

@@ -10,7 +10,8 @@ namespace stillwave {
 namespace {
 
 // Refusals that end an upload are exactly those after which going on could leave a partial or
-// misplaced file; MKD and the DELEs may fail harmlessly.
+// misplaced file; MKD and the DELEs may fail harmlessly, and a refused rename onto an existing
+// file has a way round.
 TEST(FtpProtocolTest, WhatARefusalMeansInEachStep)
 {
     using R = FtpRefusal;
@@ -21,8 +22,9 @@ TEST(FtpProtocolTest, WhatARefusalMeansInEachStep)
         {S::MakeDirectory, R::Harmless},   {S::ChangeDirectory, R::EndsUpload},
         {S::DeleteTemporary, R::Harmless}, {S::Type, R::Warning},
         {S::DataPort, R::EndsUpload},      {S::Store, R::EndsUpload},
-        {S::Transfer, R::EndsUpload},      {S::DeleteFinal, R::Harmless},
-        {S::RenameFrom, R::EndsUpload},    {S::RenameTo, R::EndsUpload},
+        {S::Transfer, R::EndsUpload},      {S::RenameFrom, R::EndsUpload},
+        {S::RenameTo, R::Fallback},        {S::DeleteFinal, R::Harmless},
+        {S::RenameFromAgain, R::EndsUpload}, {S::RenameToAgain, R::EndsUpload},
     };
     for (const auto& [step, meaning] : cases) {
         EXPECT_EQ(RefusalMeaning(step), meaning) << static_cast<int>(step);

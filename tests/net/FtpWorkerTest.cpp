@@ -55,10 +55,11 @@ Commands Login()
     return {"USER cam", "PASS secret"};
 }
 
+// The file is renamed over the one it replaces, so the final name never goes missing.
 Commands Transfer(const std::string& name, const std::string& dataCommand = "PASV")
 {
-    return {"DELE tmp_" + name, "TYPE I",      dataCommand,     "STOR tmp_" + name,
-            "DELE " + name,     "RNFR tmp_" + name, "RNTO " + name};
+    return {"DELE tmp_" + name, "TYPE I", dataCommand, "STOR tmp_" + name, "RNFR tmp_" + name,
+            "RNTO " + name};
 }
 
 Commands Join(Commands head, const Commands& tail)
@@ -235,6 +236,26 @@ TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
               (std::vector<Report>{{1125, 1, 3}, {1125, 2, 0}, {1125, 2, 0}}));
     EXPECT_EQ(window.PendingAtReports(), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
+}
+
+// A server that cannot rename onto an existing file refuses RNTO: the old file is deleted and
+// the rename tried again, so such servers still get every picture.
+TEST_F(FtpWorkerTest, RefusedRenameOverAnExistingFileDeletesItAndRenamesAgain)
+{
+    StartFtpServer({"--no-replace"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(2000, 30), "live.jpg");
+    ClearCommands();
+    const std::string bytes = Pattern(2500, 31);
+    Upload(bytes, "live.jpg");
+
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+    EXPECT_EQ(RecordedCommands(), Join(Transfer("live.jpg"),
+                                       {"DELE live.jpg", "RNFR tmp_live.jpg", "RNTO live.jpg"}));
+    EXPECT_TRUE(ReadFile(home_ + "/live.jpg") == bytes);
+    EXPECT_FALSE(fs::exists(home_ + "/tmp_live.jpg"));
+    EXPECT_TRUE(worker_.IsConnected());
+    EXPECT_EQ(LogText(), "");
 }
 
 // Active mode listens on a port the system picks, on the address of the control connection
