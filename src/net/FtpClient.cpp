@@ -6,6 +6,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr const char* kLogTitle = "FTP";
 constexpr std::uint32_t kResetCloseMs = 3000;
 constexpr const char* kClosedByServer = "The server closed the connection";
+constexpr const char* kNoLoginFolder = "The server did not name its login folder";
 
 }  // namespace
 
@@ -65,7 +67,8 @@ FtpStep FtpClient::CloseSession()
         std::lock_guard lock(mutex_);
         previous = step_;
         Enter(FtpStep::Idle);
-        directoryPending_ = true;
+        folder_.clear();
+        loginFolder_.reset();
         ForgetPartialReply();
         ReleaseSource();
     }
@@ -108,8 +111,15 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
     directory_ = DirectoryPart(remotePath);
-    if (directory_.empty())
-        directoryPending_ = false;
+    const auto [step, line] = FirstCommand();
+    if (step == FtpStep::Idle) {
+        // Only a new connection starts from a folder it can name again.
+        Post(kNoLoginFolder, kSeverityError);
+        HangUp(0);
+        return false;
+    }
+    if (line.empty())
+        return false;
     {
         std::lock_guard state(stateMutex_);
         source_ = std::move(source);
@@ -117,20 +127,45 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     transferError_ = 0;
     SetResult(JobResult());
     // The step is entered before the command goes out: its reply may come at once.
-    FtpStep step = FtpStep::DeleteTemporary;
-    std::string line = FtpCommandLine("DELE", tempName_, kMaxTextBytes);
-    if (directoryPending_) {
-        directoryPending_ = false;
-        const bool shortName = directory_.size() < 2;
-        step = shortName ? FtpStep::ChangeDirectory : FtpStep::MakeDirectory;
-        line = FtpCommandLine(shortName ? "CWD" : "MKD", directory_, kMaxTextBytes);
-    }
     Enter(step);
     if (SendLine(line))
         return true;
     Enter(FtpStep::Ready);
     ReleaseSource();
     return false;
+}
+
+std::pair<FtpStep, std::string> FtpClient::FirstCommand()
+{
+    if (directory_ == folder_)
+        return {FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes)};
+    if (!loginFolder_)
+        return {FtpStep::PrintDirectory, "PWD\r\n"};
+    return FolderCommand();
+}
+
+std::pair<FtpStep, std::string> FtpClient::FolderCommand()
+{
+    const std::optional<std::string> name = FolderName();
+    if (!name)
+        return {FtpStep::Idle, std::string()};
+    folderName_ = *name;
+    if (directory_.empty())  // the login folder is there already
+        return {FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes)};
+    return {FtpStep::MakeDirectory, FtpCommandLine("MKD", folderName_, kMaxTextBytes)};
+}
+
+// From the login folder a folder is named as the caller wrote it. Elsewhere a relative folder
+// (and the login folder itself) is named from the login folder, which PWD told.
+std::optional<std::string> FtpClient::FolderName() const
+{
+    if (folder_.empty() || (!directory_.empty() && directory_.front() == '/'))
+        return directory_;
+    if (!loginFolder_ || loginFolder_->empty())
+        return std::nullopt;
+    if (directory_.empty())
+        return *loginFolder_;
+    return JoinRemotePath(*loginFolder_, directory_);
 }
 
 void FtpClient::Enter(FtpStep step)
@@ -177,11 +212,14 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Password:  // "230 Login successful."
         OnPasswordAnswered(reply);
         break;
+    case FtpStep::PrintDirectory:  // "257 "/" is the current directory."
+        OnLoginFolderAnswered(reply);
+        break;
     case FtpStep::MakeDirectory:  // "257 "/cam" directory created." or "550 File exists."
-        Next(FtpStep::ChangeDirectory,
-             FtpCommandLine("CWD", directory_.empty() ? "/" : directory_, kMaxTextBytes));
+        Next(FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes));
         break;
     case FtpStep::ChangeDirectory:  // "250 "/cam" is the current directory."
+        folder_ = directory_;
         Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
         break;
     case FtpStep::DeleteTemporary:  // "250 File removed." or "550 No such file or directory."
@@ -243,6 +281,15 @@ void FtpClient::OnPasswordAnswered(const ServerReply& reply)
         return FailLogin(reply.text);
     Enter(FtpStep::Ready);
     Report(ftp_progress::LoggedIn, 3);
+}
+
+// The login folder is where the connection still is; a server that names none leaves the
+// connection unable to come back once it has left, which the next folder change finds out.
+void FtpClient::OnLoginFolderAnswered(const ServerReply& reply)
+{
+    loginFolder_ = ParseFolderReply(reply.text, kMaxTextBytes);
+    const auto [step, line] = FolderCommand();
+    Next(step, line);
 }
 
 void FtpClient::OnTypeAnswered()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,15 +41,17 @@ public:
 // and uploads one file at a time, from memory or from a local file, under "tmp_<name>" which it
 // then renames over the final name, so nobody ever sees a half-written file nor a missing one:
 //
-//   MKD dir, CWD dir (first upload of a connection only), DELE tmp_name, TYPE I, PASV or PORT,
-//   STOR tmp_name, RNFR tmp_name, RNTO name
+//   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
+//   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
 //
 // A server that will not rename onto an existing file refuses that RNTO; the client then sends
-// DELE name, RNFR tmp_name, RNTO name.
+// DELE name, RNFR tmp_name, RNTO name. The remote folder of an upload is taken from the login
+// folder, as FTP paths are: before it first leaves that folder the connection asks where it is
+// (PWD), so that a later upload can name any folder from wherever the connection is.
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
 // changes. A refused login ends the connection with the server's reply in the event log. A
-// refused command (other than MKD and the DELEs, which may fail harmlessly, and the first
+// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and the first
 // RNTO), a reply that does not come within the reply time-out and a connection the server closes
 // end the upload as failed: the reason goes to the event log, the connection closes and the owner
 // hears of the close through the socket callback (Close event). The client never sends QUIT:
@@ -120,6 +123,7 @@ private:
     void OnGreeting(const ServerReply& reply);
     void OnUserAnswered(const ServerReply& reply);
     void OnPasswordAnswered(const ServerReply& reply);
+    void OnLoginFolderAnswered(const ServerReply& reply);
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnTransferComplete();
@@ -127,6 +131,13 @@ private:
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
     bool StartUpload(Source source, const std::string& remotePath);
+    // The first command of an upload: its step and line.
+    std::pair<FtpStep, std::string> FirstCommand();
+    // MKD (or, for the login folder, CWD) towards the upload's folder; empty when the folder
+    // cannot be named from where the connection is.
+    std::pair<FtpStep, std::string> FolderCommand();
+    // The upload's folder as the server is to be told it, from the folder the connection is in.
+    std::optional<std::string> FolderName() const;
     void FinishUpload();
     void FailLogin(std::string_view reply);
     void FailUpload(std::string_view logged);
@@ -154,14 +165,18 @@ private:
 
     mutable std::recursive_mutex mutex_;  // the dialogue, names and settings below
     std::atomic<FtpStep> step_{FtpStep::Idle};
-    // Cleared once the first upload of a connection has entered (or needs no) remote directory;
-    // later uploads land in that same directory.
-    bool directoryPending_ = true;
+    // Where the connection is: the folder part of the last upload that entered one, as the
+    // caller wrote it; empty for the login folder.
+    std::string folder_;
+    // The login folder as PWD named it, asked once per connection before it first leaves it;
+    // empty when the server named none.
+    std::optional<std::string> loginFolder_;
     std::string userName_;
     std::string password_;
     std::string fileName_;
     std::string tempName_;
-    std::string directory_;
+    std::string directory_;   // folder part of the current upload's remote path
+    std::string folderName_;  // that folder as MKD and CWD name it
     FtpProgressCallback progress_ = nullptr;
     void* progressUser_ = nullptr;
     FtpProgressWindow* progressWindow_ = nullptr;

@@ -8,14 +8,15 @@
 namespace stillwave {
 
 // What the FTP client waits for: the reply to the command it sent last. The upload steps run in
-// this order; MKD and CWD only on the first upload of a connection, and the last three only when
-// the server would not rename onto an existing file.
+// this order; PWD, MKD and CWD only when the upload goes to another folder than the one before,
+// and the last three only when the server would not rename onto an existing file.
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected
     User,             // 331 to USER
     Password,         // 230 to PASS
     Ready,            // logged in, no upload: nothing is due
+    PrintDirectory,   // 257 "/login/folder" to PWD, before the connection first leaves it
     MakeDirectory,    // 257 to MKD dir (550 when it exists: harmless)
     ChangeDirectory,  // 250 to CWD dir
     DeleteTemporary,  // 250 to DELE tmp_name (550 when there is none: harmless)
@@ -35,7 +36,7 @@ bool IsUploadStep(FtpStep step);
 
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
-    Harmless,    // MKD and the DELEs: the directory may exist, the file may not
+    Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
     Fallback,    // RNTO onto an existing file: the step deletes it and renames again
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes
@@ -57,6 +58,11 @@ bool ParsePassiveReply(std::string_view reply, std::string* host, std::uint16_t*
 
 // "PORT a,b,c,d,p1,p2\r\n" for an IPv4 address in network order and a port.
 std::string PortCommand(std::uint32_t address, std::uint16_t port);
+
+// The folder a PWD reply names, quotes undoubled:
+//   257 "/home/cam" is the current directory.
+// Empty when the reply is no 257 or names no folder (or one longer than `maxBytes`).
+std::string ParseFolderReply(std::string_view reply, std::size_t maxBytes);
 
 // The text after the last "/" or "\" of a path.
 std::string FileNamePart(std::string_view path);

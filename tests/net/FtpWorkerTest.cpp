@@ -184,12 +184,13 @@ TEST_F(FtpWorkerTest, FreshConnectionEntersTheDirectoryThenStoresUnderATemporary
         Commands directoryCommands;
         const char* landsAt;
     };
+    // Before it first leaves its login folder a connection asks where that is (PWD).
     const Case cases[] = {
-        {"cam/live.jpg", nullptr, {"MKD cam", "CWD cam"}, "cam/live.jpg"},
-        {"cam/live.jpg", "cam", {"MKD cam", "CWD cam"}, "cam/live.jpg"},  // MKD answered 550
+        {"cam/live.jpg", nullptr, {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},
+        {"cam/live.jpg", "cam", {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},  // MKD: 550
         {"/live.jpg", nullptr, {}, "live.jpg"},
         {"live.jpg", nullptr, {}, "live.jpg"},
-        {"a/live.jpg", "a", {"CWD a"}, "a/live.jpg"},
+        {"a/live.jpg", nullptr, {"PWD", "MKD a", "CWD a"}, "a/live.jpg"},
     };
     StartFtpServer();
     for (const auto& c : cases) {
@@ -236,6 +237,65 @@ TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
               (std::vector<Report>{{1125, 1, 3}, {1125, 2, 0}, {1125, 2, 0}}));
     EXPECT_EQ(window.PendingAtReports(), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
+}
+
+// Uploads on one connection each go to their own folder, wherever the one before went; the
+// folder is made when it is missing. Only a change of folder costs commands.
+TEST_F(FtpWorkerTest, EveryUploadLandsInItsOwnFolder)
+{
+    struct Step {
+        const char* remote;
+        Commands folderCommands;
+        const char* landsAt;
+    };
+    const Step steps[] = {
+        {"cam/live.jpg", {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},
+        {"cam/next.jpg", {}, "cam/next.jpg"},
+        {"other/live.jpg", {"MKD /other", "CWD /other"}, "other/live.jpg"},
+        {"live.jpg", {"CWD /"}, "live.jpg"},
+        {"b/live.jpg", {"MKD b", "CWD b"}, "b/live.jpg"},
+        {"/www/cam/live.jpg", {"MKD /www/cam", "CWD /www/cam"}, "www/cam/live.jpg"},
+        {"/live.jpg", {"CWD /"}, "live.jpg"},
+    };
+    fs::create_directories(home_ + "/www");
+    StartFtpServer();
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    unsigned seed = 20;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remote);
+        ClearCommands();
+        const std::string bytes = Pattern(3000, ++seed);
+        Upload(bytes, step.remote);
+        EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+        EXPECT_TRUE(ReadFile(home_ + "/" + step.landsAt) == bytes) << "not at " << step.landsAt;
+        EXPECT_EQ(RecordedCommands(),
+                  Join(step.folderCommands, Transfer(FileNamePart(step.remote))));
+    }
+    EXPECT_TRUE(worker_.IsConnected());
+}
+
+// A server that will not name its login folder leaves a connection unable to come back once it
+// has left it: the upload that needs to is refused with the reason, the connection closes, and
+// the next connection starts from the login folder again.
+TEST_F(FtpWorkerTest, LeavingAFolderNeedsTheLoginFolderNamed)
+{
+    StartFtpServer({"--hide-folder"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(1000, 40), "cam/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+
+    ClearCommands();
+    const std::string bytes = Pattern(1000, 41);
+    Upload(bytes, "other/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
+    EXPECT_FALSE(worker_.IsConnected());
+    EXPECT_TRUE(Logged(kSeverityError, "The server did not name its login folder")) << LogText();
+    EXPECT_EQ(RecordedCommands(), Commands{});
+
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(bytes, "other/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+    EXPECT_TRUE(ReadFile(home_ + "/other/live.jpg") == bytes);
 }
 
 // A server that cannot rename onto an existing file refuses RNTO: the old file is deleted and

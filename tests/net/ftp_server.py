@@ -16,6 +16,7 @@ Options:
   --drop-once              only the first STOR that reaches --drop-after is cut off
   --no-replace             RNTO onto an existing file is refused (550), as on servers whose
                            rename cannot replace a file
+  --hide-folder            PWD is answered without naming the folder
   --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
                            "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it),
                            then try the port at 127.0.0.2 and record "ELSEWHERE refused" or
@@ -66,6 +67,11 @@ class RecordingHandler(FTPHandler):
             record("INTRUDER " + probe_from_foreign_address(line))
             record("ELSEWHERE " + probe_other_local_address(line))
         return super().ftp_PORT(line)
+
+    def ftp_PWD(self, line):
+        if options.hide_folder:
+            return self.respond("257 Somewhere.")
+        return super().ftp_PWD(line)
 
     def ftp_RNTO(self, path):
         if options.no_replace and self._rnfr and self.fs.lexists(path):
@@ -120,6 +126,7 @@ def main():
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--drop-once", action="store_true")
     parser.add_argument("--no-replace", action="store_true")
+    parser.add_argument("--hide-folder", action="store_true")
     parser.add_argument("--intruder", action="store_true")
     server_lifetime.add_argument(parser)
     options = parser.parse_args()
