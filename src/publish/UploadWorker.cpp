@@ -167,7 +167,7 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
     std::string host;
     if (settings.Has(SettingId::Domain)) {
         host = settings.Text(SettingId::Domain);
-        ftp_.Connect(host, port_);
+        ftp_.Connect(host, FtpWorker::kDefaultPort);  // "Domain" may name another port
     }
     ++attemptNumber_;
     char text[FtpWorker::kMaxTextBytes + 64];

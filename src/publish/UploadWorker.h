@@ -72,8 +72,6 @@ public:
     // "Connection Reset". Any thread; "Upload One Frame" calls it before RequestPublishNow.
     void ResetConnection();
 
-    // The FTP server's port: 21 unless set.
-    void SetServerPort(std::uint16_t port) { port_ = port; }
     // The FTP worker, for its state and, in tests, its time-outs.
     FtpWorker& Ftp() { return ftp_; }
 
@@ -101,7 +99,6 @@ private:
     EventLog& log_;
     const Hooks hooks_;
     const UploadPauses pauses_;
-    std::atomic<std::uint16_t> port_{FtpWorker::kDefaultPort};
 
     std::atomic<bool> publishNow_{false};
     std::atomic<bool> resetRequested_{false};

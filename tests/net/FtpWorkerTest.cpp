@@ -479,6 +479,38 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
     }
 }
 
+// The server text may name its port, which then wins over the caller's default; a port that is
+// no port is a failed connect with its reason logged, never a connection to some other port.
+TEST_F(FtpWorkerTest, ServerTextMayCarryThePort)
+{
+    StartFtpServer();
+    const std::string port = std::to_string(server_->Port());
+    for (const std::string& domain : {"127.0.0.1:" + port, "[127.0.0.1]:" + port}) {
+        SCOPED_TRACE(domain);
+        worker_.Client().SetUserName("cam");
+        worker_.Client().SetPassword("secret");
+        ASSERT_TRUE(worker_.Connect(domain, FtpWorker::kDefaultPort));
+        EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnecting(); }));
+        EXPECT_TRUE(worker_.IsConnected()) << LogText();
+        worker_.Disconnect();
+    }
+    EXPECT_EQ(LogText(), "");
+
+    for (const std::string domain : {"127.0.0.1:99999", "127.0.0.1:", "127.0.0.1:ftp", "[::1"}) {
+        SCOPED_TRACE(domain);
+        log_.Clear();
+        EXPECT_FALSE(worker_.Connect(domain, FtpWorker::kDefaultPort));
+        EXPECT_FALSE(worker_.IsConnecting());
+        EXPECT_FALSE(worker_.IsConnected());
+        const auto records = log_.Records();
+        ASSERT_EQ(records.size(), 1u) << LogText();
+        EXPECT_EQ(records[0].title, "FTP");
+        EXPECT_EQ(records[0].message, "Invalid server address");
+        EXPECT_EQ(records[0].location, domain);
+        EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityError);
+    }
+}
+
 TEST_F(FtpWorkerTest, ConnectFailuresEndTheAttemptWithTheirReason)
 {
     test::PlainListener silent;  // accepts at the kernel's level and never greets

@@ -33,12 +33,12 @@ using Texts = std::vector<std::string>;
 
 constexpr int kWaitMs = 20000;  // bound of every wait: generous for sanitizer builds
 constexpr char kComplete[] = "Upload Complete";
-constexpr char kConnecting[] = "Connecting to: 127.0.0.1 (1)";
+constexpr char kFailed[] = "Error, Unable to upload image(s)";
 
-// The worker against the FTP test server (StartServer also sets "Domain"), with a clock that moves on by step_ at every reading
-// (the worker reads it once per active pass, so a pass stands for step_ milliseconds) and stops
-// at the first "Upload Complete", so what follows a cycle stays still while the test looks.
-// The clock starts just before the tick counter wraps.
+// The worker against the FTP test server (StartServer also sets "Domain", port included), with a
+// clock that moves on by step_ at every reading (the worker reads it once per active pass, so a
+// pass stands for step_ milliseconds) and stops at the first "Upload Complete", so what follows
+// a cycle stays still while the test looks. The clock starts just before the tick counter wraps.
 class UploadWorkerTest : public ::testing::Test {
 protected:
     UploadWorkerTest() : home_(dir_.File("home")), record_(dir_.File("commands.txt"))
@@ -52,14 +52,28 @@ protected:
     }
     ~UploadWorkerTest() override { worker_.reset(); }
 
-    void StartServer()
+    void StartServer(const std::vector<std::string>& extra = {})
     {
-        server_ = std::make_unique<test::LocalServer>(
-            test::NetScript("ftp_server.py"),
-            std::vector<std::string>{"--home", home_, "--user", "cam:secret", "--record", record_},
-            dir_.File("server.log"));
+        std::vector<std::string> args{"--home", home_, "--user", "cam:secret"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Launch("ftp_server.py", args);
+    }
+    void Launch(const std::string& script, std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"--record", record_});
+        server_ = std::make_unique<test::LocalServer>(test::NetScript(script), args,
+                                                      dir_.File("server.log"));
         ASSERT_TRUE(server_->Started()) << server_->Error();
-        settings_.SetText(SettingId::Domain, "127.0.0.1");
+        UseServerAt(server_->Port());
+    }
+    void UseServerAt(std::uint16_t port)
+    {
+        domain_ = "127.0.0.1:" + std::to_string(port);
+        settings_.SetText(SettingId::Domain, domain_);
+    }
+    std::string Connecting(int attempt) const
+    {
+        return "Connecting to: " + domain_ + " (" + std::to_string(attempt) + ")";
     }
 
     void StartWorker()
@@ -93,8 +107,6 @@ protected:
         hooks.tick = [this] { return now_ += step_; };
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks),
                                                  UploadPauses{1, 1});
-        if (server_)
-            worker_->SetServerPort(server_->Port());
         worker_->Ftp().SetConnectTimeoutMs(kWaitMs);
         ASSERT_TRUE(worker_->StartDefault());
     }
@@ -153,6 +165,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::string domain_;
     const std::string home_;
     const std::string record_;
     ConfigTree tree_;
@@ -197,7 +210,7 @@ TEST_F(UploadWorkerTest, TimedCycleCountsDownOneIntervalThenUploadsTheComposedPi
         ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
 
         Texts expected = CountdownFrom(30);
-        expected.insert(expected.end(), {kConnecting, "Uploading image...", kComplete});
+        expected.insert(expected.end(), {Connecting(1), "Uploading image...", kComplete});
         EXPECT_EQ(FirstCycleTexts(), expected);
         EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
         EXPECT_TRUE(worker_->Ftp().IsConnected());  // 30 s: the connection is kept
@@ -217,7 +230,7 @@ TEST_F(UploadWorkerTest, PublishNowWithPublishingOffRunsExactlyOneCycle)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle passes: nothing more
 
     EXPECT_EQ(StatusTexts(),
-              (Texts{"Connection Reset", kConnecting, "Uploading image...", kComplete}));
+              (Texts{"Connection Reset", Connecting(1), "Uploading image...", kComplete}));
     EXPECT_FALSE(worker_->PublishNowRequested());
     EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 1u);
     EXPECT_EQ(Received("USER cam"), 1u);
@@ -229,11 +242,10 @@ TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEnt
     // No server started, so no "Domain" either.
     StartWorker();
     UploadOneFrame();
-    const std::string error = "Error, Unable to upload image(s)";
-    ASSERT_TRUE(test::WaitUntil([&] { return Shown(error); }, kWaitMs));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kFailed); }, kWaitMs));
 
     EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", "Connecting to:  (1)", "Connecting to:  (2)",
-                                    "Connecting to:  (3)", error}));
+                                    "Connecting to:  (3)", kFailed}));
     EXPECT_FALSE(worker_->PublishNowRequested());
     // The status text and the log entry are told one after the other from the worker thread.
     ASSERT_TRUE(test::WaitUntil([&] { return !log_.Records().empty(); }, kWaitMs));
@@ -256,7 +268,7 @@ TEST_F(UploadWorkerTest, GifCameraNameIsSkippedAndTheScreenShotStillSent)
     UploadOneFrame();
     ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
 
-    EXPECT_EQ(FirstCycleTexts(), (Texts{"Connection Reset", kConnecting, "Uploading image...",
+    EXPECT_EQ(FirstCycleTexts(), (Texts{"Connection Reset", Connecting(1), "Uploading image...",
                                         "Uploading Screen Shot...", kComplete}));
     EXPECT_EQ(pictures_, 0);
     EXPECT_EQ(Received("STOR tmp_webcam.gif"), 0u);
@@ -338,6 +350,31 @@ TEST_F(UploadWorkerTest, ConnectionIsKeptBetweenCyclesOnlyForAMinuteOrLess)
         EXPECT_EQ(worker_->Ftp().IsConnected(), !closes);
         worker_.reset();
     }
+}
+
+// A refused login is no upload: three attempts, each logged with the server's own words, then
+// the error text and the entry that connecting failed.
+TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
+{
+    settings_.SetText(SettingId::Password, "wrong");
+    StartServer();
+    StartWorker();
+    UploadOneFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kFailed); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(test::WaitUntil([&] { return log_.Records().size() == 4; }, kWaitMs)) << LogText();
+
+    EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", Connecting(1), Connecting(2),
+                                    Connecting(3), kFailed}));
+    EXPECT_EQ(LogText(), "FTP: 530 Authentication failed.\n"
+                         "FTP: 530 Authentication failed.\n"
+                         "FTP: 530 Authentication failed.\n"
+                         "FTP: Unable to connect to server\n");
+    for (const auto& record : log_.Records())
+        EXPECT_EQ(record.severity & kSeverityMask, kSeverityError) << record.message;
+    EXPECT_EQ(Received("PASS wrong"), 3u);
+    EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
+    EXPECT_FALSE(worker_->PublishNowRequested());
+    EXPECT_EQ(pictures_, 0);
 }
 
 }  // namespace
