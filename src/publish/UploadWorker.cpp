@@ -120,9 +120,12 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         return;
     }
 
-    if (phase_ == Idle)
+    if (phase_ == Idle) {
         phase_ = Connected;
+        uploads_ = Uploads::AllDone;
+    }
     if (ftp_.IsConnected() && !ftp_.JobPending()) {
+        CheckLastUpload();
         attemptNumber_ = 0;
         connectAttemptsLeft_ = kConnectAttempts;
         switch (phase_) {
@@ -150,6 +153,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         publishNow_ = false;
         phase_ = Idle;
         countdownStart_ = now;
+        if (uploads_ == Uploads::OneFailed)
+            return PostText("Error, Unable to upload image(s)");
         PostText("Upload Complete");
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
             hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
@@ -241,7 +246,19 @@ void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remot
         log_.Post("Image", picture.LastError(), {}, kSeverityError);
         return;
     }
-    ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
+    const bool queued =
+        ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
+    if (queued && uploads_ == Uploads::AllDone)
+        uploads_ = Uploads::Unchecked;
+}
+
+// The last upload has ended (its job is no longer pending): a failure marks the cycle. It may
+// have been found only after reconnecting, as a failed upload closes the connection.
+void UploadWorker::CheckLastUpload()
+{
+    if (uploads_ == Uploads::Unchecked)
+        uploads_ = ftp_.LastJobResult().outcome == JobOutcome::Done ? Uploads::AllDone
+                                                                     : Uploads::OneFailed;
 }
 
 void UploadWorker::PostText(std::string text)

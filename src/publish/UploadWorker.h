@@ -31,7 +31,7 @@ class SettingsReader;
 // A cycle is abandoned when publishing is turned off, when the three connect attempts fail or
 // when the connection is reset; the next cycle then starts again with the camera image. An
 // upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
-// its next step.
+// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete".
 // How long the upload worker waits after a pass: while active, and while publishing is off.
 struct UploadPauses {
     std::uint32_t passMs = 250;
@@ -82,6 +82,8 @@ protected:
 
 private:
     enum Phase : int { Idle, Connected, CameraSent, ScreenShotSent, Complete };
+    // What became of this cycle's uploads.
+    enum class Uploads { AllDone, Unchecked, OneFailed };
 
     void ApplyReset();
     void RunDueCycle(const SettingsReader& settings, std::uint32_t now, std::uint32_t interval);
@@ -92,6 +94,7 @@ private:
     bool TakeScreenShot(FrameSurface& surface);
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
+    void CheckLastUpload();
     void PostText(std::string text);
     std::uint32_t Now() const;
 
@@ -109,6 +112,7 @@ private:
     std::uint32_t intervalInForce_ = 0;  // seconds; 0: no countdown running
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
+    Uploads uploads_ = Uploads::AllDone;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 

@@ -377,5 +377,28 @@ TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
     EXPECT_EQ(pictures_, 0);
 }
 
+// The server hangs up in the middle of the camera image: that cycle ends in the error text, not
+// "Upload Complete"; the next pass connects again and the next cycle publishes the picture.
+TEST_F(UploadWorkerTest, ConnectionLostMidImageFailsThatCycleAndTheNextOneSucceeds)
+{
+    settings_.SetNumber(SettingId::Interval, 30);
+    settings_.SetNumber(SettingId::Publishing, 1);
+    StartServer({"--drop-after", "1", "--drop-once"});
+    StartWorker();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+    Texts expected = CountdownFrom(30);
+    expected.insert(expected.end(), {Connecting(1), "Uploading image...", Connecting(1), kFailed});
+    const Texts second = CountdownFrom(30);
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.insert(expected.end(), {"Uploading image...", kComplete});
+    EXPECT_EQ(StatusTexts(), expected);
+    EXPECT_EQ(Received("USER cam"), 2u);
+    EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 2u);
+    EXPECT_EQ(Received("RNTO webcam.jpg"), 1u);
+    EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+    EXPECT_EQ(LogText(), "FTP: The server closed the connection\n");
+}
+
 }  // namespace
 }  // namespace stillwave
