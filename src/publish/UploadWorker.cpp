@@ -11,6 +11,7 @@
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "log/WorkerWarnings.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
 #include "net/RemotePath.h"
@@ -29,7 +30,7 @@ std::uint32_t SpanMs(std::uint32_t seconds)
 }  // namespace
 
 UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, UploadPauses pauses)
-    : WorkerThread("UploadWorker"),
+    : WorkerThread("UploadWorker", WarnInLog(&log)),
       tree_(tree),
       log_(log),
       hooks_(std::move(hooks)),
@@ -57,9 +58,21 @@ bool UploadWorker::Begin(std::uint32_t)
     return true;
 }
 
+bool UploadWorker::Stop(bool wait, std::uint32_t timeoutMs)
+{
+    stopTimeoutMs_ = timeoutMs;
+    stopAskedAt_ = TickCountMs();
+    return WorkerThread::Stop(wait, timeoutMs);
+}
+
+// Runs inside the owner's stop: the FTP worker gets what is left of its time, less the last
+// slice the owner waits beyond it.
 void UploadWorker::End(std::uint32_t)
 {
-    ftp_.Stop(true, kDefaultStopTimeoutMs);
+    const std::uint32_t spent = TickCountMs() - stopAskedAt_;
+    const std::uint32_t budget = stopTimeoutMs_;
+    const std::uint32_t left = spent + kStopSliceMs < budget ? budget - spent - kStopSliceMs : 0;
+    ftp_.Stop(true, left);
 }
 
 bool UploadWorker::DoWork(std::uint32_t)

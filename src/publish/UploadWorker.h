@@ -32,6 +32,9 @@ class SettingsReader;
 // when the connection is reset; the next cycle then starts again with the camera image. An
 // upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
 // its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete".
+//
+// Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
+// is left of that time, so the worker is never let go because the FTP worker took its own.
 // How long the upload worker waits after a pass: while active, and while publishing is off.
 struct UploadPauses {
     std::uint32_t passMs = 250;
@@ -75,6 +78,8 @@ public:
     // The FTP worker, for its state and, in tests, its time-outs.
     FtpWorker& Ftp() { return ftp_; }
 
+    bool Stop(bool wait, std::uint32_t timeoutMs) override;
+
 protected:
     bool Begin(std::uint32_t parameter) override;
     bool DoWork(std::uint32_t parameter) override;
@@ -105,6 +110,9 @@ private:
 
     std::atomic<bool> publishNow_{false};
     std::atomic<bool> resetRequested_{false};
+    // When the owner asked the worker to stop, and how long it gives it.
+    std::atomic<std::uint32_t> stopAskedAt_{0};
+    std::atomic<std::uint32_t> stopTimeoutMs_{kDefaultStopTimeoutMs};
 
     // Worker thread only.
     std::uint32_t attemptNumber_ = 0;  // of the current connect attempt; 0 when connected

@@ -21,6 +21,7 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "net/LocalServer.h"
+#include "net/SocketProbe.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -398,6 +399,35 @@ TEST_F(UploadWorkerTest, ConnectionLostMidImageFailsThatCycleAndTheNextOneSuccee
     EXPECT_EQ(Received("RNTO webcam.jpg"), 1u);
     EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
     EXPECT_EQ(LogText(), "FTP: The server closed the connection\n");
+}
+
+// A server that goes quiet (never greets, or stops answering in the middle of an upload) holds
+// nothing up: the worker, its FTP worker included, ends when asked within the bound of the
+// stop, so no thread is abandoned (which the log would tell).
+TEST_F(UploadWorkerTest, SilentServerDoesNotHoldUpTheStop)
+{
+    for (const bool greets : {false, true}) {
+        SCOPED_TRACE(greets ? "silent in the upload" : "silent from the start");
+        std::unique_ptr<test::PlainListener> listener;  // accepts and says nothing
+        if (greets) {
+            Launch("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+        } else {
+            listener = std::make_unique<test::PlainListener>();
+            UseServerAt(listener->Port());
+        }
+        StartWorker();
+        UploadOneFrame();
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return greets ? Received("DELE tmp_webcam.jpg") == 1 : Shown(Connecting(1)); },
+            kWaitMs));
+        EXPECT_TRUE(worker_->Stop(true, WorkerThread::kDefaultStopTimeoutMs));
+        EXPECT_FALSE(worker_->IsRunning());
+        EXPECT_FALSE(Shown(kComplete));
+        worker_.reset();
+        server_.reset();
+    }
+    for (const auto& record : log_.Records())
+        EXPECT_NE(record.title, "MainThread") << record.message;
 }
 
 }  // namespace
