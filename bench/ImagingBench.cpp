@@ -6,41 +6,23 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <time.h>
 #include <string>
 
 #include <jpeglib.h>
 
+#include "CameraFrame.h"
 #include "imaging/Picture.h"
 
 namespace {
 
 using stillwave::ImageType;
 using stillwave::Picture;
+using stillwave::bench::CameraFrame;
 
 constexpr int kQuality = 52;
-
-// Gradients in every channel with sensor-like noise: compresses like a webcam frame, unlike a
-// flat or synthetic pattern.
-QImage Frame(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    std::mt19937 noise(11);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int grain = static_cast<int>(noise() % 25) - 12;
-            const auto channel = [grain](int value) { return std::clamp(value + grain, 0, 255); };
-            row[x] = qRgb(channel(x * 255 / width), channel(y * 255 / height),
-                          channel(((x + y) * 255 / (width + height) + (x / 40) * 17) % 256));
-        }
-    }
-    return image;
-}
 
 // The direct encode: rows of the same QImage handed to libjpeg-turbo as BGRX, into its own
 // memory destination.
@@ -79,6 +61,12 @@ std::size_t EncodePicture(Picture& picture)
     return out.size();
 }
 
+// The frame of the size the benchmark's arguments give.
+QImage FrameOf(const benchmark::State& state)
+{
+    return CameraFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
 Picture PictureOf(const QImage& frame)
 {
     Picture picture(frame);
@@ -88,7 +76,7 @@ Picture PictureOf(const QImage& frame)
 
 void BM_PictureEncodeJpeg(benchmark::State& state)
 {
-    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const QImage frame = FrameOf(state);
     Picture picture = PictureOf(frame);
     std::size_t bytes = 0;
     for (auto _ : state)
@@ -98,7 +86,7 @@ void BM_PictureEncodeJpeg(benchmark::State& state)
 
 void BM_LibjpegEncodeDirect(benchmark::State& state)
 {
-    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const QImage frame = FrameOf(state);
     std::size_t bytes = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(bytes = EncodeDirect(frame));
@@ -115,7 +103,7 @@ double ThreadSeconds()
 
 void BM_PictureEncodeJpegOverhead(benchmark::State& state)
 {
-    const QImage frame = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const QImage frame = FrameOf(state);
     Picture picture = PictureOf(frame);
     double ours = 0, direct = 0;
     bool oursFirst = true;

@@ -56,16 +56,22 @@ bool LookUpHost(const std::string& name, HostEntry* entry)
     return !entry->addresses.empty() || FailWith(11004);
 }
 
-bool AddressOf(int fd, bool peer, std::uint32_t* address)
+bool EndpointOf(int fd, bool peer, sockaddr_in* name)
 {
-    sockaddr_in name{};
-    socklen_t length = sizeof name;
-    const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&name), &length)
-                        : ::getsockname(fd, reinterpret_cast<sockaddr*>(&name), &length);
+    *name = sockaddr_in{};
+    socklen_t length = sizeof *name;
+    const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(name), &length)
+                        : ::getsockname(fd, reinterpret_cast<sockaddr*>(name), &length);
     if (rc != 0)
         return FailWithErrno(errno);
-    if (name.sin_family != AF_INET)
-        return FailWith(10047);
+    return name->sin_family == AF_INET || FailWith(10047);
+}
+
+bool AddressOf(int fd, bool peer, std::uint32_t* address)
+{
+    sockaddr_in name;
+    if (!EndpointOf(fd, peer, &name))
+        return false;
     if (address)
         *address = name.sin_addr.s_addr;
     return true;
@@ -315,7 +321,7 @@ bool AsyncSocket::Connect(std::string_view host, std::uint16_t port)
     return Connect(&remote_, sizeof remote_);
 }
 
-bool AsyncSocket::Bind(std::uint16_t port)
+bool AsyncSocket::Bind(std::uint16_t port, std::uint32_t address)
 {
     const int fd = handle_;
     if (fd < 0)
@@ -326,7 +332,7 @@ bool AsyncSocket::Bind(std::uint16_t port)
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = address;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return FailWithErrno(errno);
     return true;
@@ -336,6 +342,19 @@ bool AsyncSocket::LocalAddress(std::uint32_t* address) const
 {
     const int fd = handle_;
     return fd >= 0 ? AddressOf(fd, false, address) : FailWith(socket_error::NotSocket);
+}
+
+bool AsyncSocket::LocalPort(std::uint16_t* port) const
+{
+    const int fd = handle_;
+    sockaddr_in name;
+    if (fd < 0)
+        return FailWith(socket_error::NotSocket);
+    if (!EndpointOf(fd, false, &name))
+        return false;
+    if (port)
+        *port = ntohs(name.sin_port);
+    return true;
 }
 
 bool AsyncSocket::PeerAddress(std::uint32_t* address) const

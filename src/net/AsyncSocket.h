@@ -129,8 +129,10 @@ public:
     bool BytesAvailable(std::uint32_t* count);  // the FIONREAD control
     bool Connect(const sockaddr_in* address = nullptr, std::size_t length = 0);
     bool Connect(std::string_view host, std::uint16_t port);
-    bool Bind(std::uint16_t port);
+    // Port 0: one the system picks. `address` in network order; 0: every interface.
+    bool Bind(std::uint16_t port, std::uint32_t address = 0);
     bool LocalAddress(std::uint32_t* address) const;  // network order
+    bool LocalPort(std::uint16_t* port) const;
     bool PeerAddress(std::uint32_t* address) const;   // network order
     // Dotted addresses (with an optional ":port") resolve without a lookup; the port is 0 when
     // the text has none. Without `entry` the result becomes this socket's resolved host.

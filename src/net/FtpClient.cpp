@@ -6,6 +6,7 @@
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr const char* kLogTitle = "FTP";
 constexpr std::uint32_t kResetCloseMs = 3000;
 constexpr const char* kClosedByServer = "The server closed the connection";
+constexpr const char* kNoLoginFolder = "The server did not name its login folder";
 
 }  // namespace
 
@@ -65,7 +67,8 @@ FtpStep FtpClient::CloseSession()
         std::lock_guard lock(mutex_);
         previous = step_;
         Enter(FtpStep::Idle);
-        directoryPending_ = true;
+        folder_.clear();
+        loginFolder_.reset();
         ForgetPartialReply();
         ReleaseSource();
     }
@@ -108,8 +111,15 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
     directory_ = DirectoryPart(remotePath);
-    if (directory_.empty())
-        directoryPending_ = false;
+    const auto [step, line] = FirstCommand();
+    if (step == FtpStep::Idle) {
+        // Only a new connection starts from a folder it can name again.
+        Post(kNoLoginFolder, kSeverityError);
+        HangUp(0);
+        return false;
+    }
+    if (line.empty())
+        return false;
     {
         std::lock_guard state(stateMutex_);
         source_ = std::move(source);
@@ -117,20 +127,45 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     transferError_ = 0;
     SetResult(JobResult());
     // The step is entered before the command goes out: its reply may come at once.
-    FtpStep step = FtpStep::DeleteTemporary;
-    std::string line = FtpCommandLine("DELE", tempName_, kMaxTextBytes);
-    if (directoryPending_) {
-        directoryPending_ = false;
-        const bool shortName = directory_.size() < 2;
-        step = shortName ? FtpStep::ChangeDirectory : FtpStep::MakeDirectory;
-        line = FtpCommandLine(shortName ? "CWD" : "MKD", directory_, kMaxTextBytes);
-    }
     Enter(step);
     if (SendLine(line))
         return true;
     Enter(FtpStep::Ready);
     ReleaseSource();
     return false;
+}
+
+std::pair<FtpStep, std::string> FtpClient::FirstCommand()
+{
+    if (directory_ == folder_)
+        return {FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes)};
+    if (!loginFolder_)
+        return {FtpStep::PrintDirectory, "PWD\r\n"};
+    return FolderCommand();
+}
+
+std::pair<FtpStep, std::string> FtpClient::FolderCommand()
+{
+    const std::optional<std::string> name = FolderName();
+    if (!name)
+        return {FtpStep::Idle, std::string()};
+    folderName_ = *name;
+    if (directory_.empty())  // the login folder is there already
+        return {FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes)};
+    return {FtpStep::MakeDirectory, FtpCommandLine("MKD", folderName_, kMaxTextBytes)};
+}
+
+// From the login folder a folder is named as the caller wrote it. Elsewhere a relative folder
+// (and the login folder itself) is named from the login folder, which PWD told.
+std::optional<std::string> FtpClient::FolderName() const
+{
+    if (folder_.empty() || (!directory_.empty() && directory_.front() == '/'))
+        return directory_;
+    if (!loginFolder_ || loginFolder_->empty())
+        return std::nullopt;
+    if (directory_.empty())
+        return *loginFolder_;
+    return JoinRemotePath(*loginFolder_, directory_);
 }
 
 void FtpClient::Enter(FtpStep step)
@@ -152,12 +187,15 @@ void FtpClient::OnReply(const ServerReply& reply)
         return;  // the session was reset: the reply belongs to nothing
     if (reply.code >= 400) {
         switch (RefusalMeaning(step)) {
+        case FtpRefusal::EndsLogin:
+            return FailLogin(reply.text);
         case FtpRefusal::EndsUpload:
             return FailUpload(reply.text);
         case FtpRefusal::Warning:
             Post(reply.text, kSeverityWarning);
             break;
         case FtpRefusal::Harmless:
+        case FtpRefusal::Fallback:
             break;
         }
     }
@@ -166,19 +204,22 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Ready:  // nothing asked: "421 Control connection timed out."
         break;
     case FtpStep::Greeting:  // "220 Test server ready."
-        OnGreeting(reply.code);
+        OnGreeting(reply);
         break;
     case FtpStep::User:  // "331 Username ok, send password."
-        OnUserAnswered(reply.code);
+        OnUserAnswered(reply);
         break;
     case FtpStep::Password:  // "230 Login successful."
-        OnPasswordAnswered(reply.code);
+        OnPasswordAnswered(reply);
+        break;
+    case FtpStep::PrintDirectory:  // "257 "/" is the current directory."
+        OnLoginFolderAnswered(reply);
         break;
     case FtpStep::MakeDirectory:  // "257 "/cam" directory created." or "550 File exists."
-        Next(FtpStep::ChangeDirectory,
-             FtpCommandLine("CWD", directory_.empty() ? "/" : directory_, kMaxTextBytes));
+        Next(FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes));
         break;
     case FtpStep::ChangeDirectory:  // "250 "/cam" is the current directory."
+        folder_ = directory_;
         Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
         break;
     case FtpStep::DeleteTemporary:  // "250 File removed." or "550 No such file or directory."
@@ -197,44 +238,58 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Transfer:  // "226 Transfer complete."
         OnTransferComplete();
         break;
+    case FtpStep::RenameFrom:       // "350 Ready for destination name."
+    case FtpStep::RenameFromAgain:  // (the same)
+        Next(step == FtpStep::RenameFrom ? FtpStep::RenameTo : FtpStep::RenameToAgain,
+             FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
+        break;
+    case FtpStep::RenameTo:  // "250 Renaming ok." or "550 File exists."
+        OnRenamed(reply);
+        break;
     case FtpStep::DeleteFinal:  // "250 File removed." or "550 No such file or directory."
-        Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
+        Next(FtpStep::RenameFromAgain, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
         break;
-    case FtpStep::RenameFrom:  // "350 Ready for destination name."
-        Next(FtpStep::RenameTo, FtpCommandLine("RNTO", fileName_, kMaxTextBytes));
-        break;
-    case FtpStep::RenameTo:  // "250 Renaming ok."
-        Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
-        ReleaseSource();
-        ReportUploadEnded({JobOutcome::Done, std::string()});
+    case FtpStep::RenameToAgain:  // "250 Renaming ok."
+        FinishUpload();
         break;
     }
 }
 
-void FtpClient::OnGreeting(unsigned code)
+// A failed login closes the connection at once; the reason is the server's reply, not a code of
+// ours, so that a wrong password reads as the server put it.
+void FtpClient::OnGreeting(const ServerReply& reply)
 {
-    if (code >= 300)  // "421 Too many connections."
-        return FailLogin(FtpLoginFailure::GreetingRefused);
+    if (reply.code >= 300)  // "421 Too many connections."
+        return FailLogin(reply.text);
     Enter(FtpStep::User);
     if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
-        FailLogin(FtpLoginFailure::UserRefused);
+        FailLogin(ErrorCodeMessage(LastError()));
 }
 
-void FtpClient::OnUserAnswered(unsigned code)
+void FtpClient::OnUserAnswered(const ServerReply& reply)
 {
-    if (code >= 400)  // "530 Not allowed."
-        return FailLogin(FtpLoginFailure::UserRefused);
+    if (reply.code >= 400)  // "530 Not allowed."
+        return FailLogin(reply.text);
     Enter(FtpStep::Password);
     if (!SendLine(FtpCommandLine("PASS", password_, kMaxTextBytes)))
-        FailLogin(FtpLoginFailure::PasswordRefused);
+        FailLogin(ErrorCodeMessage(LastError()));
 }
 
-void FtpClient::OnPasswordAnswered(unsigned code)
+void FtpClient::OnPasswordAnswered(const ServerReply& reply)
 {
-    if (code >= 300)  // "530 Authentication failed."
-        return FailLogin(FtpLoginFailure::PasswordRefused);
+    if (reply.code >= 300)  // "530 Authentication failed." or "332 Need account for login."
+        return FailLogin(reply.text);
     Enter(FtpStep::Ready);
     Report(ftp_progress::LoggedIn, 3);
+}
+
+// The login folder is where the connection still is; a server that names none leaves the
+// connection unable to come back once it has left, which the next folder change finds out.
+void FtpClient::OnLoginFolderAnswered(const ServerReply& reply)
+{
+    loginFolder_ = ParseFolderReply(reply.text, kMaxTextBytes);
+    const auto [step, line] = FolderCommand();
+    Next(step, line);
 }
 
 void FtpClient::OnTypeAnswered()
@@ -243,9 +298,10 @@ void FtpClient::OnTypeAnswered()
         return Next(FtpStep::DataPort, "PASV\r\n");
     // Listening starts before PORT goes out: a server may connect as soon as it reads PORT.
     std::uint32_t local;
-    if (!LocalAddress(&local) || !OpenListener())
+    std::uint16_t port;
+    if (!LocalAddress(&local) || !OpenListener(local, &port))
         return FailUpload(ErrorCodeMessage(LastError()));
-    Next(FtpStep::DataPort, PortCommand(local, activePort_));
+    Next(FtpStep::DataPort, PortCommand(local, port));
 }
 
 void FtpClient::OnDataPortAnswered(const ServerReply& reply)
@@ -260,7 +316,23 @@ void FtpClient::OnTransferComplete()
     CloseDataPath();
     if (const std::int32_t error = transferError_; error != 0)
         return FailUpload(ErrorCodeMessage(error));
-    Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+    Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
+}
+
+// Renaming over the final name replaces it in one step. A server that cannot replace a file
+// refuses; the old file is then deleted and the rename tried again.
+void FtpClient::OnRenamed(const ServerReply& reply)
+{
+    if (reply.code >= 400)  // "550 File exists."
+        return Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+    FinishUpload();
+}
+
+void FtpClient::FinishUpload()
+{
+    Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
+    ReleaseSource();
+    ReportUploadEnded({JobOutcome::Done, std::string()});
 }
 
 void FtpClient::Next(FtpStep next, const std::string& line)
@@ -296,23 +368,29 @@ int FtpClient::OnConnect(std::int32_t error)
     return 1;
 }
 
-// The server hung up. During an upload that ends it; otherwise the owner learns of the close
-// from the notification that follows this handler.
+// The server hung up. During an upload that ends it, logged with the socket's code when the
+// connection was cut rather than closed; otherwise the owner learns of the close from the
+// notification that follows this handler.
 int FtpClient::OnClose(std::int32_t error)
 {
     std::lock_guard lock(mutex_);
     if (IsUploadStep(step_)) {
-        HangUp(error);
+        std::string reason = kClosedByServer;
+        if (error != 0)
+            reason += "\r\n" + ErrorCodeMessage(error);
+        Post(reason, kSeverityError);
+        HangUp(0);
         ReportUploadEnded({JobOutcome::Failed, kClosedByServer});
     }
     return 1;
 }
 
-// Login failed: the connection closes, then the owner hears of it as a Close event carrying the
-// code.
-void FtpClient::FailLogin(FtpLoginFailure failure)
+// Login failed: the server's reply goes to the event log, the connection closes, then the owner
+// hears of it as a Close event with code 0, as the reason is logged.
+void FtpClient::FailLogin(std::string_view reply)
 {
-    HangUp(static_cast<std::int32_t>(failure));
+    Post(WithoutLineEnd(reply), kSeverityError);
+    HangUp(0);
 }
 
 // The upload cannot go on: the reason goes to the event log and the upload ends. The owner hears

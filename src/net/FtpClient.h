@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,29 +39,37 @@ public:
 
 // An FTP client driven by the replies on its control connection (the object itself). It logs in
 // and uploads one file at a time, from memory or from a local file, under "tmp_<name>" which it
-// then renames to the final name, so nobody ever sees a half-written file:
+// then renames over the final name, so nobody ever sees a half-written file nor a missing one:
 //
-//   MKD dir, CWD dir (first upload of a connection only), DELE tmp_name, TYPE I, PASV or PORT,
-//   STOR tmp_name, DELE name, RNFR tmp_name, RNTO name
+//   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
+//   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
+//
+// A server that will not rename onto an existing file refuses that RNTO; the client then sends
+// DELE name, RNFR tmp_name, RNTO name. The remote folder of an upload is taken from the login
+// folder, as FTP paths are: before it first leaves that folder the connection asks where it is
+// (PWD), so that a later upload can name any folder from wherever the connection is.
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
-// changes. A refused command (other than MKD and the DELEs, which may fail harmlessly), a reply
-// that does not come within the reply time-out and a connection the server closes end the upload
-// as failed: the reason goes to the event log (a closed connection is only reported), the
-// connection closes and the owner hears of the close through the socket callback (Close event).
-// The client never sends QUIT: closing ends a session.
+// changes. A refused login ends the connection with the server's reply in the event log. A
+// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and the first
+// RNTO), a reply that does not come within the reply time-out and a connection the server closes
+// end the upload as failed: the reason goes to the event log, the connection closes and the owner
+// hears of the close through the socket callback (Close event). The client never sends QUIT:
+// closing ends a session.
 //
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
 // settled, the buffer is no longer read, and Result tells how it ended. Nothing of the job
 // is called after it.
 //
+// In active mode the client listens on a port the system picks, on the address its control
+// connection uses, and takes the data connection only from the server.
+//
 // Threads: replies are handled on the control connection's notification thread, the data is
 // sent on the data connection's thread (passive) or the listening socket's (active). The owner
 // calls Connect, Reset and the uploads from its own thread.
 class FtpClient : public Dialogue {
 public:
-    static constexpr std::uint16_t kDefaultActivePort = 1150;
     static constexpr std::size_t kChunkBytes = 1024;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
@@ -88,7 +97,6 @@ public:
     void SetPassword(std::string password);
     void SetPassive(bool passive) { passive_ = passive; }
     bool Passive() const { return passive_; }
-    void SetActiveDataPort(std::uint16_t port) { activePort_ = port; }
     void SetProgressCallback(FtpProgressCallback callback, void* user);
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
@@ -112,16 +120,26 @@ private:
 
     void Enter(FtpStep step);
     // The handlers of the steps that do more than send the next command.
-    void OnGreeting(unsigned code);
-    void OnUserAnswered(unsigned code);
-    void OnPasswordAnswered(unsigned code);
+    void OnGreeting(const ServerReply& reply);
+    void OnUserAnswered(const ServerReply& reply);
+    void OnPasswordAnswered(const ServerReply& reply);
+    void OnLoginFolderAnswered(const ServerReply& reply);
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnTransferComplete();
+    void OnRenamed(const ServerReply& reply);
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
     bool StartUpload(Source source, const std::string& remotePath);
-    void FailLogin(FtpLoginFailure failure);
+    // The first command of an upload: its step and line.
+    std::pair<FtpStep, std::string> FirstCommand();
+    // MKD (or, for the login folder, CWD) towards the upload's folder; empty when the folder
+    // cannot be named from where the connection is.
+    std::pair<FtpStep, std::string> FolderCommand();
+    // The upload's folder as the server is to be told it, from the folder the connection is in.
+    std::optional<std::string> FolderName() const;
+    void FinishUpload();
+    void FailLogin(std::string_view reply);
     void FailUpload(std::string_view logged);
     void HangUp(std::int32_t code);
     void ReportUploadEnded(JobResult result);
@@ -132,7 +150,7 @@ private:
 
     // The data connection (FtpDataPath.cpp).
     bool OpenPassiveDataPath(std::string_view reply);
-    bool OpenListener();
+    bool OpenListener(std::uint32_t localAddress, std::uint16_t* port);
     void CloseDataPath();
     static int DataCallback(AsyncSocket* socket, void* user, std::uint32_t events,
                             const std::int32_t* errors);
@@ -147,20 +165,23 @@ private:
 
     mutable std::recursive_mutex mutex_;  // the dialogue, names and settings below
     std::atomic<FtpStep> step_{FtpStep::Idle};
-    // Cleared once the first upload of a connection has entered (or needs no) remote directory;
-    // later uploads land in that same directory.
-    bool directoryPending_ = true;
+    // Where the connection is: the folder part of the last upload that entered one, as the
+    // caller wrote it; empty for the login folder.
+    std::string folder_;
+    // The login folder as PWD named it, asked once per connection before it first leaves it;
+    // empty when the server named none.
+    std::optional<std::string> loginFolder_;
     std::string userName_;
     std::string password_;
     std::string fileName_;
     std::string tempName_;
-    std::string directory_;
+    std::string directory_;   // folder part of the current upload's remote path
+    std::string folderName_;  // that folder as MKD and CWD name it
     FtpProgressCallback progress_ = nullptr;
     void* progressUser_ = nullptr;
     FtpProgressWindow* progressWindow_ = nullptr;
     std::uint32_t progressMessage_ = 0;
     std::atomic<bool> passive_{true};
-    std::atomic<std::uint16_t> activePort_{kDefaultActivePort};
 
     // The data path: it waits for step changes and reads the source under stateMutex_, and
     // holds sendMutex_ while it sends from the source, so that the client can be sure the

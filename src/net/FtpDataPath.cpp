@@ -37,7 +37,10 @@ bool FtpClient::OpenPassiveDataPath(std::string_view reply)
     return dataSocket_.Connect(&address, sizeof address);
 }
 
-bool FtpClient::OpenListener()
+// Listens where the server can reach us and nobody else need: on the address of the control
+// connection alone, on a port the system picks, so that any number of uploads can be in active
+// mode at once.
+bool FtpClient::OpenListener(std::uint32_t localAddress, std::uint16_t* port)
 {
     std::uint32_t peer = 0;
     if (!PeerAddress(&peer))
@@ -48,8 +51,8 @@ bool FtpClient::OpenListener()
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
     listenSocket_.SetEventMask(socket_event::ClientMask);
     listenSocket_.SetCallback(&FtpClient::AcceptCallback, this);
-    return listenSocket_.Create(AF_INET, SOCK_STREAM) && listenSocket_.Bind(activePort_) &&
-           listenSocket_.Listen(kListenBacklog);
+    return listenSocket_.Create(AF_INET, SOCK_STREAM) && listenSocket_.Bind(0, localAddress) &&
+           listenSocket_.Listen(kListenBacklog) && listenSocket_.LocalPort(port);
 }
 
 void FtpClient::CloseDataPath()

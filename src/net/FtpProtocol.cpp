@@ -35,16 +35,24 @@ bool IsUploadStep(FtpStep step)
 FtpRefusal RefusalMeaning(FtpStep step)
 {
     switch (step) {
+    case FtpStep::PrintDirectory:
     case FtpStep::MakeDirectory:
     case FtpStep::DeleteTemporary:
     case FtpStep::DeleteFinal:
         return FtpRefusal::Harmless;
+    case FtpStep::RenameTo:
+        return FtpRefusal::Fallback;
+    case FtpStep::Greeting:
+    case FtpStep::User:
+    case FtpStep::Password:
+        return FtpRefusal::EndsLogin;
     case FtpStep::ChangeDirectory:
     case FtpStep::DataPort:
     case FtpStep::Store:
     case FtpStep::Transfer:  // a refused transfer must not go on to rename a partial file
     case FtpStep::RenameFrom:
-    case FtpStep::RenameTo:
+    case FtpStep::RenameFromAgain:
+    case FtpStep::RenameToAgain:
         return FtpRefusal::EndsUpload;
     default:
         return FtpRefusal::Warning;
@@ -108,6 +116,28 @@ std::string PortCommand(std::uint32_t address, std::uint16_t port)
     std::snprintf(line, sizeof line, "PORT %u,%u,%u,%u,%u,%u\r\n", bytes[0], bytes[1], bytes[2],
                   bytes[3], static_cast<unsigned>(port >> 8), static_cast<unsigned>(port & 0xFF));
     return line;
+}
+
+std::string ParseFolderReply(std::string_view reply, std::size_t maxBytes)
+{
+    if (ReplyCodeOf(reply) != 257)
+        return std::string();
+    std::size_t pos = reply.find('"');
+    if (pos == std::string_view::npos)
+        return std::string();
+    std::string folder;
+    for (++pos; pos < reply.size(); ++pos) {
+        const char c = reply[pos];
+        if (c == '\r' || c == '\n')
+            return std::string();  // no closing quote on the line
+        if (c == '"') {
+            if (pos + 1 >= reply.size() || reply[pos + 1] != '"')
+                return folder.size() <= maxBytes ? folder : std::string();
+            ++pos;  // a doubled quote stands for one
+        }
+        folder.push_back(c);
+    }
+    return std::string();
 }
 
 std::string FileNamePart(std::string_view path)

@@ -8,13 +8,15 @@
 namespace stillwave {
 
 // What the FTP client waits for: the reply to the command it sent last. The upload steps run in
-// this order; MKD and CWD only on the first upload of a connection.
+// this order; PWD, MKD and CWD only when the upload goes to another folder than the one before,
+// and the last three only when the server would not rename onto an existing file.
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected
     User,             // 331 to USER
     Password,         // 230 to PASS
     Ready,            // logged in, no upload: nothing is due
+    PrintDirectory,   // 257 "/login/folder" to PWD, before the connection first leaves it
     MakeDirectory,    // 257 to MKD dir (550 when it exists: harmless)
     ChangeDirectory,  // 250 to CWD dir
     DeleteTemporary,  // 250 to DELE tmp_name (550 when there is none: harmless)
@@ -22,9 +24,11 @@ enum class FtpStep {
     DataPort,         // 227 to PASV, or 200 to PORT
     Store,            // 150 to STOR tmp_name: the transfer starts
     Transfer,         // 226 once the data is through
-    DeleteFinal,      // 250 to DELE name (harmless)
     RenameFrom,       // 350 to RNFR tmp_name
-    RenameTo,         // 250 to RNTO name: the upload is done
+    RenameTo,         // 250 to RNTO name: the upload is done (550 when name exists: fall back)
+    DeleteFinal,      // 250 to DELE name (harmless)
+    RenameFromAgain,  // 350 to RNFR tmp_name
+    RenameToAgain,    // 250 to RNTO name: the upload is done
 };
 
 // Whether an upload is in progress in the step.
@@ -32,20 +36,13 @@ bool IsUploadStep(FtpStep step);
 
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
-    Harmless,    // MKD and the DELEs: the directory may exist, the file may not
-    Warning,     // logged as a warning, then the step acts on the code (login, TYPE, no command)
+    Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
+    Fallback,    // RNTO onto an existing file: the step deletes it and renames again
+    Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
+    EndsLogin,   // the server's reply logged as an error; the connection closes
     EndsUpload,  // logged as an error; the upload ends and the connection closes
 };
 FtpRefusal RefusalMeaning(FtpStep step);
-
-// The codes a failed login is reported with (in the Close slot of a Close notification); the
-// worker logs them as "Error Code: <n>" with the classic system text of that number, which is
-// what users have always been shown for these cases.
-enum class FtpLoginFailure : std::int32_t {
-    GreetingRefused = 10061,  // "Connection refused"
-    UserRefused = 87,         // "One or mor parameters are invalid"
-    PasswordRefused = 86,     // no text of its own: "Unknown Winsock error"
-};
 
 // "VERB argument\r\n"; empty when the argument holds a line break or is longer than
 // `maxArgument`, as it could then end the command early or start another.
@@ -61,6 +58,11 @@ bool ParsePassiveReply(std::string_view reply, std::string* host, std::uint16_t*
 
 // "PORT a,b,c,d,p1,p2\r\n" for an IPv4 address in network order and a port.
 std::string PortCommand(std::uint32_t address, std::uint16_t port);
+
+// The folder a PWD reply names, quotes undoubled:
+//   257 "/home/cam" is the current directory.
+// Empty when the reply is no 257 or names no folder (or one longer than `maxBytes`).
+std::string ParseFolderReply(std::string_view reply, std::size_t maxBytes);
 
 // The text after the last "/" or "\" of a path.
 std::string FileNamePart(std::string_view path);

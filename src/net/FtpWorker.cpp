@@ -7,6 +7,7 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "log/WorkerWarnings.h"
+#include "net/ServerAddress.h"
 
 namespace stillwave {
 namespace {
@@ -25,16 +26,21 @@ FtpWorker::~FtpWorker()
     Stop(true, kDefaultStopTimeoutMs);
 }
 
-bool FtpWorker::Connect(std::string_view host, std::uint16_t port)
+bool FtpWorker::Connect(std::string_view server, std::uint16_t defaultPort)
 {
-    if (host.empty() || host.size() > kMaxTextBytes)
+    if (server.empty() || server.size() > kMaxTextBytes)
         return false;
+    const std::optional<ServerAddress> address = ParseServerAddress(server, defaultPort);
+    if (!address) {
+        if (log_)
+            log_->Post(kLogTitle, "Invalid server address", server, kSeverityError);
+        return false;
+    }
     Stop(true, kDefaultStopTimeoutMs);
     {
         std::lock_guard lock(mutex_);
-        host_ = host;
-        if (port != 0)
-            port_ = port;
+        host_ = address->host;
+        port_ = address->port;
         connectRequest_ = true;
     }
     connecting_ = true;

@@ -34,8 +34,11 @@ public:
     explicit FtpWorker(EventLog* log);
     ~FtpWorker() override;
 
-    // Restarts the worker and connects to `host` (port 0 keeps the last port, 21 at first).
-    bool Connect(std::string_view host, std::uint16_t port = 0);
+    // Restarts the worker and connects to the server as the user wrote it: "host", "host:port",
+    // "[address]" or "[address]:port"; `defaultPort` when it names no port. A text that is no
+    // server address (a port that is not a number from 1 to 65535) is logged and refused, the
+    // worker left as it was.
+    bool Connect(std::string_view server, std::uint16_t defaultPort = kDefaultPort);
     bool Disconnect();
     // Queue one upload; refused while a job is pending or for an empty or too long argument.
     // The buffer must stay valid while the job is pending.

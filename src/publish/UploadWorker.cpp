@@ -64,10 +64,25 @@ bool UploadWorker::Begin(std::uint32_t)
     return true;
 }
 
+bool UploadWorker::Stop(bool wait, std::uint32_t timeoutMs)
+{
+    stopTimeoutMs_ = timeoutMs;
+    stopAskedAt_ = TickCountMs();
+    return WorkerThread::Stop(wait, timeoutMs);
+}
+
+// Runs inside the owner's stop: the FTP worker gets what is left of its time, less the last
+// slice the owner waits beyond it.
 void UploadWorker::End(std::uint32_t)
 {
-    dialup_.Stop(true, kDefaultStopTimeoutMs);
-    ftp_.Stop(true, kDefaultStopTimeoutMs);
+    // The dial-up link and the FTP connection share what is left of the owner's stop.
+    const auto left = [this] {
+        const std::uint32_t spent = TickCountMs() - stopAskedAt_;
+        const std::uint32_t budget = stopTimeoutMs_;
+        return spent + kStopSliceMs < budget ? budget - spent - kStopSliceMs : 0;
+    };
+    dialup_.Stop(true, left());
+    ftp_.Stop(true, left());
 }
 
 bool UploadWorker::DoWork(std::uint32_t)
@@ -130,9 +145,12 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         return;
     }
 
-    if (phase_ == Idle)
+    if (phase_ == Idle) {
         phase_ = Connected;
+        uploads_ = Uploads::AllDone;
+    }
     if (ftp_.IsConnected() && !ftp_.JobPending()) {
+        CheckLastUpload();
         attemptNumber_ = 0;
         connectAttemptsLeft_ = kConnectAttempts;
         switch (phase_) {
@@ -161,6 +179,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         publishNow_ = false;
         phase_ = Idle;
         countdownStart_ = now;
+        if (uploads_ == Uploads::OneFailed)
+            return PostText("Error, Unable to upload image(s)");
         PostText("Upload Complete");
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
             hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
@@ -178,7 +198,7 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
     std::string host;
     if (settings.Has(SettingId::Domain)) {
         host = settings.Text(SettingId::Domain);
-        ftp_.Connect(host, port_);
+        ftp_.Connect(host, FtpWorker::kDefaultPort);  // "Domain" may name another port
     }
     ++attemptNumber_;
     char text[FtpWorker::kMaxTextBytes + 64];
@@ -288,7 +308,19 @@ void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remot
         log_.Post("Image", picture.LastError(), {}, kSeverityError);
         return;
     }
-    ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
+    const bool queued =
+        ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
+    if (queued && uploads_ == Uploads::AllDone)
+        uploads_ = Uploads::Unchecked;
+}
+
+// The last upload has ended (its job is no longer pending): a failure marks the cycle. It may
+// have been found only after reconnecting, as a failed upload closes the connection.
+void UploadWorker::CheckLastUpload()
+{
+    if (uploads_ == Uploads::Unchecked)
+        uploads_ = ftp_.LastJobResult().outcome == JobOutcome::Done ? Uploads::AllDone
+                                                                     : Uploads::OneFailed;
 }
 
 void UploadWorker::PostText(std::string text)

@@ -40,7 +40,10 @@ class SettingsReader;
 // A cycle is abandoned when publishing is turned off, when the three connect attempts fail or
 // when the connection is reset; the next cycle then starts again with the camera image. An
 // upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
-// its next step.
+// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete".
+//
+// Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
+// is left of that time, so the worker is never let go because the FTP worker took its own.
 // How long the upload worker waits after a pass: while active, and while publishing is off.
 struct UploadPauses {
     std::uint32_t passMs = 250;
@@ -86,12 +89,12 @@ public:
     // "Connection Reset". Any thread; "Upload One Frame" calls it before RequestPublishNow.
     void ResetConnection();
 
-    // The FTP server's port: 21 unless set.
-    void SetServerPort(std::uint16_t port) { port_ = port; }
     // The FTP worker, for its state and, in tests, its time-outs.
     FtpWorker& Ftp() { return ftp_; }
     // The dial-up worker, for its state.
     const DialupWorker& Dialup() const { return dialup_; }
+
+    bool Stop(bool wait, std::uint32_t timeoutMs) override;
 
 protected:
     bool Begin(std::uint32_t parameter) override;
@@ -100,6 +103,8 @@ protected:
 
 private:
     enum Phase : int { Idle, Connected, CameraSent, ScreenShotSent, Complete };
+    // What became of this cycle's uploads.
+    enum class Uploads { AllDone, Unchecked, OneFailed };
 
     void ApplyReset();
     void RunDueCycle(const SettingsReader& settings, std::uint32_t now, std::uint32_t interval);
@@ -112,6 +117,7 @@ private:
     bool TakeScreenShot(FrameSurface& surface);
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
+    void CheckLastUpload();
     void PostText(std::string text);
     std::uint32_t Now() const;
 
@@ -119,10 +125,12 @@ private:
     EventLog& log_;
     const Hooks hooks_;
     const UploadPauses pauses_;
-    std::atomic<std::uint16_t> port_{FtpWorker::kDefaultPort};
 
     std::atomic<bool> publishNow_{false};
     std::atomic<bool> resetRequested_{false};
+    // When the owner asked the worker to stop, and how long it gives it.
+    std::atomic<std::uint32_t> stopAskedAt_{0};
+    std::atomic<std::uint32_t> stopTimeoutMs_{kDefaultStopTimeoutMs};
 
     // Worker thread only.
     std::uint32_t attemptNumber_ = 0;  // of the current connect attempt; 0 when connected
@@ -131,6 +139,7 @@ private:
     std::uint32_t intervalInForce_ = 0;  // seconds; 0: no countdown running
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
+    Uploads uploads_ = Uploads::AllDone;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 

@@ -103,14 +103,13 @@ TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
                              {"--home", home, "--user", "cam:secret"}, dir_.File("server.log"));
     ASSERT_TRUE(server.Started()) << server.Error();
     Settings settings(tree_);
-    settings.SetText(SettingId::Domain, "127.0.0.1");
+    settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(server.Port()));
     settings.SetText(SettingId::UserName, "cam");
     settings.SetText(SettingId::Password, "secret");
     settings.SetNumber(SettingId::PublishCamera, 1);
     settings.SetText(SettingId::RootDirectory, "cam");
     settings.SetText(SettingId::ImageFileName, "live.jpg");
     ASSERT_TRUE(capture_.Connect(0));
-    publishing_->Worker().SetServerPort(server.Port());
     publishing_->Start();
 
     QStringList shown;

@@ -10,19 +10,22 @@ namespace stillwave {
 namespace {
 
 // Refusals that end an upload are exactly those after which going on could leave a partial or
-// misplaced file; MKD and the DELEs may fail harmlessly.
+// misplaced file; PWD, MKD and the DELEs may fail harmlessly, and a refused rename onto an
+// existing file has a way round.
 TEST(FtpProtocolTest, WhatARefusalMeansInEachStep)
 {
     using R = FtpRefusal;
     using S = FtpStep;
     const std::pair<S, R> cases[] = {
-        {S::Greeting, R::Warning},         {S::User, R::Warning},
-        {S::Password, R::Warning},         {S::Ready, R::Warning},
-        {S::MakeDirectory, R::Harmless},   {S::ChangeDirectory, R::EndsUpload},
-        {S::DeleteTemporary, R::Harmless}, {S::Type, R::Warning},
-        {S::DataPort, R::EndsUpload},      {S::Store, R::EndsUpload},
-        {S::Transfer, R::EndsUpload},      {S::DeleteFinal, R::Harmless},
-        {S::RenameFrom, R::EndsUpload},    {S::RenameTo, R::EndsUpload},
+        {S::Greeting, R::EndsLogin},         {S::User, R::EndsLogin},
+        {S::Password, R::EndsLogin},         {S::Ready, R::Warning},
+        {S::PrintDirectory, R::Harmless},    {S::MakeDirectory, R::Harmless},
+        {S::ChangeDirectory, R::EndsUpload}, {S::DeleteTemporary, R::Harmless},
+        {S::Type, R::Warning},               {S::DataPort, R::EndsUpload},
+        {S::Store, R::EndsUpload},           {S::Transfer, R::EndsUpload},
+        {S::RenameFrom, R::EndsUpload},      {S::RenameTo, R::Fallback},
+        {S::DeleteFinal, R::Harmless},       {S::RenameFromAgain, R::EndsUpload},
+        {S::RenameToAgain, R::EndsUpload},
     };
     for (const auto& [step, meaning] : cases) {
         EXPECT_EQ(RefusalMeaning(step), meaning) << static_cast<int>(step);
@@ -69,6 +72,24 @@ TEST(FtpProtocolTest, PortCommandNamesAddressBytesAndPortBytes)
 {
     EXPECT_EQ(PortCommand(inet_addr("10.0.0.2"), 1150), "PORT 10,0,0,2,4,126\r\n");
     EXPECT_EQ(PortCommand(inet_addr("127.0.0.1"), 65535), "PORT 127,0,0,1,255,255\r\n");
+}
+
+TEST(FtpProtocolTest, FolderRepliesGiveTheFolderWithQuotesUndoubled)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"257 \"/\" is the current directory.\r\n", "/"},
+        {"257 \"/home/cam\"\r\n", "/home/cam"},
+        {"257 \"/say \"\"cheese\"\"\" is current\r\n", "/say \"cheese\""},
+        {"257-\"/multi\"\r\n257 is current\r\n", "/multi"},
+        {"257 \"\" is nowhere\r\n", ""},
+        {"257 /home/cam is current\r\n", ""},          // no quotes
+        {"257 \"/home/cam\r\n", ""},                  // no closing quote on the line
+        {"250 \"/home/cam\" is current\r\n", ""},     // not a 257
+        {"550 \"/home/cam\": no access\r\n", ""},
+    };
+    for (const auto& [reply, folder] : cases)
+        EXPECT_EQ(ParseFolderReply(reply, 1023), folder) << reply;
+    EXPECT_EQ(ParseFolderReply("257 \"/home/cam\"", 8), "");  // too long
 }
 
 TEST(FtpProtocolTest, RemotePathParts)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,10 +55,11 @@ Commands Login()
     return {"USER cam", "PASS secret"};
 }
 
+// The file is renamed over the one it replaces, so the final name never goes missing.
 Commands Transfer(const std::string& name, const std::string& dataCommand = "PASV")
 {
-    return {"DELE tmp_" + name, "TYPE I",      dataCommand,     "STOR tmp_" + name,
-            "DELE " + name,     "RNFR tmp_" + name, "RNTO " + name};
+    return {"DELE tmp_" + name, "TYPE I", dataCommand, "STOR tmp_" + name, "RNFR tmp_" + name,
+            "RNTO " + name};
 }
 
 Commands Join(Commands head, const Commands& tail)
@@ -179,12 +184,13 @@ TEST_F(FtpWorkerTest, FreshConnectionEntersTheDirectoryThenStoresUnderATemporary
         Commands directoryCommands;
         const char* landsAt;
     };
+    // Before it first leaves its login folder a connection asks where that is (PWD).
     const Case cases[] = {
-        {"cam/live.jpg", nullptr, {"MKD cam", "CWD cam"}, "cam/live.jpg"},
-        {"cam/live.jpg", "cam", {"MKD cam", "CWD cam"}, "cam/live.jpg"},  // MKD answered 550
+        {"cam/live.jpg", nullptr, {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},
+        {"cam/live.jpg", "cam", {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},  // MKD: 550
         {"/live.jpg", nullptr, {}, "live.jpg"},
         {"live.jpg", nullptr, {}, "live.jpg"},
-        {"a/live.jpg", "a", {"CWD a"}, "a/live.jpg"},
+        {"a/live.jpg", nullptr, {"PWD", "MKD a", "CWD a"}, "a/live.jpg"},
     };
     StartFtpServer();
     for (const auto& c : cases) {
@@ -233,24 +239,115 @@ TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
     EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done);
 }
 
-TEST_F(FtpWorkerTest, ActiveModeAcceptsTheDataConnectionOnlyFromTheServer)
+// Uploads on one connection each go to their own folder, wherever the one before went; the
+// folder is made when it is missing. Only a change of folder costs commands.
+TEST_F(FtpWorkerTest, EveryUploadLandsInItsOwnFolder)
 {
+    struct Step {
+        const char* remote;
+        Commands folderCommands;
+        const char* landsAt;
+    };
+    const Step steps[] = {
+        {"cam/live.jpg", {"PWD", "MKD cam", "CWD cam"}, "cam/live.jpg"},
+        {"cam/next.jpg", {}, "cam/next.jpg"},
+        {"other/live.jpg", {"MKD /other", "CWD /other"}, "other/live.jpg"},
+        {"live.jpg", {"CWD /"}, "live.jpg"},
+        {"b/live.jpg", {"MKD b", "CWD b"}, "b/live.jpg"},
+        {"/www/cam/live.jpg", {"MKD /www/cam", "CWD /www/cam"}, "www/cam/live.jpg"},
+        {"/live.jpg", {"CWD /"}, "live.jpg"},
+    };
+    fs::create_directories(home_ + "/www");
+    StartFtpServer();
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    unsigned seed = 20;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remote);
+        ClearCommands();
+        const std::string bytes = Pattern(3000, ++seed);
+        Upload(bytes, step.remote);
+        EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+        EXPECT_TRUE(ReadFile(home_ + "/" + step.landsAt) == bytes) << "not at " << step.landsAt;
+        EXPECT_EQ(RecordedCommands(),
+                  Join(step.folderCommands, Transfer(FileNamePart(step.remote))));
+    }
+    EXPECT_TRUE(worker_.IsConnected());
+}
+
+// A server that will not name its login folder leaves a connection unable to come back once it
+// has left it: the upload that needs to is refused with the reason, the connection closes, and
+// the next connection starts from the login folder again.
+TEST_F(FtpWorkerTest, LeavingAFolderNeedsTheLoginFolderNamed)
+{
+    StartFtpServer({"--hide-folder"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(1000, 40), "cam/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+
+    ClearCommands();
+    const std::string bytes = Pattern(1000, 41);
+    Upload(bytes, "other/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
+    EXPECT_FALSE(worker_.IsConnected());
+    EXPECT_TRUE(Logged(kSeverityError, "The server did not name its login folder")) << LogText();
+    EXPECT_EQ(RecordedCommands(), Commands{});
+
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(bytes, "other/live.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+    EXPECT_TRUE(ReadFile(home_ + "/other/live.jpg") == bytes);
+}
+
+// A server that cannot rename onto an existing file refuses RNTO: the old file is deleted and
+// the rename tried again, so such servers still get every picture.
+TEST_F(FtpWorkerTest, RefusedRenameOverAnExistingFileDeletesItAndRenamesAgain)
+{
+    StartFtpServer({"--no-replace"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(2000, 30), "live.jpg");
+    ClearCommands();
+    const std::string bytes = Pattern(2500, 31);
+    Upload(bytes, "live.jpg");
+
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+    EXPECT_EQ(RecordedCommands(), Join(Transfer("live.jpg"),
+                                       {"DELE live.jpg", "RNFR tmp_live.jpg", "RNTO live.jpg"}));
+    EXPECT_TRUE(ReadFile(home_ + "/live.jpg") == bytes);
+    EXPECT_FALSE(fs::exists(home_ + "/tmp_live.jpg"));
+    EXPECT_TRUE(worker_.IsConnected());
+    EXPECT_EQ(LogText(), "");
+}
+
+// Active mode listens on a port the system picks, on the address of the control connection
+// alone: uploaders never collide on a fixed port, and only the server may deliver the data.
+TEST_F(FtpWorkerTest, ActiveModeListensOnAFreePortOfTheControlAddressForTheServerAlone)
+{
+    // The port the client once always took is busy (held here, or by someone else).
+    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(1150);
+    ::bind(busy, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    ::listen(busy, 1);
+
     StartFtpServer({"--intruder"});
-    const std::uint16_t dataPort = test::UnusedPort();
     worker_.Client().SetPassive(false);
-    worker_.Client().SetActiveDataPort(dataPort);
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     const std::string local = dir_.File("picture.jpg");
     const std::string bytes = Pattern(100000, 3);
     WriteFile(local, bytes);
     ASSERT_TRUE(worker_.UploadFile(local, "live.jpg"));
     ASSERT_TRUE(WaitUntil([&] { return !worker_.JobPending(); }));
+    ::close(busy);
 
-    char port[64];
-    std::snprintf(port, sizeof port, "PORT 127,0,0,1,%u,%u", dataPort >> 8, dataPort & 0xFF);
+    Commands commands = RecordedCommands();
+    ASSERT_GE(commands.size(), 5u) << ::testing::PrintToString(commands);
+    const std::string port = commands[4];
+    EXPECT_EQ(port.rfind("PORT 127,0,0,1,", 0), 0u) << port;
+    EXPECT_NE(port, "PORT 127,0,0,1,4,126");
     Commands transfer = Transfer("live.jpg", port);
-    transfer.insert(transfer.begin() + 3, "INTRUDER closed");
-    EXPECT_EQ(RecordedCommands(), Join(Login(), transfer));
+    transfer.insert(transfer.begin() + 3, {"INTRUDER closed", "ELSEWHERE refused"});
+    EXPECT_EQ(commands, Join(Login(), transfer));
     EXPECT_EQ(ReadFile(home_ + "/live.jpg"), bytes);
 
     // The data port is free again for the next upload.
@@ -270,12 +367,13 @@ TEST_F(FtpWorkerTest, PassiveReplyNamingAForeignAddressStillUsesTheServersAddres
     EXPECT_TRUE(worker_.IsConnected()) << LogText();
 }
 
-TEST_F(FtpWorkerTest, WrongPasswordIsLoggedByCodeAndNoPasswordIsEverLogged)
+TEST_F(FtpWorkerTest, WrongPasswordIsLoggedWithTheServersReplyAndNoPasswordIsEverLogged)
 {
     StartFtpServer();
     EXPECT_FALSE(ConnectAs("cam", "wrong-password"));
-    ASSERT_TRUE(WaitUntil([&] { return Logged(kSeverityError, "Error Code: 86"); })) << LogText();
-    EXPECT_TRUE(Logged(kSeverityError, "Error Code: 86\r\nUnknown Winsock error"));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(kSeverityError, "530 "); })) << LogText();
+    EXPECT_TRUE(Logged(kSeverityError, "530 Authentication failed.")) << LogText();
+    EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();
     EXPECT_FALSE(worker_.IsConnecting());
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
@@ -304,6 +402,7 @@ TEST_F(FtpWorkerTest, ServerDroppingTheSessionMidTransferEndsTheJobWithoutRenami
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     Upload(Pattern(400000, 8), "live.jpg");
     EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnected(); }));
+    EXPECT_TRUE(Logged(kSeverityError, "The server closed the connection")) << LogText();
     EXPECT_FALSE(fs::exists(home_ + "/live.jpg"));
     for (const auto& command : RecordedCommands())
         EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
@@ -359,10 +458,12 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
          {"--greeting", "220-Welcome\\r\\n", "--greeting", "220-to the test\\r\\n", "--greeting",
           "220 Ready\\r\\n"},
          true, nullptr, Login()},
-        {"USER refused", {"--reply", "USER=530 Not allowed"}, false,
-         "Error Code: 87\r\nOne or mor parameters are invalid", {"USER cam"}},
+        {"USER refused", {"--reply", "USER=530 Not allowed"}, false, "530 Not allowed",
+         {"USER cam"}},
+        {"PASS wants an account", {"--reply", "PASS=332 Need account for login"}, false,
+         "332 Need account for login", {"USER cam", "PASS secret"}},
         {"greeting refused", {"--greeting", "421 Too many users\\r\\n"}, false,
-         "Error Code: 10061\r\nConnection refused", {}},
+         "421 Too many users", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,6 +476,38 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
         EXPECT_TRUE(WaitUntil([&] { return RecordedCommands() == c.commands; }))
             << ::testing::PrintToString(RecordedCommands());
         worker_.Disconnect();
+    }
+}
+
+// The server text may name its port, which then wins over the caller's default; a port that is
+// no port is a failed connect with its reason logged, never a connection to some other port.
+TEST_F(FtpWorkerTest, ServerTextMayCarryThePort)
+{
+    StartFtpServer();
+    const std::string port = std::to_string(server_->Port());
+    for (const std::string& domain : {"127.0.0.1:" + port, "[127.0.0.1]:" + port}) {
+        SCOPED_TRACE(domain);
+        worker_.Client().SetUserName("cam");
+        worker_.Client().SetPassword("secret");
+        ASSERT_TRUE(worker_.Connect(domain, FtpWorker::kDefaultPort));
+        EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnecting(); }));
+        EXPECT_TRUE(worker_.IsConnected()) << LogText();
+        worker_.Disconnect();
+    }
+    EXPECT_EQ(LogText(), "");
+
+    for (const std::string domain : {"127.0.0.1:99999", "127.0.0.1:", "127.0.0.1:ftp", "[::1"}) {
+        SCOPED_TRACE(domain);
+        log_.Clear();
+        EXPECT_FALSE(worker_.Connect(domain, FtpWorker::kDefaultPort));
+        EXPECT_FALSE(worker_.IsConnecting());
+        EXPECT_FALSE(worker_.IsConnected());
+        const auto records = log_.Records();
+        ASSERT_EQ(records.size(), 1u) << LogText();
+        EXPECT_EQ(records[0].title, "FTP");
+        EXPECT_EQ(records[0].message, "Invalid server address");
+        EXPECT_EQ(records[0].location, domain);
+        EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityError);
     }
 }
 

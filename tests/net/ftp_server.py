@@ -13,8 +13,14 @@ Options:
   --passive-ports LO-HI    passive data ports
   --masquerade ADDRESS     address named in PASV replies instead of the real one
   --drop-after BYTES       close the whole session once a STOR has received this many bytes
+  --drop-once              only the first STOR that reaches --drop-after is cut off
+  --no-replace             RNTO onto an existing file is refused (550), as on servers whose
+                           rename cannot replace a file
+  --hide-folder            PWD is answered without naming the folder
   --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
-                           "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it)
+                           "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it),
+                           then try the port at 127.0.0.2 and record "ELSEWHERE refused" or
+                           "ELSEWHERE accepted" (whether the client listens on every address)
   --max-seconds SECONDS    hard bound of the server's lifetime
 """
 import argparse
@@ -29,6 +35,7 @@ from pyftpdlib.servers import FTPServer
 import server_lifetime
 
 options = None
+dropped = False
 
 
 def record(text):
@@ -39,8 +46,12 @@ def record(text):
 
 class DroppingDTPHandler(DTPHandler):
     def handle_read(self):
+        global dropped
         super().handle_read()
+        if options.drop_once and dropped:
+            return
         if self.receive and self.tot_bytes_received >= options.drop_after:
+            dropped = True
             self.cmd_channel.close()
 
     handle_read_event = handle_read  # the base class binds its own handle_read to this name
@@ -54,12 +65,29 @@ class RecordingHandler(FTPHandler):
     def ftp_PORT(self, line):
         if options.intruder:
             record("INTRUDER " + probe_from_foreign_address(line))
+            record("ELSEWHERE " + probe_other_local_address(line))
         return super().ftp_PORT(line)
+
+    def ftp_PWD(self, line):
+        if options.hide_folder:
+            return self.respond("257 Somewhere.")
+        return super().ftp_PWD(line)
+
+    def ftp_RNTO(self, path):
+        if options.no_replace and self._rnfr and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return None
+        return super().ftp_RNTO(path)
+
+
+def port_of(line):
+    parts = line.split(",")
+    return int(parts[4]) * 256 + int(parts[5])
 
 
 def probe_from_foreign_address(line):
-    parts = line.split(",")
-    port = int(parts[4]) * 256 + int(parts[5])
+    port = port_of(line)
     intruder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     intruder.settimeout(3)
     try:
@@ -74,6 +102,18 @@ def probe_from_foreign_address(line):
         intruder.close()
 
 
+def probe_other_local_address(line):
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.settimeout(3)
+    try:
+        probe.connect(("127.0.0.2", port_of(line)))
+        return "accepted"
+    except (ConnectionRefusedError, socket.timeout):
+        return "refused"
+    finally:
+        probe.close()
+
+
 def main():
     global options
     parser = argparse.ArgumentParser()
@@ -84,6 +124,9 @@ def main():
     parser.add_argument("--passive-ports")
     parser.add_argument("--masquerade")
     parser.add_argument("--drop-after", type=int, default=0)
+    parser.add_argument("--drop-once", action="store_true")
+    parser.add_argument("--no-replace", action="store_true")
+    parser.add_argument("--hide-folder", action="store_true")
     parser.add_argument("--intruder", action="store_true")
     server_lifetime.add_argument(parser)
     options = parser.parse_args()

@@ -21,6 +21,7 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "net/LocalServer.h"
+#include "net/SocketProbe.h"
 #include "platform/UserStore.h"
 #include "support/DialupStandIns.h"
 #include "support/TempDir.h"
@@ -34,12 +35,12 @@ using Texts = std::vector<std::string>;
 
 constexpr int kWaitMs = 20000;  // bound of every wait: generous for sanitizer builds
 constexpr char kComplete[] = "Upload Complete";
-constexpr char kConnecting[] = "Connecting to: 127.0.0.1 (1)";
+constexpr char kFailed[] = "Error, Unable to upload image(s)";
 
-// The worker against the FTP test server (StartServer also sets "Domain"), with a clock that moves on by step_ at every reading
-// (the worker reads it once per active pass, so a pass stands for step_ milliseconds) and stops
-// at the first "Upload Complete", so what follows a cycle stays still while the test looks.
-// The clock starts just before the tick counter wraps.
+// The worker against the FTP test server (StartServer also sets "Domain", port included), with a
+// clock that moves on by step_ at every reading (the worker reads it once per active pass, so a
+// pass stands for step_ milliseconds) and stops at the first "Upload Complete", so what follows
+// a cycle stays still while the test looks. The clock starts just before the tick counter wraps.
 class UploadWorkerTest : public ::testing::Test {
 protected:
     UploadWorkerTest() : home_(dir_.File("home")), record_(dir_.File("commands.txt"))
@@ -53,14 +54,28 @@ protected:
     }
     ~UploadWorkerTest() override { worker_.reset(); }
 
-    void StartServer()
+    void StartServer(const std::vector<std::string>& extra = {})
     {
-        server_ = std::make_unique<test::LocalServer>(
-            test::NetScript("ftp_server.py"),
-            std::vector<std::string>{"--home", home_, "--user", "cam:secret", "--record", record_},
-            dir_.File("server.log"));
+        std::vector<std::string> args{"--home", home_, "--user", "cam:secret"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Launch("ftp_server.py", args);
+    }
+    void Launch(const std::string& script, std::vector<std::string> args)
+    {
+        args.insert(args.end(), {"--record", record_});
+        server_ = std::make_unique<test::LocalServer>(test::NetScript(script), args,
+                                                      dir_.File("server.log"));
         ASSERT_TRUE(server_->Started()) << server_->Error();
-        settings_.SetText(SettingId::Domain, "127.0.0.1");
+        UseServerAt(server_->Port());
+    }
+    void UseServerAt(std::uint16_t port)
+    {
+        domain_ = "127.0.0.1:" + std::to_string(port);
+        settings_.SetText(SettingId::Domain, domain_);
+    }
+    std::string Connecting(int attempt) const
+    {
+        return "Connecting to: " + domain_ + " (" + std::to_string(attempt) + ")";
     }
 
     void StartWorker()
@@ -95,8 +110,6 @@ protected:
         hooks.dialupService = dialup_;
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks),
                                                  UploadPauses{1, 1});
-        if (server_)
-            worker_->SetServerPort(server_->Port());
         worker_->Ftp().SetConnectTimeoutMs(kWaitMs);
         ASSERT_TRUE(worker_->StartDefault());
     }
@@ -155,6 +168,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::string domain_;
     const std::string home_;
     const std::string record_;
     ConfigTree tree_;
@@ -201,7 +215,7 @@ TEST_F(UploadWorkerTest, TimedCycleCountsDownOneIntervalThenUploadsTheComposedPi
         ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
 
         Texts expected = CountdownFrom(30);
-        expected.insert(expected.end(), {kConnecting, "Uploading image...", kComplete});
+        expected.insert(expected.end(), {Connecting(1), "Uploading image...", kComplete});
         EXPECT_EQ(FirstCycleTexts(), expected);
         EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
         EXPECT_TRUE(worker_->Ftp().IsConnected());  // 30 s: the connection is kept
@@ -221,7 +235,7 @@ TEST_F(UploadWorkerTest, PublishNowWithPublishingOffRunsExactlyOneCycle)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // idle passes: nothing more
 
     EXPECT_EQ(StatusTexts(),
-              (Texts{"Connection Reset", kConnecting, "Uploading image...", kComplete}));
+              (Texts{"Connection Reset", Connecting(1), "Uploading image...", kComplete}));
     EXPECT_FALSE(worker_->PublishNowRequested());
     EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 1u);
     EXPECT_EQ(Received("USER cam"), 1u);
@@ -233,11 +247,10 @@ TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEnt
     // No server started, so no "Domain" either.
     StartWorker();
     UploadOneFrame();
-    const std::string error = "Error, Unable to upload image(s)";
-    ASSERT_TRUE(test::WaitUntil([&] { return Shown(error); }, kWaitMs));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kFailed); }, kWaitMs));
 
     EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", "Connecting to:  (1)", "Connecting to:  (2)",
-                                    "Connecting to:  (3)", error}));
+                                    "Connecting to:  (3)", kFailed}));
     EXPECT_FALSE(worker_->PublishNowRequested());
     // The status text and the log entry are told one after the other from the worker thread.
     ASSERT_TRUE(test::WaitUntil([&] { return !log_.Records().empty(); }, kWaitMs));
@@ -260,7 +273,7 @@ TEST_F(UploadWorkerTest, GifCameraNameIsSkippedAndTheScreenShotStillSent)
     UploadOneFrame();
     ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
 
-    EXPECT_EQ(FirstCycleTexts(), (Texts{"Connection Reset", kConnecting, "Uploading image...",
+    EXPECT_EQ(FirstCycleTexts(), (Texts{"Connection Reset", Connecting(1), "Uploading image...",
                                         "Uploading Screen Shot...", kComplete}));
     EXPECT_EQ(pictures_, 0);
     EXPECT_EQ(Received("STOR tmp_webcam.gif"), 0u);
@@ -366,8 +379,8 @@ TEST_F(UploadWorkerTest, DialUpLinkComesFirstAndIsKeptOnlyForAMinuteOrLess)
 
         const bool closes = interval > 60;
         Texts texts = FirstCycleTexts();
-        texts.erase(texts.begin(), std::find(texts.begin(), texts.end(), kConnecting));
-        Texts expected{kConnecting, "Uploading image...", kComplete};
+        texts.erase(texts.begin(), std::find(texts.begin(), texts.end(), Connecting(1)));
+        Texts expected{Connecting(1), "Uploading image...", kComplete};
         if (closes)
             expected.insert(expected.begin() + 2, "Disconnecting...");
         EXPECT_EQ(texts, expected);
@@ -401,6 +414,83 @@ TEST_F(UploadWorkerTest, DialUpLinkThatCannotBeMadeDropsTheCycleWithTheError)
     ASSERT_EQ(records.size(), 1u) << LogText();
     EXPECT_EQ(records[0].title, "Dialup");
     EXPECT_EQ(records[0].message, refused);
+}
+
+// A refused login is no upload: three attempts, each logged with the server's own words, then
+// the error text and the entry that connecting failed.
+TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
+{
+    settings_.SetText(SettingId::Password, "wrong");
+    StartServer();
+    StartWorker();
+    UploadOneFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kFailed); }, kWaitMs)) << LogText();
+    ASSERT_TRUE(test::WaitUntil([&] { return log_.Records().size() == 4; }, kWaitMs)) << LogText();
+
+    EXPECT_EQ(StatusTexts(), (Texts{"Connection Reset", Connecting(1), Connecting(2),
+                                    Connecting(3), kFailed}));
+    EXPECT_EQ(LogText(), "FTP: 530 Authentication failed.\n"
+                         "FTP: 530 Authentication failed.\n"
+                         "FTP: 530 Authentication failed.\n"
+                         "FTP: Unable to connect to server\n");
+    for (const auto& record : log_.Records())
+        EXPECT_EQ(record.severity & kSeverityMask, kSeverityError) << record.message;
+    EXPECT_EQ(Received("PASS wrong"), 3u);
+    EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
+    EXPECT_FALSE(worker_->PublishNowRequested());
+    EXPECT_EQ(pictures_, 0);
+}
+
+// The server hangs up in the middle of the camera image: that cycle ends in the error text, not
+// "Upload Complete"; the next pass connects again and the next cycle publishes the picture.
+TEST_F(UploadWorkerTest, ConnectionLostMidImageFailsThatCycleAndTheNextOneSucceeds)
+{
+    settings_.SetNumber(SettingId::Interval, 30);
+    settings_.SetNumber(SettingId::Publishing, 1);
+    StartServer({"--drop-after", "1", "--drop-once"});
+    StartWorker();
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+
+    Texts expected = CountdownFrom(30);
+    expected.insert(expected.end(), {Connecting(1), "Uploading image...", Connecting(1), kFailed});
+    const Texts second = CountdownFrom(30);
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.insert(expected.end(), {"Uploading image...", kComplete});
+    EXPECT_EQ(StatusTexts(), expected);
+    EXPECT_EQ(Received("USER cam"), 2u);
+    EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 2u);
+    EXPECT_EQ(Received("RNTO webcam.jpg"), 1u);
+    EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+    EXPECT_EQ(LogText(), "FTP: The server closed the connection\n");
+}
+
+// A server that goes quiet (never greets, or stops answering in the middle of an upload) holds
+// nothing up: the worker, its FTP worker included, ends when asked within the bound of the
+// stop, so no thread is abandoned (which the log would tell).
+TEST_F(UploadWorkerTest, SilentServerDoesNotHoldUpTheStop)
+{
+    for (const bool greets : {false, true}) {
+        SCOPED_TRACE(greets ? "silent in the upload" : "silent from the start");
+        std::unique_ptr<test::PlainListener> listener;  // accepts and says nothing
+        if (greets) {
+            Launch("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+        } else {
+            listener = std::make_unique<test::PlainListener>();
+            UseServerAt(listener->Port());
+        }
+        StartWorker();
+        UploadOneFrame();
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return greets ? Received("DELE tmp_webcam.jpg") == 1 : Shown(Connecting(1)); },
+            kWaitMs));
+        EXPECT_TRUE(worker_->Stop(true, WorkerThread::kDefaultStopTimeoutMs));
+        EXPECT_FALSE(worker_->IsRunning());
+        EXPECT_FALSE(Shown(kComplete));
+        worker_.reset();
+        server_.reset();
+    }
+    for (const auto& record : log_.Records())
+        EXPECT_NE(record.title, "MainThread") << record.message;
 }
 
 }  // namespace
