@@ -168,6 +168,30 @@ TEST(MimeAddressTest, FormatsEveryAddressOfFreeText)
         EXPECT_EQ(FormatAddressList(text, ",\r\n\t"), expected) << text;
 }
 
+// Every character RFC 5322 allows in an address is part of it: cutting "ops+cam@" at the "+"
+// would send the mail to someone else.
+TEST(MimeAddressTest, KeepsEveryAddressCharacter)
+{
+    const std::string local64(64, 'l');
+    const std::string domain255 = std::string(251, 'd') + ".org";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ops+cam@example.net", "<ops+cam@example.net>"},
+        {"Ops <ops+cam@example.net>; desk@example.net", "<ops+cam@example.net>"},
+        {"!#$%&'*+-/=?^_`{|}~.x@a-b.example", "<!#$%&'*+-/=?^_`{|}~.x@a-b.example>"},
+        {"Ann O'Neil <ann.o'neil@example.org>", "<ann.o'neil@example.org>"},
+        {"(cam)first.last@example.org,next@example.org", "<first.last@example.org>"},
+        {local64 + "@x.org", "<" + local64 + "@x.org>"},
+        {"l" + local64 + "@x.org", ""},  // longer than a server must take: no address
+        {"a@" + domain255, "<a@" + domain255 + ">"},
+        {"a@d" + domain255, ""},
+    };
+    for (const auto& [text, first] : cases) {
+        std::string out;
+        FirstAddress(&out, text, '<', '>');
+        EXPECT_EQ(out, first) << text;
+    }
+}
+
 TEST(MimeAddressTest, FirstAddressGivesThePositionAfterIt)
 {
     std::string out;
