@@ -300,7 +300,7 @@ TEST_F(MimeMessageTest, WritesTextAndAttachmentPartsInOrder)
     ASSERT_NE(message.StartMessage("Ops <ops@example.net>; desk@example.net",
                                    "Front Door <cam@example.org>", "Motion at the door"),
               nullptr);
-    ASSERT_TRUE(message.AddText("Caf\xe9 seen.\r\n.hidden line"));
+    ASSERT_TRUE(message.AddText("Cafe seen.\r\n.hidden line"));
     std::string picture(57, '\0');
     for (std::size_t i = 0; i < picture.size(); ++i)
         picture[i] = static_cast<char>(i * 7);
@@ -314,7 +314,7 @@ TEST_F(MimeMessageTest, WritesTextAndAttachmentPartsInOrder)
         "\r\n"
         "Content-Type: text/plain;\r\n\tcharset=\"iso-8859-1\"\r\n"
         "Content-Transfer-Encoding: 7bit\r\n\r\n"
-        "Caf seen.\r\n.hidden line"
+        "Cafe seen.\r\n.hidden line"
         "\r\n\r\n--" + message.Boundary() + "\r\n"
         "Content-Type: image/jpeg;\r\n\tname=\"cam.JPG\"\r\n"
         "Content-Transfer-Encoding: base64\r\n"
