@@ -98,6 +98,18 @@ void WritePart(Output& out, const MimePart& part, std::string_view boundary, boo
     out.Append(last ? "--\r\n" : "\r\n");
 }
 
+// A multipart message has one body part at least (RFC 2046, 5.1.1); a message of the top part
+// alone (the unsent message without a picture) gets an empty one, which readers show as an empty
+// text, instead of a closing boundary no opening one precedes.
+void WriteParts(Output& out, const std::vector<MimePart>& parts, std::string_view boundary)
+{
+    static const MimePart kEmptyPart;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        WritePart(out, parts[i], boundary, i + 1 == parts.size() && i > 0);
+    if (parts.size() == 1)
+        WritePart(out, kEmptyPart, boundary, true);
+}
+
 }  // namespace
 
 MimePart* MimeMessage::StartMessage(std::string_view to, std::string_view from,
@@ -194,16 +206,14 @@ void MimeMessage::Clear()
 std::size_t MimeMessage::Write(char* buffer, std::size_t capacity) const
 {
     Output measure(nullptr, 0);
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        WritePart(measure, parts_[i], boundary_, i + 1 == parts_.size());
+    WriteParts(measure, parts_, boundary_);
     const std::size_t needed = measure.Written() + 1;
     if (buffer == nullptr)
         return needed;
     if (capacity < needed)
         return 0;
     Output fill(buffer, capacity);
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        WritePart(fill, parts_[i], boundary_, i + 1 == parts_.size());
+    WriteParts(fill, parts_, boundary_);
     buffer[fill.Written()] = '\0';
     return fill.Written() + 1;
 }

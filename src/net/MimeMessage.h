@@ -37,7 +37,8 @@ public:
     bool SetHeader(std::string_view name, std::string_view text);
     void Clear();
 
-    // Writes the message and a terminating zero byte. Without a buffer: returns the bytes
+    // Writes the message and a terminating zero byte. A message of the top part alone gets an
+    // empty part after the preamble, as a multipart message needs one. Without a buffer: returns the bytes
     // needed, terminator included. With one: returns the bytes written, terminator included,
     // or 0 (writing nothing) when `capacity` is too small.
     std::size_t Write(char* buffer, std::size_t capacity) const;

@@ -352,7 +352,9 @@ TEST_F(MimeMessageTest, OnlyTheTopPartAndMissingHeaders)
     EXPECT_EQ(message.TopHeader("From"), nullptr);
     EXPECT_EQ(message.TopHeader("Subject"), nullptr);
 
-    std::string expected = TopHeaders(message, "") + "--\r\n";
+    // An empty part follows the preamble: a multipart message has one part at least.
+    std::string expected =
+        TopHeaders(message, "") + "\r\n\r\n\r\n\r\n--" + message.Boundary() + "--\r\n";
     expected.insert(expected.find("\r\n\r\nThis message"), "\r\nX-Unsent: 1");
     EXPECT_EQ(message.Write(), expected);
     EXPECT_FALSE(message.AddText(""));
