@@ -14,6 +14,8 @@
 #include "config/Placement.h"
 #include "config/Settings.h"
 #include "config/ui/WindowPlacement.h"
+#include "delivery/EmailImage.h"
+#include "delivery/EmailWorker.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
@@ -42,6 +44,7 @@ Application::Application()
 Application::~Application()
 {
     saver_.reset();
+    email_.reset();
     captureCommands_.reset();
     capture_.reset();
     window_.reset();
@@ -67,7 +70,8 @@ bool Application::Startup()
     // The live-video effect chain and the publishing switch are applied here once they exist.
     StartCapture();
     StartSaving();
-    // The upload and e-mail workers start here once they exist.
+    // The upload worker starts here once it exists.
+    StartEmail();
     started_ = true;
     RunStartUpTips();
     return true;
@@ -163,6 +167,50 @@ void Application::StartSaving()
     saveTimer_->start(kSaveCheckMs);
 }
 
+void Application::StartEmail()
+{
+    EmailWorker::Hooks hooks;
+    MainWindow* window = window_.get();
+    hooks.status = [window, open = emailStatusOpen_](const std::string& text) {
+        // Queued on the window, so a status still queued when the window goes is dropped.
+        if (*open)
+            QMetaObject::invokeMethod(
+                window, [window, text = QString::fromStdString(text)] { window->SetStatusText(text); },
+                Qt::QueuedConnection);
+    };
+    FramePipeline* pipeline = captureCommands_->Pipeline();
+    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
+    email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
+    connect(captureCommands_.get(), &CaptureCommands::MotionEmailDue, this,
+            [this] { email_->SendNow(); });
+    connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
+    email_->StartDefault();
+}
+
+void Application::StopEmail()
+{
+    if (!email_)
+        return;
+    email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
+    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
+    // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
+    // the worker is left alive for it; the program is ending anyway.
+    if (email_->Abandoned())
+        static_cast<void>(email_.release());
+}
+
+// "E-mail Image": a fresh frame first where a device is connected, then the composed picture.
+void Application::EmailImageNow()
+{
+    FramePipeline* pipeline = captureCommands_->Pipeline();
+    const EmailPictureSource picture = [this, pipeline] {
+        if (capture_->IsConnected())
+            capture_->GrabFrame();
+        return pipeline ? pipeline->ComposedCopy() : QImage();
+    };
+    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
+}
+
 void Application::SaveAtShutdown()
 {
     saveTimer_->stop();
@@ -209,6 +257,7 @@ void Application::Shutdown()
         SaveWindowPlacement();
     SaveAtShutdown();
     // The upload worker is stopped here (3000 ms) once it exists; then the frame grabbing.
+    StopEmail();
     if (capture_)
         capture_->StopGrabbing();
     captureCommands_.reset();

@@ -118,8 +118,8 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
         if (view_ && view_->Window())
             view_->Window()->repaint();
     };
-    // The publish-now request and the e-mail's SendNow are joined here when publishing and
-    // e-mail delivery exist.
+    hooks.sendNow = [this] { Q_EMIT MotionEmailDue(); };
+    // The publish-now request is joined here when publishing exists.
     pipeline_ = std::make_unique<FramePipeline>(tree, capture_.CapturedFrame(),
                                                 editors_->Motion(), std::move(hooks));
     OverlayDrawContext overlayContext;

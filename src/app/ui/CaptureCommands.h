@@ -39,6 +39,10 @@ public:
     FramePipeline* Pipeline() { return pipeline_.get(); }
     CStillwaveView* View() { return view_.data(); }
 
+Q_SIGNALS:
+    // Motion asks for an e-mail (the pipeline keeps the spacing).
+    void MotionEmailDue();
+
 private:
     void OnConnect();
     void OnPreview();

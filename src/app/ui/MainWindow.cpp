@@ -44,6 +44,7 @@ void MainWindow::CreateActions()
     motionSettings_->setIconText(QStringLiteral("Motion Detection Settings"));
     motionToggle_ = make("Enable/Disable Motion Detection", &MainWindow::MotionToggleRequested);
     motionToggle_->setCheckable(true);
+    emailImage_ = make("E-mail Image", &MainWindow::EmailImageRequested);
 }
 
 void MainWindow::CreateMenus()
@@ -62,6 +63,8 @@ void MainWindow::CreateMenus()
 
     QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
     video->addActions({source_, format_, display_, compression_});
+    video->addSeparator();
+    video->addAction(emailImage_);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->addActions({chromaKey_, motionSettings_});
@@ -83,6 +86,8 @@ void MainWindow::CreateToolBar()
     tools->addActions({connect_, preview_, refresh_});
     tools->addSeparator();
     tools->addActions({chromaKey_, motionToggle_, motionSettings_});
+    tools->addSeparator();
+    tools->addAction(emailImage_);
 }
 
 void MainWindow::ShowCaptureState(bool connected, int previewMode, bool hasSource,

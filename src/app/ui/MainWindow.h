@@ -48,6 +48,7 @@ Q_SIGNALS:
     void ChromaKeyDialogRequested();
     void MotionDialogRequested();
     void MotionToggleRequested();  // switch motion detection on or off
+    void EmailImageRequested();    // hand the picture to the mail program
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
@@ -71,6 +72,7 @@ private:
     QAction* chromaKey_ = nullptr;
     QAction* motionSettings_ = nullptr;
     QAction* motionToggle_ = nullptr;
+    QAction* emailImage_ = nullptr;
     bool exiting_ = false;
 };
 
