@@ -54,6 +54,25 @@ std::string WarnedSettings(const SettingsReader& settings)
            '\n' + settings.Text(SettingId::EmailTo);
 }
 
+// Why nothing can be sent with these settings, or empty.
+std::string SettingsProblem(const SettingsReader& settings)
+{
+    std::string problems;
+    const auto add = [&problems](const std::string& problem) {
+        problems.append(problems.empty() ? "E-mail cannot be sent: " : ", ").append(problem);
+    };
+    const std::string server = settings.Text(SettingId::EmailServer);
+    if (server.empty())
+        add("no e-mail server");
+    else if (!ParseServerAddress(server, SmtpClient::kDefaultPort))
+        add("the e-mail server \"" + server + "\" is not a host or host:port");
+    if (!NextAddress(settings.Text(SettingId::EmailFrom), nullptr))
+        add("no sender address");
+    if (!NextAddress(settings.Text(SettingId::EmailTo), nullptr))
+        add("no recipient address");
+    return problems;
+}
+
 }  // namespace
 
 EmailWorker::EmailWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, std::uint32_t passMs)
@@ -163,24 +182,6 @@ void EmailWorker::ComposeAndSend()
         PostStatus(text);
         Warn(text, WarnedSettings(settings));
     }
-}
-
-std::string EmailWorker::SettingsProblem(const SettingsReader& settings) const
-{
-    std::string problems;
-    const auto add = [&problems](const std::string& problem) {
-        problems.append(problems.empty() ? "E-mail cannot be sent: " : ", ").append(problem);
-    };
-    const std::string server = settings.Text(SettingId::EmailServer);
-    if (server.empty())
-        add("no e-mail server");
-    else if (!ParseServerAddress(server, SmtpClient::kDefaultPort))
-        add("the e-mail server \"" + server + "\" is not a host or host:port");
-    if (!NextAddress(settings.Text(SettingId::EmailFrom), nullptr))
-        add("no sender address");
-    if (!NextAddress(settings.Text(SettingId::EmailTo), nullptr))
-        add("no recipient address");
-    return problems;
 }
 
 void EmailWorker::Warn(const std::string& problem, const std::string& about)

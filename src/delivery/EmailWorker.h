@@ -14,7 +14,6 @@ namespace stillwave {
 
 class ConfigTree;
 class EventLog;
-class SettingsReader;
 
 // E-mails the composed picture: every "EmailDelay" seconds while "EmailSend" is on, and at once
 // on SendNow (the "Test" button, motion). Each e-mail is composed from the e-mail settings, read
@@ -23,9 +22,9 @@ class SettingsReader;
 // request do nothing; every wait of the client for the server has a deadline, so a silent
 // server delays only the delivery it holds.
 //
-// The period counts from the pass that found it set (or changed) and again from each timed
-// e-mail, as a start tick and a span compared with TickSpanPassed, so it holds across the tick
-// counter's wrap. Settings that leave nothing to send to (no server, no sender, no recipient)
+// The period counts from the pass that found it set, changed or newly usable, and again from
+// each timed e-mail, as a start tick and a span compared with TickSpanPassed, so it holds across
+// the tick counter's wrap. Settings that leave nothing to send to (no server, no sender, no recipient)
 // are posted as one warning under "SMTP (E-mail)" for each change of them, not one per period.
 class EmailWorker : public WorkerThread, private SmtpProgressWindow {
 public:
@@ -63,8 +62,6 @@ private:
 
     Wake WaitForRequest();
     void ComposeAndSend();
-    // Why nothing can be sent with these settings, or empty.
-    std::string SettingsProblem(const SettingsReader& settings) const;
     // Posts `problem` unless it was the last one posted with the same settings.
     void Warn(const std::string& problem, const std::string& about);
     void SmtpProgressMessage(std::uint32_t message, SmtpProgress code,
