@@ -4,10 +4,13 @@ namespace stillwave {
 
 namespace {
 
+// RFC 5322's atext and the dot. A narrower set would cut an address short at a character it
+// does not know ("ops+cam@example.net" would go to "cam@example.net"): mail to someone else.
 bool IsAddressCharacter(char c)
 {
+    constexpr std::string_view kSymbols = "!#$%&'*+-/=?^_`{|}~.";
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+           kSymbols.find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -24,7 +27,8 @@ bool NextAddress(std::string_view text, MailAddress* address)
     std::size_t end = at + 1;
     while (end < window.size() && IsAddressCharacter(window[end]))
         ++end;
-    if (begin == at || end == at + 1)
+    if (begin == at || end == at + 1 || at - begin > kMaxLocalPartLength ||
+        end - at - 1 > kMaxDomainLength)
         return false;
     if (address != nullptr) {
         address->local.assign(window.substr(begin, at - begin));

@@ -7,8 +7,9 @@
 namespace stillwave {
 
 // E-mail addresses picked out of free text ("Cam <cam@example.org>; ops@example.org"). Address
-// characters are letters, digits, "-", "." and "_"; every other character only separates
-// addresses, so display names, quotes and brackets are dropped.
+// characters are RFC 5322's: letters, digits, ! # $ % & ' * + - / = ? ^ _ ` { | } ~ and the dot;
+// every other character (spaces, commas, semicolons, quotes, brackets) only separates
+// addresses, so display names are dropped.
 struct MailAddress {
     std::string local;
     std::string domain;
@@ -18,8 +19,13 @@ struct MailAddress {
 // Looks at most this many characters from the start of the text for an address.
 inline constexpr std::size_t kAddressScanLimit = 1024;
 
+// The longest local part and domain a server must accept (RFC 5321, 4.5.3.1). Longer runs are
+// no address: no server takes them, and they would not fit a header line.
+inline constexpr std::size_t kMaxLocalPartLength = 64;
+inline constexpr std::size_t kMaxDomainLength = 255;
+
 // The address around the first "@" within the scan limit. Fails when there is no "@" or the run
-// of address characters on either side of it is empty.
+// of address characters on either side of it is empty or too long.
 bool NextAddress(std::string_view text, MailAddress* address);
 
 // Every address of the text, in order, as "<local@domain>", joined by `separator`. Stops at the

@@ -10,6 +10,7 @@
 #include "net/MimeBoundary.h"
 #include "net/MimeContentType.h"
 #include "net/MimeDate.h"
+#include "net/MimeText.h"
 
 namespace stillwave {
 
@@ -30,12 +31,23 @@ std::string OneLine(std::string_view value)
     return line;
 }
 
-// A file name that fits between the quotes of name="..." and filename="...".
+// A file name that fits between the quotes of name="..." and filename="...", in UTF-8 and cut
+// (between characters) to the longest name kept.
 std::string QuotableFileName(std::string_view fileName)
 {
-    std::string name = OneLine(fileName.substr(0, MimePart::kMaxTextLength));
+    std::string name = OneLine(TextAsUtf8(fileName));
+    std::size_t length = std::min(name.size(), MimePart::kMaxTextLength);
+    while (length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    name.resize(length);
     std::replace_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\'; }, '_');
     return name;
+}
+
+// An unstructured header from a user's text.
+std::string UserHeaderValue(std::string_view name, std::string_view text)
+{
+    return HeaderValueText(name, OneLine(TextAsUtf8(text)));
 }
 
 // Writes into a bounded buffer, or only counts when there is none.
@@ -86,6 +98,18 @@ void WritePart(Output& out, const MimePart& part, std::string_view boundary, boo
     out.Append(last ? "--\r\n" : "\r\n");
 }
 
+// A multipart message has one body part at least (RFC 2046, 5.1.1); a message of the top part
+// alone (the unsent message without a picture) gets an empty one, which readers show as an empty
+// text, instead of a closing boundary no opening one precedes.
+void WriteParts(Output& out, const std::vector<MimePart>& parts, std::string_view boundary)
+{
+    static const MimePart kEmptyPart;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        WritePart(out, parts[i], boundary, i + 1 == parts.size() && i > 0);
+    if (parts.size() == 1)
+        WritePart(out, kEmptyPart, boundary, true);
+}
+
 }  // namespace
 
 MimePart* MimeMessage::StartMessage(std::string_view to, std::string_view from,
@@ -108,11 +132,11 @@ MimePart* MimeMessage::StartMessage(std::string_view to, std::string_view from,
     if (!toList.empty())
         headers.SetText("To", toList);
     if (!subject.empty())
-        headers.SetText("Subject", OneLine(subject));
+        headers.SetText("Subject", UserHeaderValue("Subject", subject));
     headers.SetText("Date", DateHeaderText(local));
     headers.SetText("MIME-Version", "1.0");
     headers.SetText("Content-Type", "multipart/mixed;\r\n\tboundary=\"" + boundary_ + "\"");
-    headers.SetText("X-Time-Zone", OneLine(StandardZoneName(now)));
+    headers.SetText("X-Time-Zone", UserHeaderValue("X-Time-Zone", StandardZoneName(now)));
     headers.SetText("X-Priority", std::to_string(kPriority));
     headers.SetText("X-MIME-Encoder", kEncoderName);
     return &top;
@@ -123,14 +147,20 @@ bool MimeMessage::AddText(std::string_view text)
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     if (parts_.empty() || text.empty())
         return false;
+    const std::string lines = WithCrlfLineEnds(TextAsUtf8(text));
+    const bool ascii = IsAscii(lines);
     MimePart part;
     part.contentType = "text/plain";
-    part.headers.SetText("Content-Type", "text/plain;\r\n\tcharset=\"iso-8859-1\"");
-    part.headers.SetText("Content-Transfer-Encoding", "7bit");
-    part.body.reserve(text.size());
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x80)
-            part.body.push_back(c);
+    part.headers.SetText("Content-Type", ascii ? "text/plain;\r\n\tcharset=\"iso-8859-1\""
+                                               : "text/plain;\r\n\tcharset=\"utf-8\"");
+    // ASCII that fits the line limit goes as it is; anything else quoted-printable, which keeps
+    // the bytes and the lines short.
+    if (ascii && LinesFit(lines)) {
+        part.headers.SetText("Content-Transfer-Encoding", "7bit");
+        part.body = lines;
+    } else {
+        part.headers.SetText("Content-Transfer-Encoding", "quoted-printable");
+        part.body = QuotedPrintable(lines);
     }
     parts_.push_back(std::move(part));
     return true;
@@ -146,11 +176,11 @@ bool MimeMessage::AddAttachment(std::string_view fileName, const void* data, std
     part.contentType = ContentTypeForFile(part.fileName);
     part.flags = (flags & MimePart::kAttachment) | MimePart::kBase64;
     part.headers.SetText("Content-Type",
-                         part.contentType + ";\r\n\tname=\"" + part.fileName + "\"");
+                         part.contentType + ";\r\n\t" + ParameterText("name", part.fileName));
     part.headers.SetText("Content-Transfer-Encoding", "base64");
     if ((flags & MimePart::kAttachment) != 0)
         part.headers.SetText("Content-Disposition",
-                             "attachment;\r\n\tfilename=\"" + part.fileName + "\"");
+                             "attachment;\r\n\t" + ParameterText("filename", part.fileName));
     part.body.assign(static_cast<const char*>(data), length);
     parts_.push_back(std::move(part));
     return true;
@@ -164,7 +194,7 @@ bool MimeMessage::SetHeader(std::string_view name, std::string_view text)
         return c == ':' || static_cast<unsigned char>(c) <= 0x20 ||
                static_cast<unsigned char>(c) >= 0x7F;
     });
-    return safeName && parts_.front().headers.SetText(name, OneLine(text));
+    return safeName && parts_.front().headers.SetText(name, UserHeaderValue(name, text));
 }
 
 void MimeMessage::Clear()
@@ -176,16 +206,14 @@ void MimeMessage::Clear()
 std::size_t MimeMessage::Write(char* buffer, std::size_t capacity) const
 {
     Output measure(nullptr, 0);
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        WritePart(measure, parts_[i], boundary_, i + 1 == parts_.size());
+    WriteParts(measure, parts_, boundary_);
     const std::size_t needed = measure.Written() + 1;
     if (buffer == nullptr)
         return needed;
     if (capacity < needed)
         return 0;
     Output fill(buffer, capacity);
-    for (std::size_t i = 0; i < parts_.size(); ++i)
-        WritePart(fill, parts_[i], boundary_, i + 1 == parts_.size());
+    WriteParts(fill, parts_, boundary_);
     buffer[fill.Written()] = '\0';
     return fill.Written() + 1;
 }

@@ -21,6 +21,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolBar>
+
+#include <algorithm>
 
 namespace stillwave {
 namespace {
@@ -47,11 +50,18 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("&View"), QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
         QStringLiteral("&Video"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
+        QStringLiteral("  E-mail Image"),
         QStringLiteral("&Options"), QStringLiteral("  &Chroma Keying"),
         QStringLiteral("  &Motion Settings"),
         QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);
+    auto* tools = window.findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(tools, nullptr);
+    const QList<QAction*> buttons = tools->actions();
+    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](QAction* action) {
+        return action->text() == QStringLiteral("E-mail Image");
+    }));
 }
 
 TEST(AboutDialog, ShowsNameAndVersion)

@@ -2,6 +2,7 @@
 // the way a desktop session does, with SIGTERM.
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
+#include "net/LocalServer.h"
 #include "support/ChildProcesses.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -209,6 +210,31 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
     EXPECT_EQ(std::filesystem::last_write_time(Home("Default.orp")), profileTime);
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(Terminate(*first));
+}
+
+// With a profile holding the e-mail settings the running program e-mails every period, to the
+// server "EmailServer" names with its port, and still ends cleanly.
+TEST_F(StartupTest, RunningProgramEmailsEveryPeriod)
+{
+    test::LocalServer server(test::NetScript("smtp_server.py"), {"--dir", root_.Path()},
+                             root_.File("server.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    WriteProfile("Default.orp", [&server](ConfigTree& tree) {
+        tree.SetNumber("Settings", "RunTimes", 1);
+        tree.SetNumber("Settings", "EmailSend", 1);
+        tree.SetNumber("Settings", "EmailDelay", 1);
+        tree.SetString("Settings", "EmailServer", "127.0.0.1:" + std::to_string(server.Port()));
+        tree.SetString("Settings", "EmailFrom", "cam@example.org");
+        tree.SetString("Settings", "EmailTo", "ops@example.net");
+    });
+    auto process = Launch();
+    for (const char* expected : {"MESSAGE 1 cam@example.org ops@example.net",
+                                 "MESSAGE 2 cam@example.org ops@example.net"}) {
+        std::string event;
+        ASSERT_TRUE(server.ReadLine(&event, kTimeoutMs)) << expected;
+        EXPECT_EQ(event, expected);
+    }
+    EXPECT_TRUE(Terminate(*process));
 }
 
 }  // namespace

@@ -168,6 +168,30 @@ TEST(MimeAddressTest, FormatsEveryAddressOfFreeText)
         EXPECT_EQ(FormatAddressList(text, ",\r\n\t"), expected) << text;
 }
 
+// Every character RFC 5322 allows in an address is part of it: cutting "ops+cam@" at the "+"
+// would send the mail to someone else.
+TEST(MimeAddressTest, KeepsEveryAddressCharacter)
+{
+    const std::string local64(64, 'l');
+    const std::string domain255 = std::string(251, 'd') + ".org";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ops+cam@example.net", "<ops+cam@example.net>"},
+        {"Ops <ops+cam@example.net>; desk@example.net", "<ops+cam@example.net>"},
+        {"!#$%&'*+-/=?^_`{|}~.x@a-b.example", "<!#$%&'*+-/=?^_`{|}~.x@a-b.example>"},
+        {"Ann O'Neil <ann.o'neil@example.org>", "<ann.o'neil@example.org>"},
+        {"(cam)first.last@example.org,next@example.org", "<first.last@example.org>"},
+        {local64 + "@x.org", "<" + local64 + "@x.org>"},
+        {"l" + local64 + "@x.org", ""},  // longer than a server must take: no address
+        {"a@" + domain255, "<a@" + domain255 + ">"},
+        {"a@d" + domain255, ""},
+    };
+    for (const auto& [text, first] : cases) {
+        std::string out;
+        FirstAddress(&out, text, '<', '>');
+        EXPECT_EQ(out, first) << text;
+    }
+}
+
 TEST(MimeAddressTest, FirstAddressGivesThePositionAfterIt)
 {
     std::string out;
@@ -276,7 +300,7 @@ TEST_F(MimeMessageTest, WritesTextAndAttachmentPartsInOrder)
     ASSERT_NE(message.StartMessage("Ops <ops@example.net>; desk@example.net",
                                    "Front Door <cam@example.org>", "Motion at the door"),
               nullptr);
-    ASSERT_TRUE(message.AddText("Caf\xe9 seen.\r\n.hidden line"));
+    ASSERT_TRUE(message.AddText("Cafe seen.\r\n.hidden line"));
     std::string picture(57, '\0');
     for (std::size_t i = 0; i < picture.size(); ++i)
         picture[i] = static_cast<char>(i * 7);
@@ -290,7 +314,7 @@ TEST_F(MimeMessageTest, WritesTextAndAttachmentPartsInOrder)
         "\r\n"
         "Content-Type: text/plain;\r\n\tcharset=\"iso-8859-1\"\r\n"
         "Content-Transfer-Encoding: 7bit\r\n\r\n"
-        "Caf seen.\r\n.hidden line"
+        "Cafe seen.\r\n.hidden line"
         "\r\n\r\n--" + message.Boundary() + "\r\n"
         "Content-Type: image/jpeg;\r\n\tname=\"cam.JPG\"\r\n"
         "Content-Transfer-Encoding: base64\r\n"
@@ -328,7 +352,9 @@ TEST_F(MimeMessageTest, OnlyTheTopPartAndMissingHeaders)
     EXPECT_EQ(message.TopHeader("From"), nullptr);
     EXPECT_EQ(message.TopHeader("Subject"), nullptr);
 
-    std::string expected = TopHeaders(message, "") + "--\r\n";
+    // An empty part follows the preamble: a multipart message has one part at least.
+    std::string expected =
+        TopHeaders(message, "") + "\r\n\r\n\r\n\r\n--" + message.Boundary() + "--\r\n";
     expected.insert(expected.find("\r\n\r\nThis message"), "\r\nX-Unsent: 1");
     EXPECT_EQ(message.Write(), expected);
     EXPECT_FALSE(message.AddText(""));

@@ -107,7 +107,8 @@ TEST(SmtpDataTest, DotStuffing)
         {"a\r\nb", "a\r\nb\r\n.\r\n"},
         {".first", "..first\r\n.\r\n"},
         {"x\r\n.y\r\n..z\r\n.", "x\r\n..y\r\n...z\r\n..\r\n.\r\n"},
-        {"x\n.y", "x\n.y\r\n.\r\n"},                   // only CR LF starts a line
+        {"x\n.y", "x\r\n..y\r\n.\r\n"},                // a bare LF ends a line too
+        {"x\r.y\n\n.", "x\r\n..y\r\n\r\n..\r\n.\r\n"},   // and so does a lone CR
         {"x\r\xe9\n.y\xff", "x\r\n..y\r\n.\r\n"},      // 8-bit bytes are dropped first
         {std::string("a\0.b", 4), "a\r\n.\r\n"},        // the text ends at a zero byte
         {"", "\r\n.\r\n"},

@@ -10,6 +10,8 @@ Options:
   --dir DIR             where received messages go (required)
   --user NAME:PASSWORD  the one account that may log in (logging in is optional)
   --refuse ADDRESS      a recipient answered with 550 (may be repeated)
+  --quiet-once          the first MAIL FROM gets no answer at all (the greeting, EHLO or HELO
+                        and a login are answered); prints "QUIET <sender>" when it comes
   --max-seconds SECONDS hard bound of the server's lifetime; it also ends with its test
                         (server_lifetime.py)
 """
@@ -41,6 +43,18 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 
 class RecordingHandler:
+    def __init__(self):
+        self.quiet_pending = options.quiet_once
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.quiet_pending:
+            self.quiet_pending = False
+            emit("QUIET %s" % address)
+            await asyncio.sleep(3600)  # cancelled when the client hangs up
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address in options.refuse:
             return "550 5.1.1 <%s>: Recipient address rejected" % address
@@ -76,6 +90,7 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--quiet-once", action="store_true")
     server_lifetime.add_argument(parser)
     options = parser.parse_args()
     server_lifetime.bound_lifetime(options.max_seconds)

@@ -15,6 +15,8 @@
 #include "config/Placement.h"
 #include "config/Settings.h"
 #include "config/ui/WindowPlacement.h"
+#include "delivery/EmailImage.h"
+#include "delivery/EmailWorker.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
@@ -44,6 +46,7 @@ Application::~Application()
 {
     saver_.reset();
     publishing_.reset();
+    email_.reset();
     captureCommands_.reset();
     capture_.reset();
     window_.reset();
@@ -69,7 +72,9 @@ bool Application::Startup()
     StartCapture();
     StartSaving();
     StartPublishing();
-    // The e-mail worker starts here once it exists.
+    StartEmail();
+    captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
+                                       [email = email_.get()] { email->SendNow(); });
     started_ = true;
     RunStartUpTips();
     return true;
@@ -169,9 +174,49 @@ void Application::StartPublishing()
 {
     publishing_ = std::make_unique<PublishingCommands>(*window_, tree_, *log_, *capture_,
                                                        *captureCommands_->Pipeline());
-    PublishingCommands* publishing = publishing_.get();
-    captureCommands_->SetMotionActions([publishing] { publishing->PublishNow(); }, {});
     publishing_->Start();
+}
+
+void Application::StartEmail()
+{
+    EmailWorker::Hooks hooks;
+    MainWindow* window = window_.get();
+    hooks.status = [window, open = emailStatusOpen_](const std::string& text) {
+        // Queued on the window, so a status still queued when the window goes is dropped.
+        if (*open)
+            QMetaObject::invokeMethod(
+                window, [window, text = QString::fromStdString(text)] { window->SetStatusText(text); },
+                Qt::QueuedConnection);
+    };
+    FramePipeline* pipeline = captureCommands_->Pipeline();
+    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
+    email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
+    connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
+    email_->StartDefault();
+}
+
+void Application::StopEmail()
+{
+    if (!email_)
+        return;
+    email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
+    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
+    // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
+    // the worker is left alive for it; the program is ending anyway.
+    if (email_->Abandoned())
+        static_cast<void>(email_.release());
+}
+
+// "E-mail Image": a fresh frame first where a device is connected, then the composed picture.
+void Application::EmailImageNow()
+{
+    FramePipeline* pipeline = captureCommands_->Pipeline();
+    const EmailPictureSource picture = [this, pipeline] {
+        if (capture_->IsConnected())
+            capture_->GrabFrame();
+        return pipeline ? pipeline->ComposedCopy() : QImage();
+    };
+    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
 }
 
 void Application::SaveAtShutdown()
@@ -219,10 +264,11 @@ void Application::Shutdown()
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
     SaveAtShutdown();
-    if (publishing_) {
+    if (captureCommands_)
         captureCommands_->SetMotionActions({}, {});
+    if (publishing_)
         publishing_->Stop();
-    }
+    StopEmail();
     if (capture_)
         capture_->StopGrabbing();
     publishing_.reset();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace stillwave {
 
 class CaptureCommands;
 class CaptureController;
+class EmailWorker;
 class EventLog;
 class MainWindow;
 class PublishingCommands;
@@ -64,6 +66,9 @@ private:
     void SaveWindowPlacement();
     void StartSaving();
     void StartPublishing();
+    void StartEmail();
+    void StopEmail();
+    void EmailImageNow();
     void SaveAtShutdown();
     void OnTerminationSignal(int signalNumber);
     static void CloseModalDialogs();
@@ -78,6 +83,9 @@ private:
     std::unique_ptr<CaptureController> capture_;
     std::unique_ptr<CaptureCommands> captureCommands_;
     std::unique_ptr<PublishingCommands> publishing_;
+    std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
+    // Whether the e-mail status may still reach the window; shared with the worker's hook.
+    std::shared_ptr<std::atomic<bool>> emailStatusOpen_ = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     QPointer<SplashWindow> splash_;

@@ -52,6 +52,7 @@ void MainWindow::CreateActions()
     trayPublishing_ = make("&Enable Publishing", &MainWindow::PublishingToggleRequested);
     trayPublishing_->setCheckable(true);
     uploadOne_ = make("Upload One Frame", &MainWindow::UploadOneFrameRequested);
+    emailImage_ = make("E-mail Image", &MainWindow::EmailImageRequested);
 }
 
 void MainWindow::CreateMenus()
@@ -70,6 +71,8 @@ void MainWindow::CreateMenus()
 
     QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
     video->addActions({source_, format_, display_, compression_});
+    video->addSeparator();
+    video->addAction(emailImage_);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->addActions({chromaKey_, motionSettings_});
@@ -88,7 +91,7 @@ void MainWindow::CreateToolBar()
     tools->setObjectName(QStringLiteral("toolbar"));
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tools->addActions({connect_, preview_, refresh_});
+    tools->addActions({connect_, preview_, refresh_, emailImage_});
     tools->addSeparator();
     tools->addActions({publishing_, uploadOne_});
     tools->addSeparator();
@@ -129,6 +132,9 @@ void MainWindow::CreateTrayIcon()
     auto* menu = new QMenu(this);
     connect(menu->addAction(QStringLiteral("&About")), &QAction::triggered, this,
             &MainWindow::AboutRequested);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("E-&mail Image")), &QAction::triggered, this,
+            &MainWindow::EmailImageRequested);
     menu->addSeparator();
     menu->addAction(trayPublishing_);
     menu->addSeparator();

@@ -58,6 +58,7 @@ Q_SIGNALS:
     void MotionToggleRequested();  // switch motion detection on or off
     void PublishingToggleRequested();
     void UploadOneFrameRequested();
+    void EmailImageRequested();    // hand the picture to the mail program
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
@@ -86,6 +87,7 @@ private:
     QAction* trayPublishing_ = nullptr;  // tray menu
     QAction* uploadOne_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    QAction* emailImage_ = nullptr;
     bool exiting_ = false;
 };
 

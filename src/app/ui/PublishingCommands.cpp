@@ -5,6 +5,7 @@
 #include "compose/FramePipeline.h"
 #include "compose/WaveSound.h"
 #include "config/Settings.h"
+#include "delivery/ui/ConnectingWindow.h"
 #include "publish/UploadWorker.h"
 
 #include <QMessageBox>
@@ -42,6 +43,7 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
         QMetaObject::invokeMethod(
             this, [this, path] { sound_->Play(path); }, Qt::QueuedConnection);
     };
+    hooks.dialupWindow = std::make_shared<ConnectingWindow>(&window_);
     worker_ = std::make_unique<UploadWorker>(tree_, log, std::move(hooks));
     publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
     window_.ShowPublishing(publishing_);

@@ -1,0 +1,131 @@
+#include "delivery/EmailImage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "MailParts.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
+#include "platform/UserStore.h"
+#include "support/ChildProcesses.h"
+#include "support/TempDir.h"
+
+namespace stillwave {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const Texts kUnsentHeaders = {"From",        "Date",       "MIME-Version",   "Content-Type",
+                              "X-Time-Zone", "X-Priority", "X-MIME-Encoder", "X-Unsent"};
+
+// "E-mail Image" with an opener that only records what it was asked to open.
+class EmailImageTest : public ::testing::Test {
+protected:
+    EmailImageTest() : path_(dir_.File(kUnsentEmailFileName))
+    {
+        settings_.SetText(SettingId::EmailFrom, "Front Door <cam@example.org>");
+        settings_.SetText(SettingId::EmailTo, "ops@example.net");
+        settings_.SetText(SettingId::EmailSubject, "Motion");
+        settings_.SetText(SettingId::EmailBody, "Motion seen.");
+    }
+
+    bool Run(const std::string& folder)
+    {
+        const EmailPictureSource picture = [this] {
+            ++pictures_;
+            QImage image(96, 72, QImage::Format_RGB32);
+            image.fill(QColor(20, 160, 90));
+            return image;
+        };
+        return EmailImage(tree_, picture, log_, folder, [this](const std::string& path) {
+            opened_.push_back(path);
+            return openSucceeds_;
+        });
+    }
+    Texts LoggedErrors()
+    {
+        Texts texts;
+        for (const LogRecord& record : log_.Records()) {
+            if ((record.severity & kSeverityMask) == kSeverityError)
+                texts.push_back(record.title + ": " + record.message);
+        }
+        return texts;
+    }
+
+    test::TempDir dir_;
+    const std::string path_;
+    ConfigTree tree_;
+    Settings settings_{tree_};
+    UserStore store_;
+    EventLog log_{store_};
+    Texts opened_;
+    bool openSucceeds_ = true;
+    int pictures_ = 0;
+};
+
+// Without a file name: the headers of an unsent message and the preamble, no text and no
+// picture; an older "_Email.eml" is replaced.
+TEST_F(EmailImageTest, EmptyFileNameWritesTheHeadersAlone)
+{
+    settings_.SetText(SettingId::EmailFilename, "");
+    test::WriteFile(path_, "an older message");
+    ASSERT_TRUE(Run(dir_.Path()));
+    EXPECT_EQ(opened_, Texts{path_});
+    EXPECT_EQ(pictures_, 0);
+    EXPECT_EQ(LoggedErrors(), Texts{});
+
+    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
+    const test::MailParts mail = test::ReadMailParts(path_);
+    ASSERT_EQ(mail.error, "");
+    EXPECT_EQ(mail.defects, Texts{});
+    EXPECT_EQ(mail.HeaderNames(), kUnsentHeaders);
+    EXPECT_EQ(mail.Header("X-Unsent"), "1");
+    EXPECT_THAT(mail.preamble, ::testing::StartsWith("This message is in MIME format."));
+    ASSERT_EQ(mail.parts.size(), 1u);  // the empty part a multipart message needs
+    EXPECT_EQ(mail.parts[0].type, "text/plain");
+    EXPECT_EQ(mail.parts[0].text, "\r\n");
+}
+
+TEST_F(EmailImageTest, FileNameAttachesTheComposedPicture)
+{
+    settings_.SetText(SettingId::EmailFilename, "webcam.jpg");
+    ASSERT_TRUE(Run(dir_.Path()));
+    EXPECT_EQ(opened_, Texts{path_});
+    EXPECT_EQ(pictures_, 1);
+
+    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
+    const test::MailParts mail = test::ReadMailParts(path_);
+    ASSERT_EQ(mail.error, "");
+    EXPECT_EQ(mail.defects, Texts{});
+    EXPECT_EQ(mail.HeaderNames(), kUnsentHeaders);
+    ASSERT_EQ(mail.parts.size(), 1u);
+    EXPECT_EQ(mail.parts[0].type, "image/jpeg");
+    EXPECT_EQ(mail.parts[0].fileName, "webcam.jpg");
+    EXPECT_EQ(test::JpegSize(mail.parts[0].data), std::make_pair(96, 72));
+}
+
+TEST_F(EmailImageTest, FailuresAreLogged)
+{
+    ASSERT_FALSE(Run(dir_.File("missing")));  // the folder does not exist
+    EXPECT_EQ(opened_, Texts{});
+    ASSERT_EQ(LoggedErrors().size(), 1u);
+    EXPECT_THAT(LoggedErrors()[0],
+                ::testing::StartsWith("E-mail Image: Unable to write the e-mail message: "));
+
+    log_.Clear();
+    openSucceeds_ = false;
+    ASSERT_FALSE(Run(dir_.Path()));
+    EXPECT_EQ(LoggedErrors(),
+              Texts{"E-mail Image: Unable to open the e-mail message with the mail program"});
+}
+
+}  // namespace
+}  // namespace stillwave
