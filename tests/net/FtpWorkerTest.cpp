@@ -277,6 +277,8 @@ TEST_F(FtpWorkerTest, WrongPasswordIsLoggedByCodeAndNoPasswordIsEverLogged)
     ASSERT_TRUE(WaitUntil([&] { return Logged(kSeverityError, "Error Code: 86"); })) << LogText();
     EXPECT_TRUE(Logged(kSeverityError, "Error Code: 86\r\nUnknown Winsock error"));
     EXPECT_FALSE(worker_.IsConnecting());
+    // The refusal, not the time-out that the wait for a login still runs into afterwards.
+    EXPECT_EQ(worker_.LastConnectFailure().code, 86);
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
@@ -403,6 +405,8 @@ TEST_F(FtpWorkerTest, ConnectFailuresEndTheAttemptWithTheirReason)
         EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnecting(); }));
         EXPECT_FALSE(worker_.IsConnected());
         EXPECT_TRUE(WaitUntil([&] { return Logged(c.severity, c.logged); })) << LogText();
+        EXPECT_NE(worker_.LastConnectFailure().text.find(c.logged), std::string::npos)
+            << worker_.LastConnectFailure().text;
     }
 }
 
