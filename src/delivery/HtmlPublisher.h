@@ -40,6 +40,8 @@ public:
     enum class Result { Done, NoSampleFolder, NoScheme };
     static constexpr char kMainPage[] = "webcam.htm";
     static constexpr char kDefaultImageFile[] = "webcam.jpg";
+    // The scheme offered while none has been chosen, when it is there.
+    static constexpr char kDefaultScheme[] = "Modern";
     // Files larger than this are neither expanded nor copied.
     static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
