@@ -48,7 +48,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("&Video"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
         QStringLiteral("&Options"), QStringLiteral("  &Chroma Keying"),
-        QStringLiteral("  &Motion Settings"),
+        QStringLiteral("  &HTML Publisher"), QStringLiteral("  &Motion Settings"),
         QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);

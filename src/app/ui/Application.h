@@ -49,6 +49,7 @@ public:
 
     void ShowTips();
     void ShowAbout();
+    void ShowHtmlPublisher();
 
 private:
     bool ClaimSingleInstance();

@@ -64,7 +64,10 @@ void MainWindow::CreateMenus()
     video->addActions({source_, format_, display_, compression_});
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    options->addActions({chromaKey_, motionSettings_});
+    options->addAction(chromaKey_);
+    connect(options->addAction(QStringLiteral("&HTML Publisher")), &QAction::triggered, this,
+            &MainWindow::HtmlPublisherRequested);
+    options->addAction(motionSettings_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Tip of the Day")), &QAction::triggered, this,

@@ -48,6 +48,7 @@ Q_SIGNALS:
     void ChromaKeyDialogRequested();
     void MotionDialogRequested();
     void MotionToggleRequested();  // switch motion detection on or off
+    void HtmlPublisherRequested();
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
