@@ -200,9 +200,14 @@ void FtpUploadDialog::OnProgress(std::uint32_t kind, std::uint32_t detail)
 void FtpUploadDialog::Advance()
 {
     if (phase_ == Phase::Connecting) {
-        if (!worker_.IsConnecting() && !worker_.IsConnected())
-            StopWithReason(ConnectFailureText());
-        return;
+        if (!worker_.IsConnected()) {
+            if (!worker_.IsConnecting())
+                StopWithReason(ConnectFailureText());
+            return;
+        }
+        // Logged in, though its report has not been handled yet.
+        phase_ = Phase::Uploading;
+        status_->setText(QStringLiteral("Uploading..."));
     }
     if (phase_ != Phase::Uploading || worker_.JobPending())
         return;  // the worker lets go of a job just after it reports its end
