@@ -1,5 +1,6 @@
 #include "delivery/DomainHost.h"
 
+#include "net/RemotePath.h"
 #include "platform/AsciiCase.h"
 
 #include <array>
@@ -30,6 +31,15 @@ std::string DomainHost(std::string_view domain)
         }
     }
     return std::string(host.substr(0, host.find_first_of("/\\")));
+}
+
+std::string SiteAddress(std::string_view domain, std::string_view webFolder,
+                        std::string_view page)
+{
+    if (domain.empty())
+        return std::string();
+    const std::string site = "http://www." + DomainHost(domain);
+    return JoinRemotePath(JoinRemotePath(site, webFolder), page);
 }
 
 }  // namespace stillwave

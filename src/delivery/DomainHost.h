@@ -12,4 +12,10 @@ namespace stillwave {
 // "http://www.example.org/cam" both give "example.org".
 std::string DomainHost(std::string_view domain);
 
+// A page's address on the site: "http://www." + DomainHost(domain), joined by "/" with the web
+// folder and then with the page name (JoinRemotePath: no doubled or trailing separators, an
+// empty folder left out). Empty when the domain is.
+std::string SiteAddress(std::string_view domain, std::string_view webFolder,
+                        std::string_view page);
+
 }  // namespace stillwave

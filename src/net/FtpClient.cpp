@@ -387,8 +387,18 @@ int FtpClient::OnClose(std::int32_t error)
 
 // Login failed: the server's reply goes to the event log, the connection closes, then the owner
 // hears of it as a Close event with code 0, as the reason is logged.
+std::string FtpClient::TakeLoginRefusal()
+{
+    std::lock_guard lock(refusalMutex_);
+    return std::exchange(loginRefusal_, std::string());
+}
+
 void FtpClient::FailLogin(std::string_view reply)
 {
+    {
+        std::lock_guard lock(refusalMutex_);
+        loginRefusal_ = std::string(WithoutLineEnd(reply));
+    }
     Post(WithoutLineEnd(reply), kSeverityError);
     HangUp(0);
 }

@@ -101,6 +101,9 @@ public:
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
 
     bool LoggedIn() const { return step_ >= FtpStep::Ready; }
+    // The server's reply that refused the last login (its greeting, the user name or the
+    // password), once: reading it clears it. Empty when no login was refused since.
+    std::string TakeLoginRefusal();
 
 protected:
     void OnReply(const ServerReply& reply) override;
@@ -192,6 +195,8 @@ private:
     std::mutex sendMutex_;
     std::atomic<std::int32_t> transferError_{0};
     std::atomic<std::uint32_t> controlPeer_{0};
+    std::mutex refusalMutex_;
+    std::string loginRefusal_;
 
     AsyncSocket dataSocket_;
     AsyncSocket listenSocket_;

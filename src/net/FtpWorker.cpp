@@ -42,6 +42,7 @@ bool FtpWorker::Connect(std::string_view server, std::uint16_t defaultPort)
         host_ = address->host;
         port_ = address->port;
         connectRequest_ = true;
+        connectFailure_ = ConnectFailure();
     }
     connecting_ = true;
     changed_.notify_all();
@@ -112,6 +113,21 @@ JobResult FtpWorker::LastJobResult() const
     return lastResult_;
 }
 
+FtpWorker::ConnectFailure FtpWorker::LastConnectFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return connectFailure_;
+}
+
+// Keeps the first reason of a connect: the time-out that follows a refused login is not why it
+// failed.
+void FtpWorker::NoteConnectFailure(std::int32_t code, std::string text)
+{
+    std::lock_guard lock(mutex_);
+    if (connectFailure_.text.empty())
+        connectFailure_ = {code, std::move(text)};
+}
+
 // Serves requests back to back, so a job queued right after the previous one ended starts at once
 // rather than after the thread's idle pause; it returns only when asked to stop.
 bool FtpWorker::DoWork(std::uint32_t)
@@ -154,11 +170,13 @@ void FtpWorker::RunConnect()
         const std::int32_t code = AsyncSocket::LastError();
         client_.Reset();
         connected_ = false;
+        NoteConnectFailure(code, ErrorCodeMessage(code));
         PostCode(code);
     } else {
         const Wake wake = WaitFor({false, false, true}, connectTimeoutMs_);
         if (wake == Wake::Timeout) {
             client_.Reset();
+            NoteConnectFailure(0, "Timeout waiting for connection");
             if (log_)
                 log_->Post(kLogTitle, "Timeout waiting for connection", std::string_view(),
                            kSeverityWarning);
@@ -267,8 +285,20 @@ int FtpWorker::OnSocketEvents(AsyncSocket*, void* user, std::uint32_t events,
     const std::int32_t connectError = errors ? errors[SlotOf(socket_event::Connect)] : 0;
     const std::int32_t closeError = errors ? errors[SlotOf(socket_event::Close)] : 0;
     if ((events & socket_event::Connect) && connectError != 0) {
+        if (self->connecting_)
+            self->NoteConnectFailure(connectError, ErrorCodeMessage(connectError));
         self->PostCode(connectError);
     } else if (events & socket_event::Close) {
+        // A refused login closes the connection too; the refusal is why the connect failed.
+        std::string refusal = self->client_.TakeLoginRefusal();
+        if (self->connecting_) {
+            if (!refusal.empty())
+                self->NoteConnectFailure(closeError, std::move(refusal));
+            else
+                self->NoteConnectFailure(closeError, closeError != 0
+                                                         ? ErrorCodeMessage(closeError)
+                                                         : std::string("The server closed the connection"));
+        }
         if (closeError != 0)
             self->PostCode(closeError);
         self->client_.Reset();

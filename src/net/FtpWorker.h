@@ -52,6 +52,16 @@ public:
     // while one is pending.
     JobResult LastJobResult() const;
 
+    // Why the last connect ended without a login, for a window to show: the code (a socket
+    // error, an FtpLoginFailure, or 0 for the time-out or a close without a code) and the text
+    // it gave the event log. Empty text while connecting, once logged in, and before any
+    // connect.
+    struct ConnectFailure {
+        std::int32_t code = 0;
+        std::string text;
+    };
+    ConnectFailure LastConnectFailure() const;
+
     FtpClient& Client() { return client_; }
     // For tests: how long a connect may take before it is given up.
     void SetConnectTimeoutMs(std::uint32_t timeoutMs) { connectTimeoutMs_ = timeoutMs; }
@@ -75,6 +85,7 @@ private:
     bool QueueJob(const std::string& localPath, const void* buffer, std::uint32_t size,
                   const std::string& remotePath);
     void PostCode(std::int32_t code);
+    void NoteConnectFailure(std::int32_t code, std::string text);
     static void OnProgress(FtpClient* client, void* user, std::uint32_t kind, std::uint32_t detail);
     static int OnSocketEvents(AsyncSocket* socket, void* user, std::uint32_t events,
                               const std::int32_t* errors);
@@ -97,6 +108,7 @@ private:
     const void* buffer_ = nullptr;
     std::uint32_t size_ = 0;
     JobResult lastResult_;
+    ConnectFailure connectFailure_;
 
     FtpClient client_;  // declared last: destroyed first, while its callbacks' targets still exist
 };

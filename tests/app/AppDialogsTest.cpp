@@ -52,7 +52,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
         QStringLiteral("  E-mail Image"),
         QStringLiteral("&Options"), QStringLiteral("  &Chroma Keying"),
-        QStringLiteral("  &Motion Settings"),
+        QStringLiteral("  &HTML Publisher"), QStringLiteral("  &Motion Settings"),
         QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);

@@ -375,6 +375,8 @@ TEST_F(FtpWorkerTest, WrongPasswordIsLoggedWithTheServersReplyAndNoPasswordIsEve
     EXPECT_TRUE(Logged(kSeverityError, "530 Authentication failed.")) << LogText();
     EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();
     EXPECT_FALSE(worker_.IsConnecting());
+    // The refusal, not the time-out that the wait for a login still runs into afterwards.
+    EXPECT_EQ(worker_.LastConnectFailure().text, "530 Authentication failed.");
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
@@ -536,6 +538,8 @@ TEST_F(FtpWorkerTest, ConnectFailuresEndTheAttemptWithTheirReason)
         EXPECT_TRUE(WaitUntil([&] { return !worker_.IsConnecting(); }));
         EXPECT_FALSE(worker_.IsConnected());
         EXPECT_TRUE(WaitUntil([&] { return Logged(c.severity, c.logged); })) << LogText();
+        EXPECT_NE(worker_.LastConnectFailure().text.find(c.logged), std::string::npos)
+            << worker_.LastConnectFailure().text;
     }
 }
 

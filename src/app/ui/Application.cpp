@@ -11,12 +11,14 @@
 #include "app/ui/PublishingCommands.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
+#include "delivery/ui/HtmlPublisherDialog.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
@@ -120,6 +122,8 @@ void Application::CreateMainWindow()
     connect(window_.get(), &MainWindow::EventLogRequested, this, [this] { log_->ShowWindow(); });
     connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
     connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
+    connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
+            &Application::ShowHtmlPublisher);
     connect(window_.get(), &MainWindow::Closing, this, [this] {
         if (capture_)
             capture_->StoreVideoFormat();
@@ -248,6 +252,27 @@ void Application::ShowTips()
 void Application::ShowAbout()
 {
     AboutDialog dialog(window_.get());
+    dialog.exec();
+}
+
+void Application::ShowHtmlPublisher()
+{
+    HtmlPublisherSetup setup;
+    setup.folders = {AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()),
+                     programFolder_};
+    setup.sources.captureConnected = [this] { return capture_ && capture_->IsConnected(); };
+    setup.sources.freshPicture = [this] {
+        capture_->GrabFrame();  // composed on this thread before it returns
+        FramePipeline* pipeline = captureCommands_->Pipeline();
+        return pipeline ? pipeline->ComposedCopy() : QImage();
+    };
+    if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
+        if (const VideoWindow* video = view->Window())
+            setup.video = {static_cast<std::uint32_t>(video->width()),
+                           static_cast<std::uint32_t>(video->height())};
+    }
+    setup.opener = SystemUrlOpener();
+    HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());
     dialog.exec();
 }
 

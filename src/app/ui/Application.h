@@ -53,6 +53,7 @@ public:
 
     void ShowTips();
     void ShowAbout();
+    void ShowHtmlPublisher();
 
 private:
     bool ClaimSingleInstance();

@@ -75,7 +75,10 @@ void MainWindow::CreateMenus()
     video->addAction(emailImage_);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    options->addActions({chromaKey_, motionSettings_});
+    options->addAction(chromaKey_);
+    connect(options->addAction(QStringLiteral("&HTML Publisher")), &QAction::triggered, this,
+            &MainWindow::HtmlPublisherRequested);
+    options->addAction(motionSettings_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Tip of the Day")), &QAction::triggered, this,

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void PublishingToggleRequested();
     void UploadOneFrameRequested();
     void EmailImageRequested();    // hand the picture to the mail program
+    void HtmlPublisherRequested();
     // Emitted while the window closes, before it is hidden: the moment to save its placement.
     void Closing();
 
