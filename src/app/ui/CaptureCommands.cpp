@@ -65,7 +65,8 @@ void CaptureCommands::OnConnect()
 {
     if (capture_.IsConnected()) {
         capture_.Disconnect();
-    } else if (const std::optional<int> index = ChooseDriverDialog::Ask(capture_.Devices(), &window_)) {
+    } else if (const std::optional<int> index = ChooseDriverDialog::Ask(
+                   capture_.Devices(), capture_.PreferredDevice(), &window_)) {
         capture_.Connect(*index);
     }
     UpdateState();
