@@ -9,6 +9,7 @@
 #include "capture/ui/DeviceSourceDialog.h"
 #include "compose/ui/VideoWindow.h"
 #include "config/Settings.h"
+#include "log/EventLog.h"
 
 namespace stillwave {
 
@@ -134,6 +135,19 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
     pipeline_->SetOverlays(&overlays, overlayContext);
     pipeline_->LiveChain().LoadFromSettings(SettingsReader(tree));
     editors_->SetRecompose([this] { pipeline_->Compose(true); });
+    // Reported once, not every frame: the event log keeps it, the chroma key editor says it
+    // until the picture is drawn again.
+    pipeline_->Keyer().SetProblemSink([this, log](const std::string& path,
+                                                  const std::string& problem) {
+        if (problem.empty()) {
+            editors_->ShowBackgroundProblem(QString());
+            return;
+        }
+        if (log)
+            log->Post("Image", problem, path, kSeverityWarning);
+        editors_->ShowBackgroundProblem(QStringLiteral("The background picture cannot be used: %1")
+                                            .arg(QString::fromStdString(problem)));
+    });
 
     view_ = new CStillwaveView(*pipeline_, tree, [this]() -> std::optional<QSize> {
         int width = 0;
