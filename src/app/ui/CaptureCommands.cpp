@@ -179,6 +179,9 @@ void CaptureCommands::RefitVideo(bool recreate)
     view_->FitVideo();
     if (recreate)
         view_->RecreateVideoWindow();
+    // A picture larger than the window makes the window larger, where the screen has room.
+    if (capture_.IsConnected())
+        window_.GrowCentralTo(view_->PictureSize());
 }
 
 }  // namespace stillwave
