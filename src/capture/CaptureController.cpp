@@ -58,6 +58,16 @@ bool CaptureController::Connect(int index)
     return true;
 }
 
+std::optional<int> CaptureController::PreferredDevice() const
+{
+    if (session_.IsConnected())
+        return session_.DriverIndex();
+    const SettingsReader settings(tree_);
+    if (!settings.Has(SettingId::DriverIndex))
+        return std::nullopt;
+    return static_cast<int>(settings.Number(SettingId::DriverIndex));
+}
+
 void CaptureController::Attach()
 {
     if (!session_.IsConnected())

@@ -37,12 +37,16 @@ public:
     bool Connect(int index);
     void Disconnect();
     bool IsConnected() const { return session_.IsConnected(); }
+    // The device a connect should offer first: the connected one, else the one last connected
+    // ("DriverIndex"); none when neither is known.
+    std::optional<int> PreferredDevice() const;
 
     // Runs the grab thread while connected and (motion detection is on or mode is 1).
     void SetPreviewMode(int mode);
     int PreviewMode() const { return previewMode_; }
     // Stops the grab thread without changing the mode (minimised window, shutdown).
     void StopGrabbing();
+    bool IsGrabbing() const { return grabThread_.IsRunning(); }
 
     // One frame now, on this thread.
     bool GrabFrame();

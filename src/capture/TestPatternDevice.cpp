@@ -61,14 +61,31 @@ std::string TestPatternDevice::FormatBlock() const
 {
     if (!open_)
         return std::string();
-    return EncodeVideoFormat(VideoFormat{static_cast<std::uint32_t>(width_),
-                                         static_cast<std::uint32_t>(height_), kFourcc});
+    const std::string format = EncodeVideoFormat(VideoFormat{
+        static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_), kFourcc});
+    std::string settings;
+    PutBlockNumber(settings, static_cast<std::uint32_t>(pattern_));
+    PutBlockNumber(settings, frozen_ ? 1 : 0);
+    return AppendDeviceSettings(format, kSettingsMark, settings);
 }
 
 bool TestPatternDevice::SetFormatBlock(std::string_view block)
 {
     VideoFormat format;
-    return DecodeVideoFormat(block, format) && ApplySize(format.width, format.height);
+    if (!DecodeVideoFormat(block, format))
+        return false;
+    if (const std::optional<std::string_view> settings = DeviceSettings(block, kSettingsMark))
+        ApplySettings(*settings);
+    return ApplySize(format.width, format.height);
+}
+
+void TestPatternDevice::ApplySettings(std::string_view settings)
+{
+    if (settings.size() < 8)
+        return;
+    // Each goes through its control, which refuses a value out of its range.
+    SetControl(kPatternControl, static_cast<std::int32_t>(BlockNumberAt(settings, 0)));
+    SetControl(kFreezeControl, static_cast<std::int32_t>(BlockNumberAt(settings, 4)));
 }
 
 bool TestPatternDevice::SetFormat(const DeviceFormat& format)

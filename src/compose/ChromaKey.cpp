@@ -2,6 +2,7 @@
 
 #include "frame/DibImage.h"
 #include "config/Settings.h"
+#include "imaging/ImageFiles.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"
 
@@ -53,25 +54,40 @@ bool BackgroundPicture::Load(const std::string& path)
 {
     picture_ = QImage();
     rendered_ = QImage();
-    const ImageType type = ImageTypeFromExtension(path);
-    if (type == ImageType::Unknown)
-        return false;
+    loadError_.clear();
     Picture picture;
-    if (!picture.Load(path, type))
+    if (!picture.Load(path, ImageTypeFromExtension(path))) {
+        loadError_ = picture.LastError().empty() ? "The picture cannot be read" : picture.LastError();
         return false;
+    }
     picture_ = picture.Image();
+    if (picture_.isNull())
+        loadError_ = "The picture is empty";
     return !picture_.isNull();
+}
+
+bool BackgroundPicture::Fail(const std::string& path, const std::string& problem)
+{
+    if (problemSink_ && (path != reportedPath_ || problem != reportedProblem_))
+        problemSink_(path, problem);
+    reportedPath_ = path;
+    reportedProblem_ = problem;
+    return false;
 }
 
 bool BackgroundPicture::Draw(FrameSurface& target, const Rect& rect, const std::string& path)
 {
     if (!target.IsValid() || rect.IsEmpty() || rect.Width() > FrameSurface::kMaxSide ||
         rect.Height() > FrameSurface::kMaxSide)
-        return true;
+        return false;
     FileIdentity identity;
-    if (ImageTypeFromExtension(path) == ImageType::Unknown || !Identify(path, identity)) {
+    if (ImageTypeFromExtension(path) == ImageType::Unknown) {
         Forget();
-        return true;
+        return Fail(path, kUnknownTypeText);
+    }
+    if (!Identify(path, identity)) {
+        Forget();
+        return Fail(path, "The file does not exist");
     }
     if (!loaded_ || !(identity == identity_)) {
         identity_ = identity;
@@ -79,20 +95,30 @@ bool BackgroundPicture::Draw(FrameSurface& target, const Rect& rect, const std::
         Load(path);
     }
     if (picture_.isNull())
-        return true;
+        return Fail(path, loadError_);
 
     const int width = static_cast<int>(rect.Width());
     const int height = static_cast<int>(rect.Height());
     if (rendered_.width() != width || rendered_.height() != height) {
         rendered_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
         if (rendered_.isNull())
-            return true;
+            return false;
         rendered_.fill(Qt::transparent);
         Picture(picture_).Draw(rendered_, 0, 0, width, height);
     }
     QPainter painter(&target.Image());
     painter.drawImage(QPoint(rect.left, rect.top), rendered_);
+    if (!reportedProblem_.empty() && problemSink_)
+        problemSink_(path, std::string());
+    reportedPath_ = path;
+    reportedProblem_.clear();
     return true;
+}
+
+void BackgroundPicture::NotWanted()
+{
+    reportedPath_.clear();
+    reportedProblem_.clear();
 }
 
 void BackgroundPicture::Forget()
@@ -111,8 +137,14 @@ bool ChromaKey::ComposeKeyed(const FrameSurface& frame, FrameSurface& composed, 
     DibImage image;
     if (!image.CreateFromSurface(frame))
         return false;
-    if (settings.backgroundEnabled && !settings.backgroundImage.empty())
-        DrawBackgroundPicture(composed, rect, settings.backgroundImage);
+    // Keyed pixels show what lies under the frame here, never an earlier composition.
+    const bool background = settings.backgroundEnabled && !settings.backgroundImage.empty() &&
+                            background_.Draw(composed, rect, settings.backgroundImage);
+    if (!background) {
+        QPainter(&composed.Image())
+            .fillRect(rect.left, rect.top, static_cast<int>(rect.Width()),
+                      static_cast<int>(rect.Height()), QColor(kNoPictureGrey));
+    }
 
     image.SetPositiveTolerance(settings.positive);
     image.SetNegativeTolerance(settings.negative);

@@ -6,11 +6,16 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace stillwave {
 
 class SettingsReader;
+
+// The dark grey shown wherever there is no picture: no frame, or keyed pixels without a
+// background picture.
+inline constexpr QRgb kNoPictureGrey = qRgb(64, 64, 64);
 
 // What keying needs from group "Settings", copied out once per composition.
 struct ChromaKeySettings {
@@ -30,10 +35,17 @@ struct ChromaKeySettings {
 // second; a file that changes, appears or disappears is noticed on the next call.
 class BackgroundPicture {
 public:
-    // Unknown type (by extension), a missing or undecodable file: nothing is drawn. Always
-    // succeeds, so a broken background never stops a composition.
+    // Told when a named picture turns out unreadable, with why, and when a picture is drawn
+    // again after that (an empty problem): once for each change, not on every frame.
+    using ProblemSink = std::function<void(const std::string& path, const std::string& problem)>;
+
+    // True when the picture was drawn. Unknown type (by extension), a missing or undecodable
+    // file: nothing is drawn.
     bool Draw(FrameSurface& target, const Rect& rect, const std::string& path);
     void Forget();
+    void SetProblemSink(ProblemSink sink) { problemSink_ = std::move(sink); }
+    // No picture is wanted now: a picture named again later is tried and reported afresh.
+    void NotWanted();
 
 private:
     struct FileIdentity {
@@ -46,11 +58,16 @@ private:
     };
     static bool Identify(const std::string& path, FileIdentity& out);
     bool Load(const std::string& path);
+    bool Fail(const std::string& path, const std::string& problem);
 
     FileIdentity identity_;
     bool loaded_ = false;   // identity_ was tried; picture_ holds the result (null: undrawable)
     QImage picture_;        // as decoded
     QImage rendered_;       // picture_ drawn at the last rectangle's size, premultiplied
+    std::string loadError_; // why picture_ is null
+    ProblemSink problemSink_;
+    std::string reportedPath_;     // the problem last told, while it lasts
+    std::string reportedProblem_;
 };
 
 // Chroma keying of the captured frame over the composed picture. Holds only the background
@@ -58,18 +75,27 @@ private:
 class ChromaKey {
 public:
     // Draws `frame` into `rect` of `composed` with every pixel near the key colour left out:
-    // where a pixel is keyed the composed surface keeps what it held (the background picture
-    // when one is set, else the previous composition); opaque pure black is drawn as (1, 1, 1).
-    // The background picture is drawn first when enabled and named. Fails, drawing nothing, when
-    // either surface is missing, the rectangle is empty or the frame cannot be copied.
+    // keyed pixels show the background picture when one is enabled, named and readable, else
+    // the dark grey of "no picture" (never what an earlier composition left there); opaque pure
+    // black is drawn as (1, 1, 1). Fails, drawing nothing, when either surface is missing, the
+    // rectangle is empty or the frame cannot be copied.
     bool ComposeKeyed(const FrameSurface& frame, FrameSurface& composed, const Rect& rect,
                       const ChromaKeySettings& settings);
 
-    // The background picture alone, also drawn when there is no frame at all.
+    // The background picture alone, also drawn when there is no frame at all. Always succeeds,
+    // so a broken background never stops a composition.
     bool DrawBackgroundPicture(FrameSurface& target, const Rect& rect, const std::string& path)
     {
-        return background_.Draw(target, rect, path);
+        background_.Draw(target, rect, path);
+        return true;
     }
+    // Where an unreadable background picture is reported.
+    void SetProblemSink(BackgroundPicture::ProblemSink sink)
+    {
+        background_.SetProblemSink(std::move(sink));
+    }
+    // The settings of this composition want no background picture.
+    void BackgroundNotWanted() { background_.NotWanted(); }
 
 private:
     BackgroundPicture background_;

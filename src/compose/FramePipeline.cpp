@@ -12,12 +12,6 @@
 #include <utility>
 
 namespace stillwave {
-namespace {
-
-const QColor kNoFrameGrey(64, 64, 64);
-
-}  // namespace
-
 FramePipeline::FramePipeline(const ConfigTree& tree, FrameSurface& captured,
                              MotionDetector& motion, Hooks hooks)
     : tree_(tree), captured_(captured), motion_(motion), hooks_(std::move(hooks))
@@ -122,6 +116,9 @@ void FramePipeline::DrawFrame(const Rect& rect)
 {
     const SettingsReader settings(tree_);
     const ChromaKeySettings keying = ChromaKeySettings::Read(settings);
+    const bool background = keying.backgroundEnabled && !keying.backgroundImage.empty();
+    if (!background)
+        chromaKey_.BackgroundNotWanted();
     bool drew = false;
     if (captured_.IsValid()) {
         if (keying.enabled)
@@ -132,15 +129,11 @@ void FramePipeline::DrawFrame(const Rect& rect)
     drewFrame_ = drew;
     if (drew)
         return;
-    if (keying.backgroundEnabled && !keying.backgroundImage.empty()) {
-        // The grey goes underneath, so a picture that cannot be drawn leaves no stale frame.
-        QPainter(&composed_.Image()).fillRect(0, 0, composed_.Width(), composed_.Height(),
-                                              kNoFrameGrey);
-        chromaKey_.DrawBackgroundPicture(composed_, rect, keying.backgroundImage);
-        return;
-    }
+    // The grey goes underneath, so a picture that cannot be drawn leaves no stale frame.
     QPainter(&composed_.Image()).fillRect(0, 0, composed_.Width(), composed_.Height(),
-                                          kNoFrameGrey);
+                                          QColor(kNoPictureGrey));
+    if (background)
+        chromaKey_.DrawBackgroundPicture(composed_, rect, keying.backgroundImage);
 }
 
 bool FramePipeline::Compose(bool force)

@@ -10,6 +10,8 @@
 #include "app/ui/TipDialog.h"
 #include "config/Settings.h"
 #include "platform/UserStore.h"
+#include "compose/ui/ChromaKeyDialog.h"
+#include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
 
@@ -18,12 +20,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolBar>
-
-#include <algorithm>
 
 namespace stillwave {
 namespace {
@@ -43,25 +43,43 @@ QStringList MenuTexts(const QMainWindow& window)
 TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
 {
     MainWindow window;
+    window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("www.example.org"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvello Stillwave"));
     EXPECT_EQ(window.StatusText(), QStringLiteral("Idle"));
     const QStringList expected = {
-        QStringLiteral("&File"), QStringLiteral("  E&xit"),
-        QStringLiteral("&View"), QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
-        QStringLiteral("&Video"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
-        QStringLiteral("  &Display"), QStringLiteral("  &Compression"),
-        QStringLiteral("  E-mail Image"),
-        QStringLiteral("&Options"), QStringLiteral("  &Chroma Keying"),
+        QStringLiteral("&File"), QStringLiteral("  &Save Video Frame"),
+        QStringLiteral("  &New Overlay"), QStringLiteral("  &Load Overlay"),
+        QStringLiteral("  S&ave Overlay"), QStringLiteral("  &Print..."),
+        QStringLiteral("  Print Pre&view"), QStringLiteral("  P&rint Setup..."),
+        QStringLiteral("  E&xit"),
+        QStringLiteral("&Edit"), QStringLiteral("  Cu&t"), QStringLiteral("  &Copy"),
+        QStringLiteral("  &Paste"), QStringLiteral("  &Delete"), QStringLiteral("  D&uplicate"),
+        QStringLiteral("&View"), QStringLiteral("  &Toolbar"), QStringLiteral("  &Overlay Tools"),
+        QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
+        QStringLiteral("  &Properties"),
+        QStringLiteral("&Video"), QStringLiteral("  Co&nnect to Video Driver"),
+        QStringLiteral("  &Preview Mode"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
+        QStringLiteral("  &Display"), QStringLiteral("  &Compression"), QStringLiteral("  &Effects"),
+        QStringLiteral("  E&mail Image"),
+        QStringLiteral("&Options"), QStringLiteral("  Setup &Wizard"),
+        QStringLiteral("  &General Settings"), QStringLiteral("  &FTP Settings"),
+        QStringLiteral("  &JPEG Settings"), QStringLiteral("  Sc&reen Shot Settings"),
+        QStringLiteral("  &Sounds"), QStringLiteral("  &Dial-up Settings"),
+        QStringLiteral("  &E-mail Settings"), QStringLiteral("  &Chroma Keying"),
         QStringLiteral("  &HTML Publisher"), QStringLiteral("  &Motion Settings"),
-        QStringLiteral("&Help"), QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
+        QStringLiteral("  E&nable Motion Detection"), QStringLiteral("  Enable FTP &Publishing"),
+        QStringLiteral("  &Upload One Frame"),
+        QStringLiteral("&Help"), QStringLiteral("  &Contents and Index"),
+        QStringLiteral("  E-Mail &Support"), QStringLiteral("  www.example.org"),
+        QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),
     };
     EXPECT_EQ(MenuTexts(window), expected);
-    auto* tools = window.findChild<QToolBar*>(QStringLiteral("toolbar"));
-    ASSERT_NE(tools, nullptr);
-    const QList<QAction*> buttons = tools->actions();
-    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](QAction* action) {
-        return action->text() == QStringLiteral("E-mail Image");
-    }));
+    QStringList tray;
+    for (QAction* item : window.TrayMenu()->actions())
+        tray << item->text();
+    EXPECT_EQ(tray, (QStringList{QStringLiteral("&About"), QString(), QStringLiteral("E-&mail Image"),
+                                 QString(), QStringLiteral("&Enable Publishing"), QString(),
+                                 QStringLiteral("&Exit")}));
 }
 
 TEST(AboutDialog, ShowsNameAndVersion)
@@ -128,32 +146,68 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
     commands.AttachPipeline(tree, overlays, &log);
     const FrameSurface& composed = commands.Pipeline()->Composed();
     EXPECT_EQ(composed.Width(), 320) << "no device: a 320 x 240 picture";
-    const auto action = [&window](const char* text) {
-        for (QAction* a : window.findChildren<QAction*>())
-            if (a->text() == QString::fromLatin1(text))
-                return a;
-        return static_cast<QAction*>(nullptr);
-    };
-    ASSERT_TRUE(action("Preview Mode") && action("&Source") && action("&Display"));
-    EXPECT_FALSE(action("Preview Mode")->isEnabled());
-    EXPECT_FALSE(action("&Source")->isEnabled());
+    const auto action = [&window](Command id) { return window.Action(id); };
+    EXPECT_FALSE(action(Command::Preview)->isEnabled());
+    EXPECT_FALSE(action(Command::Source)->isEnabled());
+    EXPECT_FALSE(action(Command::Compression)->isEnabled());
 
+    // A window too small for the picture grows to show it whole.
+    window.show();
+    window.resize(window.minimumSize());
     ASSERT_TRUE(capture.Connect(0));
-    EXPECT_TRUE(action("Connect to Video Driver")->isChecked());
-    EXPECT_TRUE(action("Preview Mode")->isEnabled());
-    EXPECT_TRUE(action("&Source")->isEnabled());
-    EXPECT_TRUE(action("&Format")->isEnabled());
-    EXPECT_FALSE(action("&Display")->isEnabled());  // no device has a display dialog
+    EXPECT_TRUE(action(Command::Connect)->isChecked());
+    EXPECT_TRUE(action(Command::Preview)->isEnabled());
+    EXPECT_TRUE(action(Command::Source)->isEnabled());
+    EXPECT_TRUE(action(Command::Format)->isEnabled());
+    EXPECT_TRUE(action(Command::Compression)->isEnabled());
+    EXPECT_FALSE(action(Command::Display)->isEnabled());  // no device has a display dialog
     EXPECT_EQ(composed.Width(), 640);
     EXPECT_EQ(composed.Height(), 480);
+    EXPECT_GE(window.centralWidget()->width(), 640);
+    EXPECT_GE(window.centralWidget()->height(), 480);
 
-    action("Preview Mode")->trigger();
-    EXPECT_TRUE(action("Preview Mode")->isChecked());
+    action(Command::Preview)->trigger();
+    EXPECT_TRUE(action(Command::Preview)->isChecked());
     test::ProcessEventsFor(200);
     capture.Disconnect();
     EXPECT_EQ(composed.Width(), 320);
     EXPECT_EQ(composed.Image().pixel(160, 120) & 0xFFFFFFu, 0x404040u) << "grey without a frame";
-    EXPECT_FALSE(action("Connect to Video Driver")->isChecked());
+    EXPECT_FALSE(action(Command::Connect)->isChecked());
+}
+
+// A chroma key background that cannot be read is told once, not with every frame: one entry in
+// the event log, and a note in the chroma key editor.
+TEST(CaptureCommands, AnUnreadableChromaBackgroundIsReportedOnce)
+{
+    test::TempDir dir;
+    const std::string broken = dir.File("broken.png");
+    test::WriteFile(broken, "not a picture");
+    UserStore store;
+    EventLog log(store);
+    ConfigTree tree;
+    MainWindow window;
+    CaptureController capture(tree, log, test::TestPatternOnly());
+    CaptureCommands commands(window, capture);
+    OverlaySet overlays;
+    commands.AttachPipeline(tree, overlays, &log);
+    Settings settings(tree);
+    settings.SetNumber(SettingId::CKEnabled, 1);
+    settings.SetNumber(SettingId::CKBackgroundEnabled, 1);
+    settings.SetText(SettingId::CKBackgroundImage, broken);
+
+    ASSERT_TRUE(capture.Connect(0));
+    for (int frame = 0; frame < 5; ++frame)
+        ASSERT_TRUE(capture.GrabFrame());
+    int entries = 0;
+    for (const LogRecord& record : log.Records())
+        entries += record.title == "Image" && record.location == broken ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+
+    commands.Editors()->ShowChromaKey(&window);
+    ASSERT_NE(commands.Editors()->ChromaKeyEditor(), nullptr);
+    EXPECT_TRUE(commands.Editors()->ChromaKeyEditor()->BackgroundProblem().startsWith(
+        QStringLiteral("The background picture cannot be used")));
+    commands.Editors()->ChromaKeyEditor()->close();
 }
 
 }  // namespace

@@ -44,10 +44,12 @@ protected:
     }
     ~PublishingCommandsTest() override { publishing_.reset(); }
 
+    // The tool bar's button, or the tray's item.
     QAction* Action(const char* text)
     {
         for (QAction* action : window_.findChildren<QAction*>())
-            if (action->text() == QString::fromLatin1(text))
+            if (action->toolTip() == QString::fromLatin1(text) ||
+                action->text() == QString::fromLatin1(text))
                 return action;
         ADD_FAILURE() << "no action " << text;
         return nullptr;

@@ -83,6 +83,26 @@ TEST_F(CaptureControllerTest, ConnectingRemembersTheDeviceAndRestoresItsFormatBe
     EXPECT_FALSE(capture_->CapturedFrame().IsValid());
 }
 
+// What the user set in the Test Pattern's source dialog is there again at the next connect
+// (the next run), and a connect offers the device last connected.
+TEST_F(CaptureControllerTest, TheTestPatternsChoicesAreKeptWithTheFormat)
+{
+    EXPECT_EQ(capture_->PreferredDevice(), std::nullopt);
+    ASSERT_TRUE(capture_->Connect(0));
+    CaptureDevice* device = capture_->Session().Device();
+    ASSERT_TRUE(device->SetControl(TestPatternDevice::kPatternControl, TestPatternDevice::kGradient));
+    ASSERT_TRUE(device->SetControl(TestPatternDevice::kFreezeControl, 1));
+    capture_->Disconnect();
+    EXPECT_EQ(capture_->PreferredDevice(), 0);
+
+    CaptureController nextRun(tree_, log_, TestPatternOnly());
+    ASSERT_TRUE(nextRun.Connect(0));
+    std::vector<std::int32_t> values;
+    for (const DeviceControl& control : nextRun.Session().Device()->Controls())
+        values.push_back(control.current);
+    EXPECT_EQ(values, (std::vector<std::int32_t>{1, TestPatternDevice::kGradient}));
+}
+
 TEST_F(CaptureControllerTest, AFailedConnectIsLoggedAndLeavesTheProgramDisconnected)
 {
     settings_.SetNumber(SettingId::DriverActive, 1);

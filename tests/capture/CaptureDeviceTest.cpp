@@ -112,6 +112,24 @@ TEST(VideoFormatBlock, RoundTripsAndRefusesForeignBlocks)
     }
 }
 
+// A device's own settings ride behind the format under its mark; whatever a block cannot
+// vouch for is not handed out.
+TEST(VideoFormatBlock, CarriesADevicesOwnSettingsUnderItsMark)
+{
+    constexpr std::uint32_t kMark = MakeFourcc('T', 'E', 'S', 'T');
+    const VideoFormat format{640, 480, MakeFourcc('B', 'G', 'R', '4')};
+    const std::string block = AppendDeviceSettings(EncodeVideoFormat(format), kMark, "abcdefgh");
+    VideoFormat decoded;
+    ASSERT_TRUE(DecodeVideoFormat(block, decoded));
+    EXPECT_EQ(decoded, format);
+    EXPECT_EQ(DeviceSettings(block, kMark).value_or("none"), "abcdefgh");
+
+    EXPECT_EQ(DeviceSettings(block, MakeFourcc('O', 'T', 'H', 'R')), std::nullopt);
+    EXPECT_EQ(DeviceSettings(EncodeVideoFormat(format), kMark), std::nullopt);  // version 1
+    EXPECT_EQ(DeviceSettings(block.substr(0, block.size() - 1), kMark), std::nullopt);
+    EXPECT_EQ(DeviceSettings(block.substr(0, 26), kMark), std::nullopt);
+}
+
 // ---- V4L2 over the scripted device ----
 
 struct SinkRecord {
@@ -335,6 +353,40 @@ TEST(TestPatternDevice, MovesUnlessFrozen)
     EXPECT_NE(patterns[1], patterns[2]);
     EXPECT_FALSE(device.SetControl(TestPatternDevice::kPatternControl, 3));
     EXPECT_FALSE(device.SetControl(99, 0));
+}
+
+// The pattern and the freeze switch travel in the format block, so the profile keeps them;
+// values out of range in a block are refused as the controls refuse them.
+TEST(TestPatternDevice, ItsFormatBlockKeepsPatternAndFreeze)
+{
+    const auto current = [](const TestPatternDevice& device) {
+        std::vector<std::int32_t> values;
+        for (const DeviceControl& control : device.Controls())
+            values.push_back(control.current);
+        return values;
+    };
+    TestPatternDevice first;
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(first.SetFormat(first.Formats()[2]));
+    ASSERT_TRUE(first.SetControl(TestPatternDevice::kFreezeControl, 1));
+    ASSERT_TRUE(
+        first.SetControl(TestPatternDevice::kPatternControl, TestPatternDevice::kCheckerboard));
+    const std::string stored = first.FormatBlock();
+
+    TestPatternDevice next;
+    EXPECT_TRUE(next.SetFormatBlock(stored));
+    ASSERT_TRUE(next.Open());
+    EXPECT_EQ(current(next), (std::vector<std::int32_t>{1, TestPatternDevice::kCheckerboard}));
+    EXPECT_EQ(next.FormatBlock(), stored);
+
+    std::string settings;
+    PutBlockNumber(settings, 7);  // no such pattern
+    PutBlockNumber(settings, 1);
+    const std::string block =
+        AppendDeviceSettings(EncodeVideoFormat({320, 240, 0}), TestPatternDevice::kSettingsMark, settings);
+    TestPatternDevice odd;
+    EXPECT_TRUE(odd.SetFormatBlock(block));
+    EXPECT_EQ(current(odd), (std::vector<std::int32_t>{1, TestPatternDevice::kColourBars}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace stillwave {
@@ -102,28 +103,37 @@ TEST(ChooseDriverDialog, ListsEveryDeviceWithItsIndexAndTheTestPatternLast)
         EXPECT_EQ(list->item(row)->text(), texts[row]);
         EXPECT_EQ(list->item(row)->data(Qt::UserRole).toInt(), row);
     }
-    EXPECT_TRUE(list->selectedItems().isEmpty());
-    EXPECT_EQ(dialog.SelectedIndex(), std::nullopt);
 }
 
-TEST(ChooseDriverDialog, ClosesOnlyOnceADeviceIsSelected)
+// The device to offer is selected at first (the first one when it is not listed), so OK
+// connects at once; OK cannot be pressed while nothing is selected.
+TEST(ChooseDriverDialog, SelectsThePreferredDeviceAndClosesOnlyWithOne)
 {
+    const std::pair<std::optional<int>, int> preselected[] = {
+        {std::nullopt, 0}, {2, 2}, {1, 1}, {9, 0}};
+    for (const auto& [preferred, expected] : preselected) {
+        DeviceList devices = TwoCameras();
+        ChooseDriverDialog dialog(devices, preferred);
+        EXPECT_EQ(dialog.SelectedIndex(), expected) << preferred.value_or(-1);
+    }
+
     DeviceList devices = TwoCameras();
-    ChooseDriverDialog dialog(devices);
+    ChooseDriverDialog dialog(devices, 1);
     dialog.show();
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("deviceList"));
     QPushButton* ok = Button(dialog, QDialogButtonBox::Ok);
     ASSERT_NE(ok, nullptr);
-
-    ok->click();
+    list->clearSelection();
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
-    list->item(1)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(ok->isEnabled());
     ok->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.SelectedIndex(), 1);
+    EXPECT_EQ(dialog.SelectedIndex(), 2);
 }
 
 TEST(ChooseDriverDialog, DoubleClickOnADeviceChoosesIt)

@@ -67,8 +67,8 @@ struct KeyCase {
     bool keyed;
 };
 
-// Keyed pixels keep what the composed surface held; the others show the frame, pure black as
-// (1, 1, 1).
+// Keyed pixels show the grey of "no picture" without a background picture; the others show the
+// frame, pure black as (1, 1, 1).
 TEST(ChromaKeyTest, KeysEachPixelByItsChannelsAgainstTheTolerances)
 {
     const KeyCase cases[] = {
@@ -93,7 +93,7 @@ TEST(ChromaKeyTest, KeysEachPixelByItsChannelsAgainstTheTolerances)
                                         Key(c.key, c.positive, c.negative)));
         const QRgb shown = composed.Image().pixel(0, 0);
         if (c.keyed)
-            EXPECT_EQ(shown, kBefore);
+            EXPECT_EQ(shown, kNoPictureGrey);
         else if (c.pixel == qRgb(0, 0, 0))
             EXPECT_EQ(shown, qRgb(1, 1, 1));
         else
@@ -118,8 +118,9 @@ TEST(ChromaKeyTest, BackgroundPictureShowsThroughKeyedPixelsOnly)
     EXPECT_EQ(composed.Image().pixel(2, 0), qRgb(200, 0, 0));
 }
 
-// Without a drawable background the keyed pixels keep the previous composition.
-TEST(ChromaKeyTest, UndrawableBackgroundsLeaveTheComposedPicture)
+// Without a drawable background the keyed pixels show the grey of "no picture", never the
+// previous composition; a named picture that cannot be drawn is reported once, not per frame.
+TEST(ChromaKeyTest, UndrawableBackgroundsShowGreyAndAreReportedOnce)
 {
     test::TempDir dir;
     const std::string picture = WritePicture(dir, "back.png", 2, qRgb(200, 0, 0));
@@ -131,37 +132,76 @@ TEST(ChromaKeyTest, UndrawableBackgroundsLeaveTheComposedPicture)
         const char* name;
         bool enabled;
         std::string path;
+        int reports;
     } const cases[] = {
-        {"background off", false, picture},
-        {"no path", true, ""},
-        {"gif extension", true, gif},
-        {"missing file", true, dir.File("none.png")},
-        {"undecodable file", true, dir.File("broken.png")},
+        {"background off", false, picture, 0},
+        {"no path", true, "", 0},
+        {"gif extension", true, gif, 1},
+        {"missing file", true, dir.File("none.png"), 1},
+        {"undecodable file", true, dir.File("broken.png"), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChromaKey keying;
+        std::vector<std::string> reported;
+        keying.SetProblemSink([&reported](const std::string& path, const std::string& problem) {
+            EXPECT_FALSE(problem.empty()) << path;
+            reported.push_back(path);
+        });
         const FrameSurface frame = Filled(3, 2, qRgb(0, 255, 0));
         FrameSurface composed = Filled(3, 2, kBefore);
         ChromaKeySettings settings = Key(Bgr(0, 255, 0), 0, 0);
         settings.backgroundEnabled = c.enabled;
         settings.backgroundImage = c.path;
-        ASSERT_TRUE(keying.ComposeKeyed(frame, composed, composed.Rectangle(), settings));
-        EXPECT_EQ(composed.Image().pixel(2, 1), kBefore);
+        for (int frameNumber = 0; frameNumber < 3; ++frameNumber)
+            ASSERT_TRUE(keying.ComposeKeyed(frame, composed, composed.Rectangle(), settings));
+        EXPECT_EQ(composed.Image().pixel(2, 1), kNoPictureGrey);
+        EXPECT_EQ(static_cast<int>(reported.size()), c.reports);
     }
 }
 
-TEST(ChromaKeyTest, StretchedFrameLeavesKeyedAreasUntouched)
+// A picture made readable again is drawn and its problem is over; one broken again is told again.
+TEST(ChromaKeyTest, ARepairedBackgroundEndsItsProblem)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("back.png");
+    test::WriteFile(path, "not yet");
+    ChromaKey keying;
+    std::vector<std::string> problems;
+    keying.SetProblemSink(
+        [&problems](const std::string&, const std::string& problem) { problems.push_back(problem); });
+    const FrameSurface frame = Filled(2, 2, qRgb(0, 255, 0));
+    FrameSurface composed = Filled(2, 2, kBefore);
+    ChromaKeySettings settings = Key(Bgr(0, 255, 0), 0, 0);
+    settings.backgroundEnabled = true;
+    settings.backgroundImage = path;
+
+    ASSERT_TRUE(keying.ComposeKeyed(frame, composed, composed.Rectangle(), settings));
+    WritePicture(dir, "back.png", 2, qRgb(0, 0, 200));
+    ASSERT_TRUE(keying.ComposeKeyed(frame, composed, composed.Rectangle(), settings));
+    EXPECT_EQ(composed.Image().pixel(1, 1), qRgb(0, 0, 200));
+    test::WriteFile(path, "broken again");
+    ASSERT_TRUE(keying.ComposeKeyed(frame, composed, composed.Rectangle(), settings));
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_FALSE(problems[0].empty());
+    EXPECT_TRUE(problems[1].empty());
+    EXPECT_FALSE(problems[2].empty());
+}
+
+// A moving object over the key leaves no trail: where it was, the next composition shows grey.
+TEST(ChromaKeyTest, AMovingObjectLeavesNoTrail)
 {
     ChromaKey keying;
-    FrameSurface frame = Filled(4, 4, qRgb(0, 255, 0));
-    frame.Image().setPixel(0, 0, qRgb(250, 250, 250));
-    FrameSurface composed = Filled(16, 16, kBefore);
-    ASSERT_TRUE(
-        keying.ComposeKeyed(frame, composed, composed.Rectangle(), Key(Bgr(0, 255, 0), 0, 0)));
-    EXPECT_EQ(composed.Image().pixel(15, 15), kBefore);
-    EXPECT_EQ(composed.Image().pixel(8, 12), kBefore);
-    EXPECT_EQ(qRed(composed.Image().pixel(0, 0)), 250);
+    const QRgb key = qRgb(0, 255, 0);
+    const QRgb object = qRgb(250, 200, 10);
+    FrameSurface composed = Filled(4, 1, kBefore);
+    const ChromaKeySettings settings = Key(Bgr(0, 255, 0), 0, 0);
+    ASSERT_TRUE(keying.ComposeKeyed(Row({object, key, key, key}), composed, composed.Rectangle(),
+                                    settings));
+    ASSERT_TRUE(keying.ComposeKeyed(Row({key, key, object, key}), composed, composed.Rectangle(),
+                                    settings));
+    EXPECT_EQ(composed.Image().pixel(0, 0), kNoPictureGrey);
+    EXPECT_EQ(composed.Image().pixel(2, 0), object);
 }
 
 TEST(ChromaKeyTest, FailsWithoutDrawingWhenAPartIsMissing)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScrollBar>
 
 #include <optional>
 
@@ -58,7 +59,8 @@ TEST_F(VideoViewTest, WithoutADeviceAGrey320By240WindowIsMadeAndComposedAtOnce)
     EXPECT_EQ(shown.Image().pixel(100, 100) & 0xFFFFFFu, 0x404040u);
 }
 
-TEST_F(VideoViewTest, AConnectedFormatSizesTheWindowAndStaysCentredOnResize)
+// The picture stays centred while the view is larger, and the view scrolls once it is smaller.
+TEST_F(VideoViewTest, AConnectedFormatSizesTheWindowCentredOrScrolled)
 {
     view_.FitVideo();
     format_ = QSize(640, 480);
@@ -66,8 +68,14 @@ TEST_F(VideoViewTest, AConnectedFormatSizesTheWindowAndStaysCentredOnResize)
     view_.FitVideo();
     EXPECT_EQ(view_.Container()->geometry(), QRect(80, 60, 640, 480));
     EXPECT_EQ(view_.Window()->size(), QSize(640, 480));
+    EXPECT_EQ(view_.PictureSize(), QSize(640, 480));
     view_.resize(400, 300);
-    EXPECT_EQ(view_.Container()->geometry(), QRect(-120, -90, 640, 480));
+    EXPECT_EQ(view_.Container()->geometry(), QRect(0, 0, 640, 480));
+    EXPECT_GT(view_.horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(view_.verticalScrollBar()->maximum(), 0);
+    view_.resize(1000, 700);
+    EXPECT_EQ(view_.Container()->geometry(), QRect(180, 110, 640, 480));
+    EXPECT_EQ(view_.horizontalScrollBar()->maximum(), 0);
 
     view_.DestroyVideoWindow();
     EXPECT_EQ(view_.Window(), nullptr);

@@ -7,10 +7,13 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
+#include "app/ui/HelpCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PictureCommands.h"
 #include "app/ui/PublishingCommands.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "app/ui/WindowLifecycle.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -49,9 +53,11 @@ Application::~Application()
     saver_.reset();
     publishing_.reset();
     email_.reset();
+    pictureCommands_.reset();
     captureCommands_.reset();
-    capture_.reset();
+    lifecycle_.reset();
     window_.reset();
+    capture_.reset();
     log_.reset();
 }
 
@@ -117,19 +123,24 @@ void Application::ShowSplash()
 
 void Application::CreateMainWindow()
 {
+    // The capture controller comes first: minimizing and closing the window reach it.
+    capture_ = std::make_unique<CaptureController>(tree_, *log_);
     window_ = std::make_unique<MainWindow>();
+    lifecycle_ = std::make_unique<WindowLifecycle>(*window_, tree_, *store_, *capture_);
     connect(window_.get(), &MainWindow::ExitRequested, window_.get(), &QWidget::close);
     connect(window_.get(), &MainWindow::EventLogRequested, this, [this] { log_->ShowWindow(); });
     connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
     connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
     connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
             &Application::ShowHtmlPublisher);
-    connect(window_.get(), &MainWindow::Closing, this, [this] {
-        if (capture_)
-            capture_->StoreVideoFormat();
-        SaveWindowPlacement();
-        QCoreApplication::quit();
-    });
+    window_->EnableCommand(Command::HtmlPublisher);
+    connect(window_.get(), &MainWindow::Closing, this, [] { QCoreApplication::quit(); });
+    new HelpCommands(*window_,
+                     QString::fromStdString(AppFolders::DataFolder(
+                         QCoreApplication::applicationDirPath().toStdString())),
+                     QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
+    RestoreBarLayout(*window_, *store_);
     RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
     window_->show();
     if (splash_)
@@ -150,10 +161,11 @@ void Application::CountRun()
 
 void Application::StartCapture()
 {
-    capture_ = std::make_unique<CaptureController>(tree_, *log_);
     captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
     captureCommands_->AttachEditors(tree_);
     captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
+    pictureCommands_ =
+        std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
@@ -196,6 +208,7 @@ void Application::StartEmail()
     hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
+    window_->EnableCommand(Command::EmailImage);
     email_->StartDefault();
 }
 
@@ -278,8 +291,34 @@ void Application::ShowHtmlPublisher()
 
 void Application::SaveWindowPlacement()
 {
+    if (lifecycle_)
+        lifecycle_->SavePlacement();
+}
+
+void Application::SaveForSessionEnd()
+{
+    // The session may end the process without a close: keep now what a close would keep.
+    SaveWindowPlacement();
+    if (saver_)
+        saver_->SaveAll();
+}
+
+void Application::TearDownWindow()
+{
+    // The live chain goes into the settings once more and is emptied, so nothing runs it after
+    // this; the picture stops being grabbed.
+    if (saver_)
+        saver_->SetPrepare({});
+    if (captureCommands_ && captureCommands_->Pipeline()) {
+        EffectChain& chain = captureCommands_->Pipeline()->LiveChain();
+        Settings settings(tree_);
+        chain.SaveToSettings(settings);
+        chain.ClearChain();
+    }
     if (window_)
-        SavePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement);
+        window_->Tray()->hide();
+    if (capture_)
+        capture_->StopGrabbing();
 }
 
 void Application::Shutdown()
@@ -288,6 +327,7 @@ void Application::Shutdown()
         return;
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
+    TearDownWindow();
     SaveAtShutdown();
     if (captureCommands_)
         captureCommands_->SetMotionActions({}, {});
@@ -297,11 +337,13 @@ void Application::Shutdown()
     if (capture_)
         capture_->StopGrabbing();
     publishing_.reset();
+    pictureCommands_.reset();
     captureCommands_.reset();
-    capture_.reset();
     if (splash_)
         splash_->close();
+    lifecycle_.reset();
     window_.reset();
+    capture_.reset();
     log_->Close();
     store_->Sync();
 }

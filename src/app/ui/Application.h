@@ -18,12 +18,14 @@ class CaptureController;
 class EmailWorker;
 class EventLog;
 class MainWindow;
+class PictureCommands;
 class PublishingCommands;
 class SettingsSaver;
 class SingleInstance;
 class SplashWindow;
 class TerminationSignals;
 class UserStore;
+class WindowLifecycle;
 
 // The application object: owns the main settings tree, the event log, the main window and the
 // long-lived parts, and runs start-up and shutdown in their fixed order. Other parts get what
@@ -65,6 +67,8 @@ private:
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
+    void SaveForSessionEnd();
+    void TearDownWindow();
     void StartSaving();
     void StartPublishing();
     void StartEmail();
@@ -80,9 +84,11 @@ private:
     ConfigTree tree_;
     OverlaySet overlays_;  // outlives the window and the capture parts that draw it
     std::unique_ptr<EventLog> log_;
-    std::unique_ptr<MainWindow> window_;
     std::unique_ptr<CaptureController> capture_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<CaptureCommands> captureCommands_;
+    std::unique_ptr<PictureCommands> pictureCommands_;
     std::unique_ptr<PublishingCommands> publishing_;
     std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.

@@ -9,6 +9,7 @@
 #include "capture/ui/DeviceSourceDialog.h"
 #include "compose/ui/VideoWindow.h"
 #include "config/Settings.h"
+#include "log/EventLog.h"
 
 namespace stillwave {
 
@@ -65,7 +66,8 @@ void CaptureCommands::OnConnect()
 {
     if (capture_.IsConnected()) {
         capture_.Disconnect();
-    } else if (const std::optional<int> index = ChooseDriverDialog::Ask(capture_.Devices(), &window_)) {
+    } else if (const std::optional<int> index = ChooseDriverDialog::Ask(
+                   capture_.Devices(), capture_.PreferredDevice(), &window_)) {
         capture_.Connect(*index);
     }
     UpdateState();
@@ -133,6 +135,19 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
     pipeline_->SetOverlays(&overlays, overlayContext);
     pipeline_->LiveChain().LoadFromSettings(SettingsReader(tree));
     editors_->SetRecompose([this] { pipeline_->Compose(true); });
+    // Reported once, not every frame: the event log keeps it, the chroma key editor says it
+    // until the picture is drawn again.
+    pipeline_->Keyer().SetProblemSink([this, log](const std::string& path,
+                                                  const std::string& problem) {
+        if (problem.empty()) {
+            editors_->ShowBackgroundProblem(QString());
+            return;
+        }
+        if (log)
+            log->Post("Image", problem, path, kSeverityWarning);
+        editors_->ShowBackgroundProblem(QStringLiteral("The background picture cannot be used: %1")
+                                            .arg(QString::fromStdString(problem)));
+    });
 
     view_ = new CStillwaveView(*pipeline_, tree, [this]() -> std::optional<QSize> {
         int width = 0;
@@ -164,6 +179,9 @@ void CaptureCommands::RefitVideo(bool recreate)
     view_->FitVideo();
     if (recreate)
         view_->RecreateVideoWindow();
+    // A picture larger than the window makes the window larger, where the screen has room.
+    if (capture_.IsConnected())
+        window_.GrowCentralTo(view_->PictureSize());
 }
 
 }  // namespace stillwave

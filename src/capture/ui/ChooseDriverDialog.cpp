@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace stillwave {
@@ -17,7 +18,8 @@ QString DeviceText(const DeviceInfo& info)
 
 }  // namespace
 
-ChooseDriverDialog::ChooseDriverDialog(DeviceList& devices, QWidget* parent)
+ChooseDriverDialog::ChooseDriverDialog(DeviceList& devices, std::optional<int> preferred,
+                                       QWidget* parent)
     : QDialog(parent), list_(new QListWidget)
 {
     setWindowTitle(QStringLiteral("Choose Driver"));
@@ -31,7 +33,11 @@ ChooseDriverDialog::ChooseDriverDialog(DeviceList& devices, QWidget* parent)
             continue;
         auto* item = new QListWidgetItem(DeviceText(info), list_);
         item->setData(Qt::UserRole, index);
+        if (preferred == index)
+            list_->setCurrentItem(item);
     }
+    if (!list_->currentItem() && list_->count() > 0)
+        list_->setCurrentRow(0);
     connect(list_, &QListWidget::itemDoubleClicked, this, &ChooseDriverDialog::accept);
 
     auto* group = new QGroupBox(QStringLiteral("Available Capture Devices"));
@@ -41,15 +47,20 @@ ChooseDriverDialog::ChooseDriverDialog(DeviceList& devices, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &ChooseDriverDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto enableOk = [this, ok] { ok->setEnabled(SelectedIndex().has_value()); };
+    connect(list_, &QListWidget::itemSelectionChanged, this, enableOk);
+    enableOk();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
 }
 
-std::optional<int> ChooseDriverDialog::Ask(DeviceList& devices, QWidget* parent)
+std::optional<int> ChooseDriverDialog::Ask(DeviceList& devices, std::optional<int> preferred,
+                                           QWidget* parent)
 {
-    ChooseDriverDialog dialog(devices, parent);
+    ChooseDriverDialog dialog(devices, preferred, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.SelectedIndex();

@@ -40,27 +40,63 @@ VideoContainer::VideoContainer(QWidget* parent) : QWidget(parent)
     setGeometry(0, 0, kNoDeviceWidth, kNoDeviceHeight);
 }
 
+VideoCanvas::VideoCanvas(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("videoCanvas"));
+}
+
+void VideoCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    painter.fillRect(rect(), QBrush(palette().color(QPalette::Highlight), Qt::BDiagPattern));
+}
+
+void VideoCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT Resized();
+}
+
 CStillwaveView::CStillwaveView(FramePipeline& pipeline, const ConfigTree& tree,
                                FormatSizeSource formatSize, QWidget* parent)
-    : QWidget(parent),
+    : QScrollArea(parent),
       pipeline_(pipeline),
       tree_(tree),
       formatSize_(std::move(formatSize)),
-      container_(new VideoContainer(this))
+      canvas_(new VideoCanvas),
+      container_(new VideoContainer(canvas_))
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(160, 120);
+    setFrameShape(QFrame::NoFrame);
+    // The canvas fills the view and is never smaller than the picture; past that the view
+    // scrolls.
+    setWidgetResizable(true);
+    canvas_->setMinimumSize(kNoDeviceWidth, kNoDeviceHeight);
+    setWidget(canvas_);
+    connect(canvas_, &VideoCanvas::Resized, this, &CStillwaveView::PlaceContainer);
+}
+
+QSize CStillwaveView::PictureSize() const
+{
+    return format_.value_or(QSize(kNoDeviceWidth, kNoDeviceHeight));
 }
 
 void CStillwaveView::FitVideo()
 {
-    const std::optional<QSize> format = formatSize_ ? formatSize_() : std::nullopt;
-    const Rect place = FitVideoRect(width(), height(), format);
-    container_->setGeometry(ToQRect(place));
-    if (!format && !window_)
+    format_ = formatSize_ ? formatSize_() : std::nullopt;
+    canvas_->setMinimumSize(PictureSize());
+    PlaceContainer();
+    if (!format_ && !window_)
         RecreateVideoWindow();
     if (window_)
         window_->SetVideoSize(container_->size());
+}
+
+void CStillwaveView::PlaceContainer()
+{
+    container_->setGeometry(ToQRect(FitVideoRect(canvas_->width(), canvas_->height(), format_)));
 }
 
 VideoWindow* CStillwaveView::RecreateVideoWindow()
@@ -93,32 +129,18 @@ bool CStillwaveView::PrintComposed(QPrinter& printer)
     return composed.DrawTo(painter, place);
 }
 
-void CStillwaveView::ShowPrintPreview()
+void CStillwaveView::ShowPrintPreview(QPrinter& printer)
 {
     Q_EMIT PreviewStarting();
-    QPrinter printer;
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { PrintComposed(*target); });
     preview.exec();
 }
 
-void CStillwaveView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
-    painter.fillRect(rect(), QBrush(palette().color(QPalette::Highlight), Qt::BDiagPattern));
-}
-
-void CStillwaveView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    FitVideo();
-}
-
 void CStillwaveView::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QScrollArea::showEvent(event);
     if (!fitted_) {
         fitted_ = true;
         FitVideo();

@@ -2,6 +2,7 @@
 
 #include "platform/Rect.h"
 
+#include <QScrollArea>
 #include <QSize>
 #include <QWidget>
 
@@ -17,9 +18,9 @@ class ConfigTree;
 class FramePipeline;
 class VideoWindow;
 
-// Where the picture's container goes in a view of the given size: centred at the video
-// format's size, or at 320 x 240 without one. A view smaller than the picture gives negative
-// offsets; the picture is then cut at the view's edges.
+// Where the picture's container goes in an area of the given size: centred at the video
+// format's size, or at 320 x 240 without one. An area smaller than the picture gives negative
+// offsets.
 Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize);
 
 // The black, plain child that holds the video window, sized like the picture.
@@ -29,9 +30,24 @@ public:
     explicit VideoContainer(QWidget* parent);
 };
 
+// The hatched area the picture sits on, never smaller than the picture: the view scrolls it.
+class VideoCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoCanvas(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void Resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 // The main window's view: the composed picture at its own size in the middle of a hatched
-// background. Owns the container and the video window, and prints the composed picture.
-class CStillwaveView : public QWidget {
+// background, with scroll bars when the picture is larger than the view. Owns the container and
+// the video window, and prints the composed picture.
+class CStillwaveView : public QScrollArea {
     Q_OBJECT
 public:
     // The connected device's video format size; none when disconnected or unreadable.
@@ -43,6 +59,8 @@ public:
     // Sizes and centres the container (and the video window); makes the video window when
     // there is no device and none exists.
     void FitVideo();
+    // The picture's size: the view shows it whole, without scroll bars, at this size or larger.
+    QSize PictureSize() const;
     // A new video window filling the container, composed once at once.
     VideoWindow* RecreateVideoWindow();
     void DestroyVideoWindow();
@@ -52,23 +70,26 @@ public:
     // Draws the composed picture on the printer's page, as large as fits with its shape kept.
     // Nothing is printed when there is no composed picture.
     bool PrintComposed(QPrinter& printer);
-    // The print preview; the preview mode is turned off first (PreviewStarting).
-    void ShowPrintPreview();
+    // The print preview on `printer`; the preview mode is turned off first (PreviewStarting).
+    void ShowPrintPreview(QPrinter& printer);
 
 Q_SIGNALS:
     void VideoWindowCreated(VideoWindow* window);
     void PreviewStarting();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Centres the container on the canvas as it is now.
+    void PlaceContainer();
+
     FramePipeline& pipeline_;
     const ConfigTree& tree_;
     FormatSizeSource formatSize_;
+    VideoCanvas* canvas_;
     VideoContainer* container_;
+    std::optional<QSize> format_;  // as FitVideo last found it
     VideoWindow* window_ = nullptr;
     bool fitted_ = false;
 };

@@ -81,6 +81,8 @@ void ChromaKeyDialog::BuildControls()
     background_->setObjectName(QStringLiteral("backgroundEnabled"));
     connect(background_, &QCheckBox::clicked, this, [this](bool on) {
         Settings(tree_).SetNumber(SettingId::CKBackgroundEnabled, on ? 1 : 0);
+        if (!on)
+            ShowBackgroundProblem(QString());  // no picture in use: nothing wrong with one
         Recompose();
     });
     layout->addWidget(background_);
@@ -98,6 +100,15 @@ void ChromaKeyDialog::BuildControls()
     pathRow->addWidget(path_, 1);
     pathRow->addWidget(browse);
     layout->addLayout(pathRow);
+
+    problem_ = new QLabel;
+    problem_->setObjectName(QStringLiteral("backgroundProblem"));
+    problem_->setWordWrap(true);
+    QPalette warning = problem_->palette();
+    warning.setColor(QPalette::WindowText, QColor(176, 32, 32));
+    problem_->setPalette(warning);
+    problem_->hide();
+    layout->addWidget(problem_);
 
     auto* colorRow = new QHBoxLayout;
     auto* keyColor = new QPushButton(QStringLiteral("Key Color"));
@@ -205,7 +216,20 @@ void ChromaKeyDialog::OnPathEdited(const QString& text)
     if (!text.isEmpty() && !QFileInfo(text).isFile())
         return;
     Settings(tree_).SetText(SettingId::CKBackgroundImage, text.toStdString());
+    if (text.isEmpty())
+        ShowBackgroundProblem(QString());
     Recompose();
+}
+
+void ChromaKeyDialog::ShowBackgroundProblem(const QString& problem)
+{
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
+}
+
+QString ChromaKeyDialog::BackgroundProblem() const
+{
+    return problem_->text();
 }
 
 void ChromaKeyDialog::OnBrowse()

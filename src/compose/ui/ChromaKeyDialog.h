@@ -43,6 +43,11 @@ public:
     // there is none) and shows it.
     void Open();
 
+    // Says under the path why the background picture cannot be used; empty hides the note.
+    // Emptying the path or switching the background off hides it too.
+    void ShowBackgroundProblem(const QString& problem);
+    QString BackgroundProblem() const;
+
     void done(int result) override;
 
 private:
@@ -63,6 +68,7 @@ private:
     QCheckBox* enabled_ = nullptr;
     QCheckBox* background_ = nullptr;
     QLineEdit* path_ = nullptr;
+    QLabel* problem_ = nullptr;
     QLabel* swatch_ = nullptr;
     QSlider* negative_ = nullptr;
     QLineEdit* negativeEdit_ = nullptr;

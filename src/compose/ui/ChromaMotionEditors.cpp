@@ -40,8 +40,16 @@ void ChromaMotionEditors::ShowChromaKey(QWidget* parent)
             else if (capture_.IsConnected())
                 capture_.GrabFrame();
         }, parent);
+        chromaKey_->ShowBackgroundProblem(backgroundProblem_);
     }
     chromaKey_->Open();
+}
+
+void ChromaMotionEditors::ShowBackgroundProblem(const QString& problem)
+{
+    backgroundProblem_ = problem;
+    if (chromaKey_)
+        chromaKey_->ShowBackgroundProblem(problem);
 }
 
 ChromaKeyDialog* ChromaMotionEditors::ChromaKeyEditor() const

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -38,6 +39,9 @@ public:
     void SetEmailSettings(std::function<void()> open);
 
     void ShowChromaKey(QWidget* parent);
+    // Why the chroma key background cannot be used, for the chroma key editor (now, or when it
+    // is next made).
+    void ShowBackgroundProblem(const QString& problem);
     void ShowMotion(QWidget* parent);
     void ToggleMotion() { switch_.Toggle(); }
 
@@ -53,6 +57,7 @@ private:
     std::function<void()> recompose_;
     std::function<void()> emailSettings_;
     QPointer<ChromaKeyDialog> chromaKey_;
+    QString backgroundProblem_;
     QPointer<MotionDialog> motion_;
 };
 

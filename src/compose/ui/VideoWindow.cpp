@@ -14,8 +14,6 @@
 namespace stillwave {
 namespace {
 
-const QColor kNoPictureGrey(64, 64, 64);
-
 QStringList LocalFiles(const QMimeData* data)
 {
     QStringList files;
@@ -71,7 +69,7 @@ bool VideoWindow::RenderInto(FrameSurface& buffer)
     if (composed.IsValid()) {
         composed.DrawTo(buffer, Rect{0, 0, composed.Width(), composed.Height()});
     } else {
-        QPainter(&buffer.Image()).fillRect(rect(), kNoPictureGrey);
+        QPainter(&buffer.Image()).fillRect(rect(), QColor(kNoPictureGrey));
         const ChromaKeySettings keying = ChromaKeySettings::Read(SettingsReader(tree_));
         if (keying.backgroundEnabled && !keying.backgroundImage.empty())
             pipeline_.Keyer().DrawBackgroundPicture(buffer, client, keying.backgroundImage);
@@ -95,7 +93,7 @@ void VideoWindow::paintEvent(QPaintEvent*)
     if (composed.IsValid())
         composed.DrawTo(window, Rect{0, 0, composed.Width(), composed.Height()});
     else
-        window.fillRect(rect(), kNoPictureGrey);
+        window.fillRect(rect(), QColor(kNoPictureGrey));
     if (markPainter_)
         markPainter_(window);
 }

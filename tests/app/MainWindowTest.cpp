@@ -1,0 +1,532 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/ui/CloseDialog.h"
+#include "app/ui/HelpCommands.h"
+#include "app/ui/WindowLifecycle.h"
+#include "BuildConfig.h"
+#include "app/ProfileFiles.h"
+#include "capture/CaptureController.h"
+#include "config/ConfigTree.h"
+#include "config/Placement.h"
+#include "config/Settings.h"
+#include "log/EventLog.h"
+#include "platform/UserStore.h"
+#include "support/TempDir.h"
+#include "support/TestPatternDevices.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace stillwave {
+namespace {
+
+// A command as the user reaches it: "<menu> > <item>", "toolbar > <button's tip>" or
+// "tray > <item>".
+QAction* Find(const MainWindow& window, const QString& path)
+{
+    const QStringList parts = path.split(QStringLiteral(" > "));
+    if (parts.size() != 2)
+        return nullptr;
+    QList<QAction*> items;
+    if (parts[0] == QStringLiteral("toolbar")) {
+        for (QAction* action : window.ToolBar()->actions())
+            if (!action->isSeparator() && action->toolTip() == parts[1])
+                return action;
+        return nullptr;
+    }
+    if (parts[0] == QStringLiteral("tray")) {
+        items = window.TrayMenu()->actions();
+    } else {
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->text() == parts[0])
+                items = menu->menu()->actions();
+    }
+    for (QAction* action : items)
+        if (action->text() == parts[1])
+            return action;
+    return nullptr;
+}
+
+// One spy on every signal the window declares, so a test sees which of them a command set off.
+class SignalSpies {
+public:
+    explicit SignalSpies(MainWindow& window)
+    {
+        const QMetaObject& meta = MainWindow::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                spies_.emplace(QString::fromLatin1(method.name()),
+                               std::make_unique<QSignalSpy>(&window, method));
+        }
+    }
+    // The signals emitted since the last call, by name; the arguments of the last one are kept.
+    QStringList Take()
+    {
+        QStringList fired;
+        for (auto& [name, spy] : spies_) {
+            for (int i = 0; i < spy->count(); ++i)
+                fired << name;
+            if (!spy->isEmpty())
+                lastArguments_ = spy->last();
+            spy->clear();
+        }
+        return fired;
+    }
+    const QList<QVariant>& LastArguments() const { return lastArguments_; }
+
+private:
+    std::map<QString, std::unique_ptr<QSignalSpy>> spies_;
+    QList<QVariant> lastArguments_;
+};
+
+struct Route {
+    const char* path;
+    const char* signal;
+    std::optional<SettingsPage> page = std::nullopt;
+};
+
+// Every way in to every command reaches exactly its handler (here: its signal), once.
+TEST(MainWindow, EveryMenuItemButtonAndTrayItemReachesItsHandler)
+{
+    MainWindow window;
+    window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("www.example.org"));
+    for (const CommandText& command : CommandTexts())
+        window.EnableCommand(command.id, true);
+    SignalSpies spies(window);
+    using P = SettingsPage;
+    const Route routes[] = {
+        {"&File > &Save Video Frame", "SaveVideoFrameRequested"},
+        {"toolbar > Save Frame", "SaveVideoFrameRequested"},
+        {"&File > &New Overlay", "NewOverlayRequested"},
+        {"&File > &Load Overlay", "LoadOverlayRequested"},
+        {"&File > S&ave Overlay", "SaveOverlayRequested"},
+        {"&File > &Print...", "PrintRequested"},
+        {"&File > Print Pre&view", "PrintPreviewRequested"},
+        {"&File > P&rint Setup...", "PrintSetupRequested"},
+        {"&Edit > Cu&t", "CutRequested"},
+        {"&Edit > &Copy", "CopyRequested"},
+        {"&Edit > &Paste", "PasteRequested"},
+        {"&Edit > &Delete", "DeleteRequested"},
+        {"&Edit > D&uplicate", "DuplicateRequested"},
+        {"&View > &Overlay Tools", "OverlayToolsRequested"},
+        {"&View > &Refresh Video", "RefreshRequested"},
+        {"toolbar > Refresh Frame", "RefreshRequested"},
+        {"&View > &Event Log", "EventLogRequested"},
+        {"&View > &Properties", "PropertiesRequested"},
+        {"&Video > Co&nnect to Video Driver", "ConnectRequested"},
+        {"toolbar > Connect to Video Driver", "ConnectRequested"},
+        {"&Video > &Preview Mode", "PreviewRequested"},
+        {"toolbar > Preview Mode", "PreviewRequested"},
+        {"&Video > &Source", "SourceDialogRequested"},
+        {"&Video > &Format", "FormatDialogRequested"},
+        {"&Video > &Display", "DisplayDialogRequested"},
+        {"&Video > &Compression", "CompressionDialogRequested"},
+        {"&Video > &Effects", "EffectsRequested"},
+        {"&Video > E&mail Image", "EmailImageRequested"},
+        {"toolbar > Email Image", "EmailImageRequested"},
+        {"tray > E-&mail Image", "EmailImageRequested"},
+        {"&Options > Setup &Wizard", "SetupWizardRequested"},
+        {"&Options > &General Settings", "SettingsRequested", P::General},
+        {"toolbar > Settings", "SettingsRequested", P::General},
+        {"&Options > &FTP Settings", "SettingsRequested", P::FtpServer},
+        {"&Options > &JPEG Settings", "SettingsRequested", P::JpegSettings},
+        {"&Options > &Sounds", "SettingsRequested", P::Sounds},
+        {"&Options > &Dial-up Settings", "SettingsRequested", P::DialUp},
+        {"&Options > &E-mail Settings", "SettingsRequested", P::EmailServer},
+        {"&Options > Sc&reen Shot Settings", "ScreenShotSettingsRequested"},
+        {"&Options > &Chroma Keying", "ChromaKeyDialogRequested"},
+        {"toolbar > Chroma-key Settings", "ChromaKeyDialogRequested"},
+        {"&Options > &HTML Publisher", "HtmlPublisherRequested"},
+        {"toolbar > HTML Publisher", "HtmlPublisherRequested"},
+        {"&Options > &Motion Settings", "MotionDialogRequested"},
+        {"toolbar > Motion Detection Settings", "MotionDialogRequested"},
+        {"&Options > E&nable Motion Detection", "MotionToggleRequested"},
+        {"toolbar > Enable/Disable Motion Detection", "MotionToggleRequested"},
+        {"&Options > Enable FTP &Publishing", "PublishingToggleRequested"},
+        {"toolbar > Enable FTP Publishing", "PublishingToggleRequested"},
+        {"tray > &Enable Publishing", "PublishingToggleRequested"},
+        {"&Options > &Upload One Frame", "UploadOneFrameRequested"},
+        {"toolbar > Upload One Frame", "UploadOneFrameRequested"},
+        {"&Help > &Contents and Index", "HelpContentsRequested"},
+        {"&Help > E-Mail &Support", "SupportEmailRequested"},
+        {"&Help > www.example.org", "WebSiteRequested"},
+        {"&Help > Tip of the Day", "TipsRequested"},
+        {"&Help > &About", "AboutRequested"},
+        {"toolbar > About", "AboutRequested"},
+        {"tray > &About", "AboutRequested"},
+        {"&File > E&xit", "ExitRequested"},
+        {"tray > &Exit", "ExitRequested"},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.path);
+        QAction* action = Find(window, QString::fromLatin1(route.path));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(spies.Take(), QStringList{QString::fromLatin1(route.signal)});
+        if (route.page) {
+            const QList<QVariant>& arguments = spies.LastArguments();
+            ASSERT_EQ(arguments.size(), 1);
+            EXPECT_EQ(arguments[0].value<SettingsPage>(), *route.page);
+        }
+    }
+    EXPECT_TRUE(window.IsExiting()) << "the exit commands set the exiting flag";
+
+    // The tool bar's own switch needs no handler: it hides the bar, and the menus still hold
+    // every command the bar had.
+    QAction* toolbar = Find(window, QStringLiteral("&View > &Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    window.show();
+    ASSERT_TRUE(toolbar->isChecked());
+    toolbar->trigger();
+    EXPECT_FALSE(window.ToolBar()->isVisible());
+    EXPECT_FALSE(toolbar->isChecked());
+    for (QAction* button : window.ToolBar()->actions()) {
+        if (button->isSeparator())
+            continue;
+        bool inAMenu = false;
+        for (QAction* menu : window.menuBar()->actions())
+            inAMenu = inAMenu || menu->menu()->actions().contains(button);
+        EXPECT_TRUE(inAMenu) << button->toolTip().toStdString();
+    }
+}
+
+// The checked and enabled rules: what starts disabled (no device, owner not wired), what the
+// capture state, the publishing flag and the motion switch change.
+TEST(MainWindow, CommandsFollowTheStateTheyShow)
+{
+    MainWindow window;
+    window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("www.example.org"));
+    std::set<Command> disabled;
+    for (const CommandText& command : CommandTexts())
+        if (!window.Action(command.id)->isEnabled())
+            disabled.insert(command.id);
+    using C = Command;
+    const std::set<Command> expected = {
+        C::NewOverlay,     C::LoadOverlay,   C::SaveOverlay,     C::Cut,           C::Copy,
+        C::Paste,          C::Delete,        C::Duplicate,       C::OverlayTools,  C::Properties,
+        C::Preview,        C::Source,        C::Format,          C::Display,       C::Compression,
+        C::Effects,        C::EmailImage,    C::SetupWizard,     C::GeneralSettings,
+        C::FtpSettings,    C::JpegSettings,  C::Sounds,          C::DialUpSettings,
+        C::EmailSettings,  C::HtmlPublisher, C::TrayEmailImage,
+    };
+    EXPECT_EQ(disabled, expected);
+
+    window.EnableCommand(C::EmailImage);
+    EXPECT_TRUE(window.Action(C::TrayEmailImage)->isEnabled());
+
+    struct CaptureCase {
+        bool connected;
+        int preview;
+        bool source, format, display;
+    } const cases[] = {{true, 1, true, false, false}, {true, 0, false, true, true},
+                       {false, 1, true, true, true}};
+    for (const CaptureCase& c : cases) {
+        window.ShowCaptureState(c.connected, c.preview, c.source, c.format, c.display);
+        EXPECT_EQ(window.Action(C::Connect)->isChecked(), c.connected);
+        EXPECT_EQ(window.Action(C::Preview)->isEnabled(), c.connected);
+        EXPECT_EQ(window.Action(C::Preview)->isChecked(), c.connected && c.preview == 1);
+        EXPECT_EQ(window.Action(C::Source)->isEnabled(), c.connected && c.source);
+        EXPECT_EQ(window.Action(C::Format)->isEnabled(), c.connected && c.format);
+        EXPECT_EQ(window.Action(C::Display)->isEnabled(), c.connected && c.display);
+        EXPECT_EQ(window.Action(C::Compression)->isEnabled(), c.connected);
+        EXPECT_TRUE(window.Action(C::RefreshVideo)->isEnabled());
+    }
+
+    for (bool on : {true, false}) {
+        window.ShowPublishing(on);
+        EXPECT_EQ(window.Action(C::Publishing)->isChecked(), on);
+        EXPECT_EQ(window.Action(C::TrayPublishing)->isChecked(), on);
+        window.ShowMotionEnabled(on);
+        EXPECT_EQ(window.Action(C::MotionToggle)->isChecked(), on);
+    }
+
+    // The Help menu's addresses are build settings; an empty one hides its item.
+    window.SetHelpAddresses(QString(), QString());
+    EXPECT_FALSE(window.Action(C::SupportEmail)->isVisible());
+    EXPECT_FALSE(window.Action(C::WebSite)->isVisible());
+    window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("a&b.example"));
+    EXPECT_TRUE(window.Action(C::SupportEmail)->isVisible());
+    EXPECT_EQ(window.Action(C::WebSite)->text(), QStringLiteral("a&&b.example"));
+}
+
+// The buttons in order, each with a sharp icon at 1x and 2x, and no overflow at the default
+// width.
+TEST(MainWindow, TheToolBarHasItsIconButtonsInOrder)
+{
+    MainWindow window;
+    QStringList buttons;
+    for (QAction* action : window.ToolBar()->actions())
+        buttons << (action->isSeparator() ? QString() : action->toolTip());
+    const QStringList expected = {
+        QStringLiteral("Connect to Video Driver"), QStringLiteral("Preview Mode"),
+        QStringLiteral("Refresh Frame"),           QStringLiteral("Save Frame"),
+        QStringLiteral("Email Image"),             QString(),
+        QStringLiteral("Enable FTP Publishing"),   QStringLiteral("Upload One Frame"),
+        QString(),                                 QStringLiteral("Settings"),
+        QStringLiteral("HTML Publisher"),          QStringLiteral("Chroma-key Settings"),
+        QStringLiteral("Enable/Disable Motion Detection"),
+        QStringLiteral("Motion Detection Settings"),
+        QString(),                                 QStringLiteral("About"),
+    };
+    EXPECT_EQ(buttons, expected);
+    EXPECT_EQ(window.ToolBar()->iconSize(), QSize(32, 32));
+
+    for (QAction* action : window.ToolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        SCOPED_TRACE(action->toolTip().toStdString());
+        EXPECT_FALSE(action->statusTip().isEmpty());
+        for (qreal ratio : {1.0, 2.0}) {
+            const QPixmap pixmap = action->icon().pixmap(QSize(32, 32), ratio);
+            EXPECT_EQ(pixmap.size(), QSize(32, 32) * ratio) << "drawn for the ratio, not scaled";
+            const QImage image = pixmap.toImage();
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+            EXPECT_GT(opaque, image.width() * image.height() / 16) << ratio;
+        }
+    }
+    window.show();
+    EXPECT_LE(window.ToolBar()->sizeHint().width(), window.width());
+}
+
+// ---- Minimize, tray and close ----
+
+// A main window with its lifecycle over the Test Pattern, a tray that exists or not, and a
+// scripted "Close Application" dialog.
+class WindowRig {
+public:
+    WindowRig() : log_(store_), capture_(tree_, log_, test::TestPatternOnly())
+    {
+        WindowLifecycle::Hooks hooks;
+        hooks.trayAvailable = [this] { return tray; };
+        hooks.askClose = [this](QWidget*, bool trayAvailable) {
+            asked.push_back(trayAvailable);
+            return answer;
+        };
+        lifecycle_ = std::make_unique<WindowLifecycle>(window, tree_, store_, capture_, hooks);
+        QObject::connect(&window, &MainWindow::ExitRequested, &window, &QWidget::close);
+        store_.SetBytes(kToolbarPositionsSection, "State", QByteArray());  // none from before
+        window.show();
+    }
+
+    Settings settings() { return Settings(tree_); }
+    std::optional<std::uint32_t> Stored(SettingId id)
+    {
+        return settings().Has(id) ? std::optional(settings().Number(id)) : std::nullopt;
+    }
+
+    bool tray = true;
+    CloseAnswer answer;
+    std::vector<bool> asked;  // the dialog's tray choice each time it was shown
+
+    UserStore store_;
+    EventLog log_;
+    ConfigTree tree_;
+    CaptureController capture_;
+    MainWindow window;
+    std::unique_ptr<WindowLifecycle> lifecycle_;
+};
+
+struct CloseCase {
+    const char* name;
+    std::optional<std::uint32_t> onCloseAction;
+    CloseAnswer answer;
+    bool asks;
+    bool closes;
+    std::optional<std::uint32_t> stored;  // "OnCloseAction" afterwards
+};
+
+TEST(WindowLifecycle, CloseDoesWhatOnCloseActionAndTheDialogSay)
+{
+    using enum CloseChoice;
+    const CloseCase cases[] = {
+        {"ask, cancel", 0, {Cancel, true}, true, false, 0},
+        {"ask when missing, minimize", std::nullopt, {MinimizeToTray, false}, true, false, {}},
+        {"ask, minimize for good", 0, {MinimizeToTray, true}, true, false, 1},
+        {"ask, exit", 0, {Exit, false}, true, true, 0},
+        {"ask, exit for good", 0, {Exit, true}, true, true, 2},
+        {"minimize", 1, {}, false, false, 1},
+        {"exit", 2, {}, false, true, 2},
+        {"any other value exits", 9, {}, false, true, 9},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        if (c.onCloseAction)
+            rig.settings().SetNumber(SettingId::OnCloseAction, *c.onCloseAction);
+        rig.answer = c.answer;
+        ASSERT_TRUE(rig.capture_.Connect(0));
+        rig.settings().SetBinary(SettingId::VideoFormat, "stale");
+
+        EXPECT_EQ(rig.window.close(), c.closes);
+        EXPECT_EQ(rig.asked.size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(rig.Stored(SettingId::OnCloseAction), c.stored);
+        const bool minimized = !c.closes && !(c.asks && c.answer.choice == Cancel);
+        EXPECT_EQ(rig.window.isMinimized(), minimized);
+        // A close that goes ahead keeps the video format, the bar layout and the placement.
+        EXPECT_EQ(rig.settings().Binary(SettingId::VideoFormat) != "stale", c.closes);
+        EXPECT_EQ(!rig.store_.GetBytes(kToolbarPositionsSection, "State").isEmpty(), c.closes);
+        EXPECT_EQ(LoadPlacement(rig.tree_, kPositionsGroup, kMainWindowPlacement, 100000, 100000)
+                      .has_value(),
+                  c.closes);
+    }
+}
+
+// The exit commands skip the question whatever "OnCloseAction" says, and "Exit Application"
+// with "Don't ask again" is in the saved profile: the next close exits without asking.
+TEST(WindowLifecycle, ExitCommandsNeverAskAndDontAskAgainIsSaved)
+{
+    for (Command exit : {Command::Exit, Command::TrayExit}) {
+        WindowRig rig;
+        rig.settings().SetNumber(SettingId::OnCloseAction, 1);
+        rig.window.Action(exit)->trigger();
+        EXPECT_FALSE(rig.window.isVisible());
+        EXPECT_TRUE(rig.asked.empty());
+    }
+
+    test::TempDir folder;
+    ConfigTree saved;
+    {
+        WindowRig rig;
+        rig.answer = {CloseChoice::Exit, true};
+        ASSERT_TRUE(rig.window.close());
+        rig.tree_.SetFileKey(build::kProfileKey);
+        rig.settings().SetNumber(SettingId::RunTimes, 1);
+        ASSERT_TRUE(ProfileFiles(folder.Path()).Save(rig.tree_));
+    }
+    saved.SetFileKey(build::kProfileKey);
+    ASSERT_EQ(ProfileFiles(folder.Path()).Load(saved), ProfileFiles::Source::Profile);
+    EXPECT_EQ(Settings(saved).Number(SettingId::OnCloseAction), 2u);
+
+    WindowRig next;
+    Settings(next.tree_).SetNumber(SettingId::OnCloseAction,
+                                   Settings(saved).Number(SettingId::OnCloseAction));
+    EXPECT_TRUE(next.window.close());
+    EXPECT_TRUE(next.asked.empty());
+}
+
+// Minimized, the window hides in the tray, unless there is no tray or the user said not to:
+// it then stays on the task bar. Without a tray the close dialog cannot minimize to it.
+TEST(WindowLifecycle, MinimizeHidesOnlyWhereTheTrayCanBringItBack)
+{
+    struct Case {
+        const char* name;
+        bool tray;
+        std::uint32_t noMinimizeToTray;
+        bool hidden;
+    } const cases[] = {
+        {"tray", true, 0, true},
+        {"tray, not wanted", true, 1, false},
+        {"no tray", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        rig.tray = c.tray;
+        rig.settings().SetNumber(SettingId::NoMinimizeToTray, c.noMinimizeToTray);
+        rig.window.showMinimized();
+        test::ProcessEventsFor(50);
+        EXPECT_TRUE(rig.window.isMinimized());
+        EXPECT_EQ(rig.window.isVisible(), !c.hidden);
+
+        rig.window.ShowFromTray();  // a click on the tray icon
+        EXPECT_TRUE(rig.window.isVisible());
+        EXPECT_FALSE(rig.window.isMinimized());
+
+        rig.answer = {CloseChoice::Cancel, false};
+        rig.window.close();
+        EXPECT_EQ(rig.asked, std::vector<bool>{c.tray});
+    }
+
+    CloseDialog noTray(false);
+    auto* minimize = noTray.findChild<QRadioButton*>(QStringLiteral("minimizeToTray"));
+    auto* exit = noTray.findChild<QRadioButton*>(QStringLiteral("exitApplication"));
+    ASSERT_TRUE(minimize && exit);
+    EXPECT_FALSE(minimize->isEnabled());
+    EXPECT_TRUE(exit->isChecked());
+    noTray.accept();
+    EXPECT_EQ(noTray.Answer().choice, CloseChoice::Exit);
+
+    CloseDialog withTray(true);
+    EXPECT_TRUE(withTray.findChild<QRadioButton*>(QStringLiteral("minimizeToTray"))->isChecked());
+    EXPECT_EQ(withTray.Answer().choice, CloseChoice::Cancel) << "not accepted";
+}
+
+// Nobody looks at a minimized picture: grabbing stops unless motion detection needs the frames,
+// and comes back with the window.
+TEST(WindowLifecycle, MinimizedWithoutMotionDetectionStopsGrabbing)
+{
+    for (std::uint32_t motion : {0u, 1u}) {
+        SCOPED_TRACE(motion);
+        WindowRig rig;
+        rig.settings().SetNumber(SettingId::MotionEnabled, motion);
+        ASSERT_TRUE(rig.capture_.Connect(0));
+        rig.capture_.SetPreviewMode(1);
+        ASSERT_TRUE(rig.capture_.IsGrabbing());
+
+        rig.window.showMinimized();
+        EXPECT_EQ(rig.capture_.IsGrabbing(), motion == 1);
+        EXPECT_EQ(rig.capture_.PreviewMode(), 1) << "the mode in force is kept";
+
+        rig.window.ShowFromTray();
+        EXPECT_TRUE(rig.capture_.IsGrabbing());
+        EXPECT_FALSE(rig.lifecycle_->PreviewSuspended());
+    }
+}
+
+// ---- Help ----
+
+TEST(HelpCommands, OpenTheHelpPagesTheSupportAddressAndTheWebSite)
+{
+    test::TempDir data;
+    MainWindow window;
+    std::vector<QUrl> opened;
+    QStringList told;
+    HelpCommands help(
+        window, QString::fromStdString(data.Path()), QStringLiteral("help@example.org"),
+        QStringLiteral("www.example.org"),
+        [&opened](const QUrl& address) {
+            opened.push_back(address);
+            return true;
+        },
+        [&told](const QString& text) { told << text; });
+
+    window.Action(Command::HelpContents)->trigger();
+    EXPECT_TRUE(opened.empty()) << "no help pages here";
+    EXPECT_EQ(told.size(), 1);
+
+    std::filesystem::create_directories(data.File("Help"));
+    test::WriteFile(data.File("Help/Index.htm"), "<html></html>");
+    window.Action(Command::HelpContents)->trigger();
+    window.Action(Command::SupportEmail)->trigger();
+    window.Action(Command::WebSite)->trigger();
+    const std::vector<QUrl> expected = {
+        QUrl::fromLocalFile(QString::fromStdString(data.File("Help/Index.htm"))),
+        QUrl(QStringLiteral("mailto:help@example.org")),
+        QUrl(QStringLiteral("http://www.example.org")),
+    };
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(window.Action(Command::WebSite)->text(), QStringLiteral("www.example.org"));
+}
+
+}  // namespace
+}  // namespace stillwave
