@@ -19,27 +19,15 @@ bool NeedsHexEscape(unsigned char byte)
     return byte <= 0x20 || byte == '=' || byte >= 0x7F;
 }
 
-// -1 for a byte that is not a hexadecimal digit.
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The two bytes after a "%", read as hexadecimal. Reading stops at the first byte that is not a
 // hex digit, as strtoul would, so "%4G" gives 0x04 and "%G4" gives 0x00; both bytes are consumed
 // either way, which keeps decoding independent of what follows.
 char DecodeHexPair(char high, char low)
 {
-    const int first = HexValue(high);
+    const int first = AsciiHexValue(high);
     if (first < 0)
         return 0;
-    const int second = HexValue(low);
+    const int second = AsciiHexValue(low);
     return static_cast<char>(second < 0 ? first : first * 16 + second);
 }
 

@@ -53,22 +53,11 @@ void SetDecimal(NamedValueList& variables, std::string_view name, std::uint32_t 
     variables.SetText(name, std::to_string(value));
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::uint32_t ReadPair(std::string_view pair)
 {
     std::uint32_t value = 0;
     for (char c : pair) {
-        const int digit = HexDigit(c);
+        const int digit = AsciiHexValue(c);
         if (digit >= 0)
             value = value * 16 + static_cast<std::uint32_t>(digit);
     }
