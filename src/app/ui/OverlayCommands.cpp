@@ -97,14 +97,18 @@ void OverlayCommands::CreateToolsBar()
             tr(tool.text));
         action->setCheckable(true);
         action->setData(static_cast<int>(tool.kind));
-        if (auto cursor = CursorFor(tool.kind))
-            toolsBar_->widgetForAction(action)->setCursor(*cursor);
         tools_->addAction(action);
     }
+    // While a kind is armed the bar shows its cursor too, as the video window does.
     connect(tools_, &QActionGroup::triggered, this, [this](QAction* action) {
-        overlays_.SetPlacementKind(action->isChecked()
-                                       ? static_cast<ElementType>(action->data().toInt())
-                                       : ElementType::None);
+        const ElementType kind = action->isChecked()
+                                     ? static_cast<ElementType>(action->data().toInt())
+                                     : ElementType::None;
+        overlays_.SetPlacementKind(kind);
+        if (auto cursor = CursorFor(kind))
+            toolsBar_->setCursor(*cursor);
+        else
+            toolsBar_->unsetCursor();
     });
 
     QAction* toggle = window_.Action(Command::OverlayTools);
@@ -144,6 +148,7 @@ void OverlayCommands::AttachWindow(VideoWindow* window)
     connect(editor, &OverlayEditor::Disarmed, this, [this] {
         if (QAction* latched = tools_->checkedAction())
             latched->setChecked(false);
+        toolsBar_->unsetCursor();
     });
 }
 
