@@ -9,6 +9,8 @@
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/HelpCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OverlayCommands.h"
+#include "compose/ui/CStillwaveView.h"
 #include "app/ui/PictureCommands.h"
 #include "app/ui/PublishingCommands.h"
 #include "app/ui/SplashWindow.h"
@@ -166,6 +168,12 @@ void Application::StartCapture()
     captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
     pictureCommands_ =
         std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
+    // The window owns it; it edits the set the pipeline draws.
+    auto* overlayCommands = new OverlayCommands(
+        *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
+        AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
+    if (CStillwaveView* view = captureCommands_->View())
+        overlayCommands->AttachView(*view);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }

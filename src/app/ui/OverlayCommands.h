@@ -1,0 +1,75 @@
+#pragma once
+
+#include "overlay/ui/OverlayEditor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QActionGroup;
+class QToolBar;
+
+namespace stillwave {
+
+class CStillwaveView;
+class ConfigTree;
+class FramePipeline;
+class MainWindow;
+class OverlaySet;
+class VideoWindow;
+
+// The overlay commands of the main window: the Edit menu on the video window's editor, the
+// "Overlay Tools" bar that arms a kind of element, and New, Load and Save Overlay.
+class OverlayCommands : public QObject {
+    Q_OBJECT
+public:
+    // Asks for a file: for saving or loading, starting in `start`; empty when cancelled.
+    using FileChooser = std::function<QString(bool save, const QString& start)>;
+    // Tells the user why a command failed.
+    using Complaint = std::function<void(const QString& text)>;
+
+    // `programFolder` holds "Overlays"; `dataFolder` the shipped picture folders.
+    OverlayCommands(MainWindow& window, ConfigTree& tree, OverlaySet& overlays,
+                    FramePipeline& pipeline, std::string programFolder, std::string dataFolder);
+
+    // Puts an editor on every video window the view makes, the present one included.
+    void AttachView(CStillwaveView& view);
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    void SetComplaint(Complaint complaint) { complaint_ = std::move(complaint); }
+    // Where editing calls on the Properties window; a hook that does nothing until set.
+    void SetPropertiesHook(PropertiesHook* hook) { properties_ = hook; }
+
+    QToolBar* ToolsBar() const { return toolsBar_; }
+    OverlayEditor* Editor() const { return editor_; }
+
+    void NewOverlay();
+    bool LoadOverlay();
+    bool SaveOverlay();
+
+private:
+    void AttachWindow(VideoWindow* window);
+    void CreateToolsBar();
+    void Recompose();
+    QString StartFolder() const;
+    void Complain(const QString& text);
+
+    MainWindow& window_;
+    ConfigTree& tree_;
+    OverlaySet& overlays_;
+    FramePipeline& pipeline_;
+    std::string programFolder_;
+    std::string dataFolder_;
+    QPointer<CStillwaveView> view_;
+    QPointer<OverlayEditor> editor_;
+    QToolBar* toolsBar_ = nullptr;
+    QActionGroup* tools_ = nullptr;
+    PropertiesHook noProperties_;
+    PropertiesHook* properties_ = &noProperties_;
+    FileChooser chooser_;
+    Complaint complaint_;
+};
+
+}  // namespace stillwave

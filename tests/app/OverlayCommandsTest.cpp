@@ -1,0 +1,134 @@
+#include "app/ui/OverlayCommands.h"
+
+#include "app/ui/MainWindow.h"
+#include "compose/FramePipeline.h"
+#include "compose/MotionDetector.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "overlay/OverlaySet.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolBar>
+
+namespace stillwave {
+namespace {
+
+class OverlayCommandsTest : public ::testing::Test {
+protected:
+    OverlayCommandsTest()
+        : motion_(tree_),
+          pipeline_(tree_, captured_, motion_, {}),
+          commands_(new OverlayCommands(window_, tree_, overlays_, pipeline_, dir_.Path(),
+                                        dir_.Path()))
+    {
+        commands_->SetFileChooser([this](bool save, const QString& start) {
+            lastSave_ = save;
+            lastStart_ = start;
+            return chosen_;
+        });
+        commands_->SetComplaint([this](const QString& text) { complaints_ << text; });
+    }
+
+    OverlayElement* AddBox(const Rect& box)
+    {
+        OverlayElement* element = overlays_.Add();
+        element->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+        element->rect = box;
+        return element;
+    }
+
+    QString PathOf(const char* name) const { return QString::fromStdString(dir_.File(name)); }
+
+    test::TempDir dir_;
+    ConfigTree tree_;
+    FrameSurface captured_;
+    MotionDetector motion_;
+    FramePipeline pipeline_;
+    OverlaySet overlays_;
+    MainWindow window_;
+    OverlayCommands* commands_;  // the window's child
+    QString chosen_;
+    QString lastStart_;
+    bool lastSave_ = false;
+    QStringList complaints_;
+};
+
+TEST_F(OverlayCommandsTest, ToolButtonsLatchOneKindAndReleaseOnASecondClick)
+{
+    const QList<QAction*> tools = commands_->ToolsBar()->actions();
+    ASSERT_EQ(tools.size(), 6);
+    const ElementType kinds[] = {ElementType::Text,      ElementType::Time,
+                                 ElementType::Date,      ElementType::Rectangle,
+                                 ElementType::Picture,   ElementType::Watermark};
+    for (int i = 0; i < 6; ++i) {
+        tools[i]->trigger();
+        EXPECT_EQ(overlays_.PlacementKind(), kinds[i]);
+        EXPECT_TRUE(tools[i]->isChecked());
+    }
+    tools[5]->trigger();
+    EXPECT_EQ(overlays_.PlacementKind(), ElementType::None);
+    for (QAction* tool : tools)
+        EXPECT_FALSE(tool->isChecked());
+    EXPECT_EQ(commands_->ToolsBar()->allowedAreas(), Qt::LeftToolBarArea | Qt::RightToolBarArea);
+    EXPECT_TRUE(window_.Action(Command::OverlayTools)->isEnabled());
+}
+
+TEST_F(OverlayCommandsTest, SaveAddsTheExtensionAndLoadReplacesTheSet)
+{
+    AddBox({10, 10, 90, 60});
+    AddBox({100, 100, 200, 150});
+    chosen_ = PathOf("mine");
+    ASSERT_TRUE(commands_->SaveOverlay());
+    EXPECT_TRUE(lastSave_);
+    EXPECT_EQ(lastStart_, PathOf("Overlays")) << "the program folder's Overlays come first";
+    EXPECT_TRUE(QFileInfo::exists(PathOf("mine.oro")));
+    EXPECT_EQ(SettingsReader(tree_).Text(SettingId::OverlayPath), dir_.Path());
+
+    commands_->NewOverlay();
+    EXPECT_EQ(overlays_.Count(), 0u);
+
+    AddBox({5, 5, 50, 50});
+    chosen_ = PathOf("mine.oro");
+    ASSERT_TRUE(commands_->LoadOverlay());
+    EXPECT_FALSE(lastSave_);
+    EXPECT_EQ(lastStart_, QString::fromStdString(dir_.Path()));
+    ASSERT_EQ(overlays_.Count(), 2u);
+    EXPECT_EQ(overlays_.Elements().back()->rect, (Rect{100, 100, 200, 150}));
+    EXPECT_TRUE(complaints_.isEmpty());
+}
+
+TEST_F(OverlayCommandsTest, LoadingWhatIsNotAnOverlayKeepsTheSetAndSaysSo)
+{
+    ConfigTree profile;
+    profile.SetNumber("Settings", "RunTimes", 3);
+    ASSERT_TRUE(profile.Save(dir_.File("profile.ini")));
+    QFile garbage(PathOf("garbage.oro"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x01\x02 not an overlay \xff\xfe", 20);
+    garbage.close();
+
+    OverlayElement* kept = AddBox({10, 10, 90, 60});
+    for (const char* name : {"profile.ini", "garbage.oro", "missing.oro"}) {
+        chosen_ = PathOf(name);
+        EXPECT_FALSE(commands_->LoadOverlay()) << name;
+        ASSERT_EQ(overlays_.Count(), 1u) << name;
+        EXPECT_TRUE(overlays_.Contains(kept));
+    }
+    EXPECT_EQ(complaints_.size(), 3);
+}
+
+TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
+{
+    AddBox({10, 10, 90, 60});
+    chosen_ = PathOf("no/such/folder/x.oro");
+    EXPECT_FALSE(commands_->SaveOverlay());
+    EXPECT_EQ(complaints_.size(), 1);
+}
+
+}  // namespace
+}  // namespace stillwave
