@@ -7,6 +7,7 @@
 #include "log/EventLog.h"
 #include "platform/Rect.h"
 #include "platform/UserStore.h"
+#include "support/ChildProcesses.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ class SchemeBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
         if (!fs::exists(kChromium))
             GTEST_SKIP() << "chromium is not installed (scripts/bootstrap installs it)";
         const char* keep = std::getenv("STILLWAVE_SCREENSHOTS");

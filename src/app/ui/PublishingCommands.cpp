@@ -29,20 +29,14 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     }
     UploadWorker::Hooks hooks;
     // Queued to this object: a status still on its way when this object goes is dropped.
-    hooks.status = [this](UploadStatus status) {
-        QMetaObject::invokeMethod(
-            this, [this, status = std::move(status)] { ShowStatus(status); }, Qt::QueuedConnection);
-    };
+    hooks.status = [this](UploadStatus status) { HandOver(std::move(status), std::nullopt); };
     // The grab runs on this thread and composes the new frame before the worker copies it; a
     // grab refused (no device, or shutting down) leaves the last composed picture.
     hooks.freshPicture = [grab = grab_.WorkerCall(), &pipeline] {
         grab();
         return pipeline.ComposedCopy();
     };
-    hooks.playUploadSound = [this](const std::string& path) {
-        QMetaObject::invokeMethod(
-            this, [this, path] { sound_->Play(path); }, Qt::QueuedConnection);
-    };
+    hooks.playUploadSound = [this](const std::string& path) { HandOver(std::nullopt, path); };
     hooks.dialupWindow = std::make_shared<ConnectingWindow>(&window_);
     worker_ = std::make_unique<UploadWorker>(tree_, log, std::move(hooks));
     publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
@@ -95,6 +89,35 @@ void PublishingCommands::UploadOneFrame()
 void PublishingCommands::PublishNow()
 {
     worker_->RequestPublishNow();
+}
+
+void PublishingCommands::HandOver(std::optional<UploadStatus> status,
+                                  std::optional<std::string> sound)
+{
+    {
+        std::lock_guard lock(pendingMutex_);
+        if (status)
+            pendingStatus_.push_back(std::move(*status));
+        if (sound)
+            pendingSound_ = std::move(sound);
+    }
+    // Queued to this object: a call still on its way when this object goes is dropped.
+    QMetaObject::invokeMethod(this, "DeliverPending", Qt::QueuedConnection);
+}
+
+void PublishingCommands::DeliverPending()
+{
+    std::deque<UploadStatus> statuses;
+    std::optional<std::string> sound;
+    {
+        std::lock_guard lock(pendingMutex_);
+        statuses.swap(pendingStatus_);
+        sound.swap(pendingSound_);
+    }
+    for (const UploadStatus& status : statuses)
+        ShowStatus(status);
+    if (sound)
+        sound_->Play(*sound);
 }
 
 void PublishingCommands::ShowStatus(const UploadStatus& status)

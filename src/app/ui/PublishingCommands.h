@@ -6,8 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace stillwave {
 
@@ -47,8 +51,14 @@ public:
     bool IsPublishing() const { return publishing_; }
     UploadWorker& Worker() { return *worker_; }
 
+    // Shows what the worker handed over since the last call. Queued from the worker thread.
+    Q_INVOKABLE void DeliverPending();
+
 private:
     void ShowStatus(const UploadStatus& status);
+    // Worker side: the status or sound waits under the lock, and only a call without data is
+    // queued, so nothing crosses the threads outside our own lock.
+    void HandOver(std::optional<UploadStatus> status, std::optional<std::string> sound);
 
     MainWindow& window_;
     ConfigTree& tree_;
@@ -57,6 +67,9 @@ private:
     std::unique_ptr<WaveSound> sound_;
     std::unique_ptr<UploadWorker> worker_;
     bool publishing_ = false;
+    std::mutex pendingMutex_;
+    std::deque<UploadStatus> pendingStatus_;
+    std::optional<std::string> pendingSound_;
 };
 
 }  // namespace stillwave

@@ -180,8 +180,23 @@ void FtpUploadDialog::SendProgressMessage(std::uint32_t message, std::uint32_t k
 {
     if (message != kProgressMessage)
         return;
-    QMetaObject::invokeMethod(
-        this, [this, kind, detail] { OnProgress(kind, detail); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(progressMutex_);
+        pendingProgress_.push_back({kind, detail});
+    }
+    // Only a call without data is queued; the reports wait under our own lock.
+    QMetaObject::invokeMethod(this, "DeliverProgress", Qt::QueuedConnection);
+}
+
+void FtpUploadDialog::DeliverProgress()
+{
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> reports;
+    {
+        std::lock_guard lock(progressMutex_);
+        reports.swap(pendingProgress_);
+    }
+    for (const auto& [kind, detail] : reports)
+        OnProgress(kind, detail);
 }
 
 void FtpUploadDialog::OnProgress(std::uint32_t kind, std::uint32_t detail)

@@ -6,7 +6,10 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -76,7 +79,10 @@ private:
                              std::uint32_t detail) override;
     void Reset();
     void Begin();
+    Q_INVOKABLE void DeliverProgress();  // queued from the control connection's thread
     void OnProgress(std::uint32_t kind, std::uint32_t detail);
+    std::mutex progressMutex_;
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> pendingProgress_;  // kind, detail
     void Advance();
     void StartNext();
     bool NextItem(Item& item);
