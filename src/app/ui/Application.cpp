@@ -56,6 +56,8 @@ Application::~Application()
     publishing_.reset();
     email_.reset();
     pictureCommands_.reset();
+    if (overlayCommands_)
+        overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     lifecycle_.reset();
     window_.reset();
@@ -172,6 +174,7 @@ void Application::StartCapture()
     auto* overlayCommands = new OverlayCommands(
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
+    overlayCommands_ = overlayCommands;
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     capture_->ConnectAtStartUp();
@@ -346,6 +349,8 @@ void Application::Shutdown()
         capture_->StopGrabbing();
     publishing_.reset();
     pictureCommands_.reset();
+    if (overlayCommands_)
+        overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     if (splash_)
         splash_->close();

@@ -18,6 +18,7 @@ class CaptureController;
 class EmailWorker;
 class EventLog;
 class MainWindow;
+class OverlayCommands;
 class PictureCommands;
 class PublishingCommands;
 class SettingsSaver;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<CaptureCommands> captureCommands_;
     std::unique_ptr<PictureCommands> pictureCommands_;
+    QPointer<OverlayCommands> overlayCommands_;  // the window's child
     std::unique_ptr<PublishingCommands> publishing_;
     std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.
