@@ -13,6 +13,7 @@
 #include "compose/ui/CStillwaveView.h"
 #include "app/ui/PictureCommands.h"
 #include "app/ui/PublishingCommands.h"
+#include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
 #include "app/ui/WindowLifecycle.h"
@@ -138,6 +139,11 @@ void Application::CreateMainWindow()
     connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
             &Application::ShowHtmlPublisher);
     window_->EnableCommand(Command::HtmlPublisher);
+    connect(window_.get(), &MainWindow::SettingsRequested, this,
+            [this](SettingsPage page) { ShowSettings(SettingsDialog::NodeOf(page)); });
+    for (Command id : {Command::GeneralSettings, Command::FtpSettings, Command::JpegSettings,
+                       Command::Sounds, Command::DialUpSettings, Command::EmailSettings})
+        window_->EnableCommand(id);
     connect(window_.get(), &MainWindow::Closing, this, [] { QCoreApplication::quit(); });
     new HelpCommands(*window_,
                      QString::fromStdString(AppFolders::DataFolder(
@@ -167,6 +173,8 @@ void Application::StartCapture()
 {
     captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
     captureCommands_->AttachEditors(tree_);
+    if (ChromaMotionEditors* editors = captureCommands_->Editors())
+        editors->SetEmailSettings([this] { ShowSettings(SettingsDialog::kEmailServer); });
     captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
     pictureCommands_ =
         std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
@@ -298,6 +306,29 @@ void Application::ShowHtmlPublisher()
     setup.opener = SystemUrlOpener();
     HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());
     dialog.exec();
+}
+
+bool Application::ShowSettings(int firstNode)
+{
+    SettingsDialogParts parts;
+    parts.log = log_.get();
+    parts.programPath = QCoreApplication::applicationFilePath().toStdString();
+    parts.frameRate = [this](std::uint32_t framesPerSecond) {
+        if (capture_)
+            capture_->SetPreviewFrameRate(framesPerSecond);
+    };
+    parts.sendEmailNow = [this] {
+        if (email_)
+            email_->SendNow();
+    };
+    parts.helpFolder = QString::fromStdString(JoinPath(
+        AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
+    parts.opener = SystemUrlOpener();
+    // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
+    // the main window.
+    QWidget* over = QApplication::activeWindow();
+    SettingsDialog dialog(tree_, std::move(parts), firstNode, over ? over : window_.get());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void Application::SaveWindowPlacement()

@@ -57,6 +57,8 @@ public:
     void ShowTips();
     void ShowAbout();
     void ShowHtmlPublisher();
+    // The "Settings" dialog at the node given (SettingsDialog::Node); true when closed with OK.
+    bool ShowSettings(int firstNode);
 
 private:
     bool ClaimSingleInstance();
