@@ -1,5 +1,8 @@
 #include "overlay/OverlayFont.h"
 
+#include "overlay/ElementEdits.h"
+
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStringDecoder>
 
@@ -81,6 +84,19 @@ std::optional<QFont> FontFromRecord(const FontRecord& record)
         }
     }
     return font;
+}
+
+FontRecord RecordFromFont(const QFont& font)
+{
+    FontRecord record;
+    const int pixels = QFontInfo(font).pixelSize();
+    record.height = -std::clamp(pixels, 1, static_cast<int>(kMaxFontSize));
+    record.weight = std::clamp(static_cast<int>(font.weight()), 1, 1000);
+    record.italic = font.italic() ? 1 : 0;
+    record.underline = font.underline() ? 1 : 0;
+    record.strikeOut = font.strikeOut() ? 1 : 0;
+    record.SetFaceName(font.family().toUtf8().toStdString());
+    return record;
 }
 
 QString TextToQString(std::string_view text)

@@ -17,6 +17,11 @@ namespace stillwave {
 // Empty when the record names no face or asks for an impossible size.
 std::optional<QFont> FontFromRecord(const FontRecord& record);
 
+// The record for a font chosen by the user: face name, character height in pixels (stored
+// negative, as FontFromRecord reads it; at most kMaxFontSize), weight, italic, underline and
+// strike-out. Width and rotation are 0: the caller keeps its own rotation.
+FontRecord RecordFromFont(const QFont& font);
+
 inline constexpr int kDefaultPixelSize = 16;
 
 // Element texts are bytes: UTF-8 when they are valid UTF-8, otherwise Latin-1, so that texts

@@ -1,5 +1,7 @@
 #include "overlay/PastedElement.h"
 
+#include "overlay/ElementEdits.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -10,7 +12,6 @@ namespace {
 constexpr std::int64_t kMinSide = 15;
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int32_t kMaxCoordinate = 1 << 20;
-constexpr std::int32_t kMaxFontSize = 1000;
 
 void Terminate(TextField& field)
 {

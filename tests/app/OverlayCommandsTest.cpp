@@ -6,6 +6,7 @@
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "overlay/OverlaySet.h"
+#include "overlay/ui/PropertiesWindow.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST_F(OverlayCommandsTest, ToolButtonsLatchOneKindAndReleaseOnASecondClick)
         EXPECT_FALSE(tool->isChecked());
     EXPECT_EQ(commands_->ToolsBar()->allowedAreas(), Qt::LeftToolBarArea | Qt::RightToolBarArea);
     EXPECT_TRUE(window_.Action(Command::OverlayTools)->isEnabled());
+}
+
+TEST_F(OverlayCommandsTest, PropertiesCommandOpensTheWindowAndNewOverlayClosesIt)
+{
+    AddBox({10, 10, 90, 60});
+    PropertiesWindow* properties = commands_->Properties();
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(window_.Action(Command::Properties)->isEnabled());
+    window_.Action(Command::Properties)->trigger();
+    ASSERT_TRUE(properties->IsOpen());
+    EXPECT_EQ(properties->TabTitles(), QStringList{QStringLiteral("Drawing Order")});
+
+    commands_->NewOverlay();
+    EXPECT_FALSE(properties->IsOpen());
+    EXPECT_FALSE(properties->isVisible());
+    std::string rect;
+    EXPECT_TRUE(tree_.GetBinary("Positions", "Properties (Window Position)", rect));
+    EXPECT_EQ(rect.size(), 16u) << "its place is kept for the next opening";
 }
 
 TEST_F(OverlayCommandsTest, SaveAddsTheExtensionAndLoadReplacesTheSet)

@@ -10,6 +10,7 @@
 #include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/OverlayCursors.h"
+#include "overlay/ui/PropertiesWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -55,6 +56,9 @@ OverlayCommands::OverlayCommands(MainWindow& window, ConfigTree& tree, OverlaySe
       dataFolder_(std::move(dataFolder))
 {
     CreateToolsBar();
+    propertiesWindow_ = new PropertiesWindow(overlays_, tree_, programFolder_,
+                                             [this] { Recompose(); }, &window_);
+    properties_ = propertiesWindow_;
     auto edit = [this](void (MainWindow::*signal)(), void (OverlayEditor::*run)(), Command id) {
         connect(&window_, signal, this, [this, run] {
             if (!editor_)
@@ -182,6 +186,7 @@ QString OverlayCommands::StartFolder() const
 
 void OverlayCommands::NewOverlay()
 {
+    properties_->CloseProperties();
     if (editor_)
         editor_->Forget();
     overlays_.Clear();
@@ -203,6 +208,7 @@ bool OverlayCommands::LoadOverlay()
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
+    properties_->CloseProperties();
     if (editor_)
         editor_->Forget();
     overlays_.LoadFile(path.toStdString());

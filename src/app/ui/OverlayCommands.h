@@ -19,6 +19,7 @@ class ConfigTree;
 class FramePipeline;
 class MainWindow;
 class OverlaySet;
+class PropertiesWindow;
 class VideoWindow;
 
 // The overlay commands of the main window: the Edit menu on the video window's editor, the
@@ -43,6 +44,8 @@ public:
     void SetPropertiesHook(PropertiesHook* hook) { properties_ = hook; }
 
     QToolBar* ToolsBar() const { return toolsBar_; }
+    // The Properties window the editor follows; its image effects hook is wired by the caller.
+    PropertiesWindow* Properties() const { return propertiesWindow_; }
     OverlayEditor* Editor() const { return editor_; }
 
     // Shutdown ends the pipeline before the window that owns these commands; from then on
@@ -73,6 +76,7 @@ private:
     QActionGroup* tools_ = nullptr;
     PropertiesHook noProperties_;
     PropertiesHook* properties_ = &noProperties_;
+    PropertiesWindow* propertiesWindow_ = nullptr;  // the main window's child
     FileChooser chooser_;
     Complaint complaint_;
 };

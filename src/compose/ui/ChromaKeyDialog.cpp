@@ -1,6 +1,6 @@
 #include "compose/ui/ChromaKeyDialog.h"
 
-#include "compose/ui/EditorControls.h"
+#include "config/ui/EditorControls.h"
 #include "config/Placement.h"
 #include "config/ui/WindowPlacement.h"
 #include "imaging/ui/ImageFileDialogs.h"

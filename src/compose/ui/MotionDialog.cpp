@@ -2,7 +2,7 @@
 
 #include "compose/MotionDetector.h"
 #include "compose/MotionSwitch.h"
-#include "compose/ui/EditorControls.h"
+#include "config/ui/EditorControls.h"
 #include "config/Placement.h"
 #include "config/ui/WindowPlacement.h"
 

@@ -1,6 +1,7 @@
 #include "overlay/ui/OverlayEditor.h"
 
 #include "frame/FrameSurface.h"
+#include "overlay/ElementEdits.h"
 #include "overlay/OverlayDefaults.h"
 #include "overlay/OverlayRenderer.h"
 #include "overlay/OverlaySet.h"
@@ -62,10 +63,7 @@ Qt::CursorShape ZoneCursor(int zone)
 
 bool IsPictureFile(const QFileInfo& info)
 {
-    static const QStringList kExtensions =
-        QStringLiteral("bmp dib jpg jpeg png ico tif tiff tga pcx jp2 wmf emf").split(u' ');
-    return info.exists() && !info.isDir() &&
-           kExtensions.contains(info.suffix(), Qt::CaseInsensitive);
+    return info.exists() && !info.isDir() && IsPictureFileName(info.fileName().toStdString());
 }
 
 // Moves a box whose overlap with the area is too small back inside, one pixel past the edge.

@@ -29,6 +29,8 @@ public:
     virtual void ShowProperties(OverlayElement* element, bool open) { (void)element, (void)open; }
     // The current element changed under the window: show its values again.
     virtual void RefreshProperties() {}
+    // The set is about to be replaced: the window closes.
+    virtual void CloseProperties() {}
 };
 
 // Editing of the overlay set on the picture of one video window: selection, moving and resizing

@@ -1,4 +1,4 @@
-#include "compose/ui/EditorControls.h"
+#include "config/ui/EditorControls.h"
 
 #include <QGuiApplication>
 #include <QScreen>
