@@ -7,6 +7,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
+#include "app/ui/EffectsCommands.h"
 #include "app/ui/HelpCommands.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OverlayCommands.h"
@@ -185,6 +186,9 @@ void Application::StartCapture()
     overlayCommands_ = overlayCommands;
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
+    // The window owns it too; it opens the effects editor on the live video and on pictures.
+    effects_ = new EffectsCommands(*window_, tree_, *capture_, *captureCommands_->Pipeline(),
+                                   overlays_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }

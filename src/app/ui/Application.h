@@ -15,6 +15,7 @@ namespace stillwave {
 
 class CaptureCommands;
 class CaptureController;
+class EffectsCommands;
 class EmailWorker;
 class EventLog;
 class MainWindow;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<PictureCommands> pictureCommands_;
     QPointer<OverlayCommands> overlayCommands_;  // the window's child
     std::unique_ptr<PublishingCommands> publishing_;
+    EffectsCommands* effects_ = nullptr;  // the window's child
     std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.
     std::shared_ptr<std::atomic<bool>> emailStatusOpen_ = std::make_shared<std::atomic<bool>>(true);
