@@ -56,6 +56,8 @@ public:
     void ShowTips();
     void ShowAbout();
     void ShowHtmlPublisher();
+    // "E-Z Setup", modal. What its steps applied is in the settings when it returns.
+    void RunWizard();
 
 private:
     bool ClaimSingleInstance();
@@ -64,6 +66,9 @@ private:
     void ShowSplash();
     void CreateMainWindow();
     void CountRun();
+    // Options "Setup Wizard": the wizard, then the device it chose is connected and the
+    // publishing switch follows it.
+    void RunWizardCommand();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
