@@ -217,6 +217,15 @@ std::uint32_t SettingsReader::Number(SettingId id) const
     return NumberAsRead(id, value);
 }
 
+std::optional<std::uint32_t> SettingsReader::StoredNumber(SettingId id) const
+{
+    assert(Definition(id).kind == ValueKind::Number);
+    std::uint32_t value = 0;
+    if (!tree_.GetNumber(kSettingsGroup, Key(id), value))
+        return std::nullopt;
+    return value;
+}
+
 bool SettingsReader::Switch(SettingId id) const
 {
     const SettingDef& def = Definition(id);

@@ -85,6 +85,9 @@ public:
     // when the key is missing, and also for a stored 0 where the catalogue says so; held within
     // the catalogue's bounds.
     std::uint32_t Number(SettingId id) const;
+    // The number as stored, without the catalogue's zero reading or bounds; none when missing.
+    // For a page that shows what is stored, as the interval boxes show a stored 0.
+    std::optional<std::uint32_t> StoredNumber(SettingId id) const;
     // A switch, read as the catalogue says (on for 1 only, or for any value but 0).
     bool Switch(SettingId id) const;
     // What a reader takes for `stored`: the catalogue's zero reading and bounds applied. For a

@@ -16,5 +16,7 @@ QString SettingText(const ConfigTree& tree, SettingId id, bool wholeText = false
 // An edit box read as an unsigned decimal: its leading digits, 0 when there are none, the
 // largest 32-bit value when they name more.
 std::uint32_t UnsignedDecimal(const QString& text);
+// The same with 64 bits, so a caller can tell a number past 32 bits from the largest one.
+std::uint64_t UnsignedDecimal64(const QString& text);
 
 }  // namespace stillwave
