@@ -33,8 +33,8 @@ protected:
     std::unique_ptr<SetupWizard> Open(const QString& helpFolder = QString())
     {
         SetupWizardParts parts{tree_, *devices_, [this] { ++publisherShown_; },
-                               {[this] { return loginStart_; },
-                                [this](bool enabled) { loginStart_ = enabled; }}};
+                               LoginAutostart(autostartFolder_.Path()), "/usr/bin/stillwave", {},
+                               {}};
         return std::make_unique<SetupWizard>(tree_, SetupWizardSteps(parts), helpFolder,
                                              [this](const QUrl& address) {
                                                  opened_.push_back(address);
@@ -54,7 +54,7 @@ protected:
     ConfigTree tree_;
     std::unique_ptr<DeviceList> devices_ = test::TestPatternOnly();
     int publisherShown_ = 0;
-    bool loginStart_ = false;
+    test::TempDir autostartFolder_;
     std::vector<QUrl> opened_;
 };
 
@@ -126,7 +126,7 @@ TEST_F(SetupWizardTest, TheLastStepFinishesAndSummarisesWhereThePicturesGo)
     EXPECT_FALSE(wizard->NextButton()->isEnabled());
     EXPECT_TRUE(wizard->BackButton()->isEnabled());
     EXPECT_EQ(Number(SettingId::Publishing), 1u);
-    EXPECT_TRUE(loginStart_);
+    EXPECT_TRUE(LoginAutostart(autostartFolder_.Path()).IsEnabled("/usr/bin/stillwave"));
     auto* summary = Find<QPlainTextEdit>(*wizard, "summary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isReadOnly());

@@ -11,6 +11,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OverlayCommands.h"
 #include "compose/ui/CStillwaveView.h"
+#include "compose/ui/ScreenCaptureDialog.h"
 #include "app/ui/PictureCommands.h"
 #include "app/ui/PublishingCommands.h"
 #include "app/ui/SetupWizard.h"
@@ -25,6 +26,7 @@
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
+#include "delivery/ui/FtpConnectionTest.h"
 #include "delivery/ui/HtmlPublisherDialog.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
@@ -35,6 +37,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -176,7 +179,22 @@ void Application::CountRun()
 
 void Application::RunWizard()
 {
-    SetupWizardParts parts{tree_, capture_->Devices(), [this] { ShowHtmlPublisher(); }, {}};
+    SetupWizardParts parts{
+        tree_,
+        capture_->Devices(),
+        [this] { ShowHtmlPublisher(); },
+        LoginAutostart(),
+        QCoreApplication::applicationFilePath().toStdString(),
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+            FtpConnectionTest(tree_, *log_, SystemUrlOpener())
+                .Run(ftpFolder, webFolder, ftpFolder.window());
+        },
+        [this](QWidget* parent) {
+            Settings settings(tree_);
+            ScreenCaptureDialog dialog(settings, *log_, parent);
+            dialog.exec();
+        },
+    };
     const std::string dataFolder =
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString());
     SetupWizard wizard(tree_, SetupWizardSteps(parts),

@@ -175,7 +175,8 @@ void SetupWizard::UpdateButtons()
     close_->setEnabled(true);
     close_->setText(later ? QStringLiteral("Exit") : QStringLiteral("Finish"));
     // Enter goes on to the next step, and on the last step finishes.
-    (later ? next_ : close_)->setDefault(true);
+    next_->setDefault(later);
+    close_->setDefault(!later);
 }
 
 void SetupWizard::ShowHelp(const QString& fileName)

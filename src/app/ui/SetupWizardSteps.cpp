@@ -4,6 +4,7 @@
 #include "capture/DeviceList.h"
 #include "config/Settings.h"
 #include "delivery/ui/FtpServerPage.h"
+#include "delivery/ui/MessageSink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,20 +25,27 @@ QLabel* Text(const QString& text)
     return label;
 }
 
-// A page of the settings dialog shown as a wizard step: loaded when made, applied by `apply`.
+// A page of the settings dialog shown as a wizard step: loaded when made, applied by `apply`;
+// `keep`, when given, holds the step while the page's values cannot be stored.
 class HostedPage : public WizardPage {
 public:
-    HostedPage(QWidget* content, std::function<void(Settings&)> apply)
-        : apply_(std::move(apply))
+    HostedPage(QWidget* content, std::function<void(Settings&)> apply,
+               std::function<bool()> keep = {})
+        : apply_(std::move(apply)), keep_(std::move(keep))
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
     }
+    bool KeepOnLeave(WizardMove move) override
+    {
+        return move == WizardMove::Forward && keep_ && keep_();
+    }
     void Apply(Settings& settings) override { apply_(settings); }
 
 private:
     std::function<void(Settings&)> apply_;
+    std::function<bool()> keep_;
 };
 
 WizardPage* IntroPage()
@@ -55,6 +63,26 @@ WizardPage* FtpStep(ConfigTree& tree)
     auto* ftp = new FtpServerPage;
     ftp->Load(SettingsReader(tree));
     return new HostedPage(ftp, [ftp](Settings& settings) { ftp->Apply(settings); });
+}
+
+WizardPage* FoldersStep(ConfigTree& tree, const FoldersPage::TestRunner& test)
+{
+    auto* folders = new FoldersPage(SettingsReader(tree), test);
+    auto* page = new HostedPage(folders, [folders](Settings& settings) { folders->Apply(settings); });
+    QObject::connect(folders, &FoldersPage::Modified, page, &WizardPage::Changed);
+    return page;
+}
+
+WizardPage* UploadingStep(ConfigTree& tree, const UploadingPage::ScreenShotSettings& screenShot)
+{
+    auto* uploading = new UploadingPage(SettingsReader(tree), screenShot);
+    uploading->SetMessageSink(MessageBoxSink(uploading));
+    // An interval too long to store holds the step, after telling the user.
+    auto* page = new HostedPage(
+        uploading, [uploading](Settings& settings) { uploading->Apply(settings); },
+        [uploading] { return !uploading->CheckInterval(); });
+    QObject::connect(uploading, &UploadingPage::Modified, page, &WizardPage::Changed);
+    return page;
 }
 
 WizardPage* FinishPage(const ConfigTree& tree)
@@ -114,9 +142,11 @@ void CameraSetupPage::Apply(Settings& settings)
 
 ExtraSettingsPage::ExtraSettingsPage(const SettingsReader& settings,
                                      std::function<void()> showHtmlPublisher,
-                                     LoginStartChoice loginStart, QWidget* parent)
+                                     LoginAutostart autostart, std::string programPath,
+                                     QWidget* parent)
     : WizardPage(parent),
-      loginStart_(std::move(loginStart)),
+      autostart_(std::move(autostart)),
+      programPath_(std::move(programPath)),
       publishing_(new QCheckBox(QStringLiteral("Enable &Publishing"))),
       loginCheck_(new QCheckBox(QStringLiteral("&Start when I log in")))
 {
@@ -131,8 +161,7 @@ ExtraSettingsPage::ExtraSettingsPage(const SettingsReader& settings,
     publishing_->setObjectName(QStringLiteral("publishing"));
     publishing_->setChecked(settings.Switch(SettingId::Publishing));
     loginCheck_->setObjectName(QStringLiteral("loginStart"));
-    loginCheck_->setChecked(loginStart_.shownAsEnabled && loginStart_.shownAsEnabled());
-    loginCheck_->setEnabled(static_cast<bool>(loginStart_.apply));
+    loginCheck_->setChecked(autostart_.ShownAsEnabled(programPath_));
     connect(publishing_, &QCheckBox::toggled, this, &WizardPage::Changed);
     connect(loginCheck_, &QCheckBox::toggled, this, &WizardPage::Changed);
 
@@ -150,32 +179,30 @@ ExtraSettingsPage::ExtraSettingsPage(const SettingsReader& settings,
 void ExtraSettingsPage::Apply(Settings& settings)
 {
     settings.SetNumber(SettingId::Publishing, publishing_->isChecked() ? 1 : 0);
-    if (loginStart_.apply)
-        loginStart_.apply(loginCheck_->isChecked());
+    // Failures of the log-in entry are ignored: the step's other choice still applies.
+    if (loginCheck_->isChecked())
+        static_cast<void>(autostart_.Enable(programPath_));
+    else
+        static_cast<void>(autostart_.Disable());
 }
 
 std::vector<WizardStep> SetupWizardSteps(const SetupWizardParts& parts)
 {
     ConfigTree* tree = &parts.tree;
     DeviceList* devices = &parts.devices;
-    const auto placeholder = [](const char* text) {
-        // TODO(settings pages): host the settings dialog's page here once it exists.
-        auto* page = new WizardPage;
-        (new QVBoxLayout(page))->addWidget(Text(QString::fromLatin1(text)));
-        return page;
-    };
     return {
         {QStringLiteral("Setup Wizard"), kHelpFile, IntroPage},
         {QStringLiteral("Camera Setup"), kHelpFile,
          [tree, devices] { return new CameraSetupPage(SettingsReader(*tree), *devices); }},
         {QStringLiteral("FTP Server"), kHelpFile, [tree] { return FtpStep(*tree); }},
         {QStringLiteral("Publishing Folder"), kHelpFile,
-         [placeholder] { return placeholder("Publishing folders: not available yet."); }},
+         [tree, test = parts.folderTest] { return FoldersStep(*tree, test); }},
         {QStringLiteral("Images To Publish"), kHelpFile,
-         [placeholder] { return placeholder("Images to publish: not available yet."); }},
+         [tree, screenShot = parts.screenShotSettings] { return UploadingStep(*tree, screenShot); }},
         {QStringLiteral("Extra Settings"), kHelpFile,
-         [tree, show = parts.showHtmlPublisher, login = parts.loginStart] {
-             return new ExtraSettingsPage(SettingsReader(*tree), show, login);
+         [tree, show = parts.showHtmlPublisher, autostart = parts.autostart,
+          program = parts.programPath] {
+             return new ExtraSettingsPage(SettingsReader(*tree), show, autostart, program);
          }},
         {QStringLiteral("Finish"), kHelpFile, [tree] { return FinishPage(*tree); }},
     };

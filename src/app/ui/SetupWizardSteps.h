@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/ui/FoldersPage.h"
 #include "app/ui/SetupWizard.h"
+#include "app/ui/UploadingPage.h"
+#include "platform/LoginAutostart.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -14,19 +18,15 @@ class ConfigTree;
 class DeviceList;
 class SettingsReader;
 
-// "Start when I log in" as a wizard page sees it: whether the check shows ticked, and what
-// ticking or clearing it does.
-struct LoginStartChoice {
-    std::function<bool()> shownAsEnabled;
-    std::function<void(bool enabled)> apply;
-};
-
 // What the setup wizard's steps need from the program. All of it must outlive the wizard.
 struct SetupWizardParts {
     ConfigTree& tree;
     DeviceList& devices;
     std::function<void()> showHtmlPublisher;
-    LoginStartChoice loginStart;
+    LoginAutostart autostart;
+    std::string programPath;  // what the log-in entry starts
+    FoldersPage::TestRunner folderTest;
+    UploadingPage::ScreenShotSettings screenShotSettings;
 };
 
 // The steps, in order: "Setup Wizard", "Camera Setup", "FTP Server", "Publishing Folder",
@@ -50,18 +50,20 @@ private:
 };
 
 // "Extra Settings": the HTML publisher, the publishing switch (stored as it is, without asking
-// for a server) and starting at log-in.
+// for a server) and starting at log-in, as on the General page.
 class ExtraSettingsPage : public WizardPage {
     Q_OBJECT
 public:
     ExtraSettingsPage(const SettingsReader& settings, std::function<void()> showHtmlPublisher,
-                      LoginStartChoice loginStart, QWidget* parent = nullptr);
+                      LoginAutostart autostart, std::string programPath,
+                      QWidget* parent = nullptr);
     void Apply(Settings& settings) override;
     QCheckBox* Publishing() const { return publishing_; }
     QCheckBox* LoginStart() const { return loginCheck_; }
 
 private:
-    LoginStartChoice loginStart_;
+    LoginAutostart autostart_;
+    std::string programPath_;
     QCheckBox* publishing_;
     QCheckBox* loginCheck_;
 };
