@@ -182,7 +182,7 @@ TEST_F(SetupWizardTest, HelpOpensTheStepsHelpFileOnlyWhenItExists)
 // A page that records what the wizard tells it, and can refuse to be left.
 class RecordingPage : public WizardPage {
 public:
-    RecordingPage(std::string name, std::vector<std::string>& log, bool keep)
+    RecordingPage(std::string name, std::vector<std::string>& log, const bool& keep)
         : name_(std::move(name)), log_(log), keep_(keep)
     {
         log_.push_back(name_ + " made");
@@ -199,7 +199,7 @@ public:
 private:
     std::string name_;
     std::vector<std::string>& log_;
-    bool keep_;
+    const bool& keep_;
 };
 
 TEST(SetupWizardProtocol, PagesAreAskedAppliedOrCancelledAndMadeAnewOnEachVisit)

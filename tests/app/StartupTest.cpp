@@ -271,10 +271,45 @@ TEST_F(StartupTest, SignalDuringTheFirstStartWizardKeepsItsStepsAndCountsTheRun)
     EXPECT_EQ(Number(*profile, "DriverActive"), 1u);
 }
 
+// Killed outright once the wizard has closed, before any later save: the profile written when
+// the wizard closed already counts the run, so the next start keeps what the wizard set.
+TEST_F(StartupTest, ProgramKilledAfterTheFirstStartWizardStillCountsTheRun)
+{
+    auto process = Launch(
+        "window E-Z Setup\n"
+        "see Setup Wizard\n"
+        "key Return\n"
+        "see Camera Setup\n"
+        "key Return\n"
+        "see FTP Server\n"
+        "type ftp.example.org\n"
+        "key Escape\n"
+        "window Tip of the Day\n"
+        "say running\n");
+    ASSERT_TRUE(WaitForOutput(*process, "running"));
+    process->kill();
+    process->waitForFinished(kTimeoutMs);
+
+    const auto profile = LoadProfile("Default.orp");
+    EXPECT_EQ(Number(*profile, "RunTimes"), 1u);
+    EXPECT_EQ(Number(*profile, "DriverActive"), 1u);
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 2u);
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "DriverActive"), 1u);
+}
+
 // A new user walks the wizard with the keyboard and ends with the camera connected and
 // publishing to the server given, without touching a file.
 TEST_F(StartupTest, FirstStartWizardWalkedWithKeysLeavesAPublishingWebcam)
 {
+    const std::string served = root_.File("served");
+    std::filesystem::create_directories(served);
+    test::LocalServer server(test::NetScript("ftp_server.py"),
+                             {"--home", served, "--user", "webcam-user:secret"},
+                             root_.File("server.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+
     const std::string keys =
         "window E-Z Setup\n"
         "see Setup Wizard\n"
@@ -284,7 +319,7 @@ TEST_F(StartupTest, FirstStartWizardWalkedWithKeysLeavesAPublishingWebcam)
         "key End\n"
         "key Return\n"
         "see FTP Server\n"
-        "type ftp.example.org\n"
+        "type " + host + "\n"
         "key Tab\n"
         "type webcam-user\n"
         "key Tab\n"
@@ -293,6 +328,11 @@ TEST_F(StartupTest, FirstStartWizardWalkedWithKeysLeavesAPublishingWebcam)
         "see Publishing Folder\n"
         "key Return\n"
         "see Images To Publish\n"
+        "# Hours, minutes, seconds: every 2 seconds.\n"
+        "key Tab\n"
+        "key Tab\n"
+        "key Ctrl+A\n"
+        "type 2\n"
         "key Return\n"
         "see Extra Settings\n"
         "# From the HTML Publisher button to Enable Publishing.\n"
@@ -305,18 +345,18 @@ TEST_F(StartupTest, FirstStartWizardWalkedWithKeysLeavesAPublishingWebcam)
         "say finished\n";
     auto process = Launch(keys);
     ASSERT_TRUE(WaitForOutput(*process, "finished"));
-    // Saved at once after the wizard.
-    ASSERT_TRUE(WaitFor([this] {
-        return std::filesystem::exists(Home("Default.orp")) &&
-               Text(*LoadProfile("Default.orp"), "Domain") == "ftp.example.org";
-    }));
+    const std::string picture = served + "/webcam/webcam.jpg";
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(picture).rfind("\xff\xd8", 0) == 0; }))
+        << "no picture was published";
     ASSERT_TRUE(Terminate(*process));
 
     const auto profile = LoadProfile("Default.orp");
     const ConfigTree& tree = *profile;
     EXPECT_EQ(Number(tree, "RunTimes"), 1u);
+    EXPECT_EQ(Text(tree, "Domain"), host);
     EXPECT_EQ(Text(tree, "UserName"), "webcam-user");
     EXPECT_EQ(Text(tree, "Password"), "secret");
+    EXPECT_EQ(Number(tree, "Interval"), 2u);
     EXPECT_EQ(Number(tree, "Publishing"), 1u);
     // The Test Pattern was connected and previewing: a failed connect clears both.
     EXPECT_EQ(Number(tree, "DriverActive"), 1u);
