@@ -126,6 +126,12 @@ void CaptureController::SetPreviewMode(int mode)
     Q_EMIT PreviewModeChanged(mode);
 }
 
+void CaptureController::SetPreviewFrameRate(std::uint32_t framesPerSecond)
+{
+    if (grabThread_.IsRunning())
+        grabThread_.SetFramesPerSecond(framesPerSecond);
+}
+
 void CaptureController::StopGrabbing()
 {
     // Wake a grab step waiting for this thread first, or the stop would wait for it in vain.

@@ -44,6 +44,9 @@ public:
     // Runs the grab thread while connected and (motion detection is on or mode is 1).
     void SetPreviewMode(int mode);
     int PreviewMode() const { return previewMode_; }
+    // A new preview rate for a grab thread that is running, from its next wait (a stopped one
+    // reads "PreviewFrameRate" when it starts).
+    void SetPreviewFrameRate(std::uint32_t framesPerSecond);
     // Stops the grab thread without changing the mode (minimised window, shutdown).
     void StopGrabbing();
     bool IsGrabbing() const { return grabThread_.IsRunning(); }

@@ -169,6 +169,16 @@ bool Load(const std::string& path, OverlaySet& set)
     return true;
 }
 
+bool LoadOverlayOnly(const std::string& path, OverlaySet& set)
+{
+    ConfigTree tree;
+    if (!tree.Load(path, false, ConfigTree::Damage::Fail))
+        return false;
+    const std::size_t before = set.Count();
+    ReadTree(tree, set);
+    return set.Count() > before || tree.GroupNames().empty();
+}
+
 bool Save(const std::string& path, const OverlaySet& set, std::string* reason)
 {
     ConfigTree tree;

@@ -20,6 +20,9 @@ void WriteTree(const OverlaySet& set, ConfigTree& tree);
 // False when the file cannot be read or is damaged (cut short, overwritten): nothing of it is
 // then added.
 bool Load(const std::string& path, OverlaySet& set);
+// As Load, and also false for a readable file that holds groups none of which is an element (a
+// profile, say). A file with no groups at all is an overlay with no elements.
+bool LoadOverlayOnly(const std::string& path, OverlaySet& set);
 // False when it cannot be written; `reason` (when given) then holds the system's text.
 bool Save(const std::string& path, const OverlaySet& set, std::string* reason = nullptr);
 

@@ -122,6 +122,34 @@ TEST_F(OverlayCommandsTest, LoadingWhatIsNotAnOverlayKeepsTheSetAndSaysSo)
     EXPECT_EQ(complaints_.size(), 3);
 }
 
+TEST_F(OverlayCommandsTest, ASavedEmptyOverlayLoadsAsAnEmptySet)
+{
+    chosen_ = PathOf("empty.oro");
+    ASSERT_TRUE(commands_->SaveOverlay());
+    AddBox({10, 10, 90, 60});
+    ASSERT_TRUE(commands_->LoadOverlay());
+    EXPECT_EQ(overlays_.Count(), 0u);
+    EXPECT_TRUE(complaints_.isEmpty());
+}
+
+TEST_F(OverlayCommandsTest, NewAndLoadReleaseTheLatchedTool)
+{
+    AddBox({10, 10, 90, 60});
+    chosen_ = PathOf("one.oro");
+    ASSERT_TRUE(commands_->SaveOverlay());
+    QAction* text = commands_->ToolsBar()->actions().front();
+    for (const bool load : {false, true}) {
+        text->trigger();
+        ASSERT_TRUE(text->isChecked());
+        if (load)
+            ASSERT_TRUE(commands_->LoadOverlay());
+        else
+            commands_->NewOverlay();
+        EXPECT_FALSE(text->isChecked()) << (load ? "Load" : "New");
+        EXPECT_EQ(overlays_.PlacementKind(), ElementType::None);
+    }
+}
+
 TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
 {
     AddBox({10, 10, 90, 60});

@@ -16,6 +16,7 @@
 #include "app/ui/PublishingCommands.h"
 #include "app/ui/SetupWizard.h"
 #include "app/ui/SetupWizardSteps.h"
+#include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
 #include "app/ui/WindowLifecycle.h"
@@ -61,6 +62,8 @@ Application::~Application()
     publishing_.reset();
     email_.reset();
     pictureCommands_.reset();
+    if (overlayCommands_)
+        overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     lifecycle_.reset();
     window_.reset();
@@ -143,6 +146,11 @@ void Application::CreateMainWindow()
     window_->EnableCommand(Command::HtmlPublisher);
     connect(window_.get(), &MainWindow::SetupWizardRequested, this, &Application::RunWizardCommand);
     window_->EnableCommand(Command::SetupWizard);
+    connect(window_.get(), &MainWindow::SettingsRequested, this,
+            [this](SettingsPage page) { ShowSettings(SettingsDialog::NodeOf(page)); });
+    for (Command id : {Command::GeneralSettings, Command::FtpSettings, Command::JpegSettings,
+                       Command::Sounds, Command::DialUpSettings, Command::EmailSettings})
+        window_->EnableCommand(id);
     connect(window_.get(), &MainWindow::Closing, this, [] { QCoreApplication::quit(); });
     new HelpCommands(*window_,
                      QString::fromStdString(AppFolders::DataFolder(
@@ -227,6 +235,8 @@ void Application::StartCapture()
 {
     captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
     captureCommands_->AttachEditors(tree_);
+    if (ChromaMotionEditors* editors = captureCommands_->Editors())
+        editors->SetEmailSettings([this] { ShowSettings(SettingsDialog::kEmailServer); });
     captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
     pictureCommands_ =
         std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
@@ -234,6 +244,7 @@ void Application::StartCapture()
     auto* overlayCommands = new OverlayCommands(
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
+    overlayCommands_ = overlayCommands;
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     capture_->ConnectAtStartUp();
@@ -360,6 +371,29 @@ void Application::ShowHtmlPublisher()
     dialog.exec();
 }
 
+bool Application::ShowSettings(int firstNode)
+{
+    SettingsDialogParts parts;
+    parts.log = log_.get();
+    parts.programPath = QCoreApplication::applicationFilePath().toStdString();
+    parts.frameRate = [this](std::uint32_t framesPerSecond) {
+        if (capture_)
+            capture_->SetPreviewFrameRate(framesPerSecond);
+    };
+    parts.sendEmailNow = [this] {
+        if (email_)
+            email_->SendNow();
+    };
+    parts.helpFolder = QString::fromStdString(JoinPath(
+        AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
+    parts.opener = SystemUrlOpener();
+    // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
+    // the main window.
+    QWidget* over = QApplication::activeWindow();
+    SettingsDialog dialog(tree_, std::move(parts), firstNode, over ? over : window_.get());
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void Application::SaveWindowPlacement()
 {
     if (lifecycle_)
@@ -409,6 +443,8 @@ void Application::Shutdown()
         capture_->StopGrabbing();
     publishing_.reset();
     pictureCommands_.reset();
+    if (overlayCommands_)
+        overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     if (splash_)
         splash_->close();

@@ -18,6 +18,7 @@ class CaptureController;
 class EmailWorker;
 class EventLog;
 class MainWindow;
+class OverlayCommands;
 class PictureCommands;
 class PublishingCommands;
 class SettingsSaver;
@@ -58,6 +59,8 @@ public:
     void ShowHtmlPublisher();
     // "E-Z Setup", modal. What its steps applied is in the settings when it returns.
     void RunWizard();
+    // The "Settings" dialog at the node given (SettingsDialog::Node); true when closed with OK.
+    bool ShowSettings(int firstNode);
 
 private:
     bool ClaimSingleInstance();
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<CaptureCommands> captureCommands_;
     std::unique_ptr<PictureCommands> pictureCommands_;
+    QPointer<OverlayCommands> overlayCommands_;  // the window's child
     std::unique_ptr<PublishingCommands> publishing_;
     std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.

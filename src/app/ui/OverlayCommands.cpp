@@ -7,6 +7,7 @@
 #include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/OverlayCursors.h"
 
@@ -49,7 +50,7 @@ OverlayCommands::OverlayCommands(MainWindow& window, ConfigTree& tree, OverlaySe
       window_(window),
       tree_(tree),
       overlays_(overlays),
-      pipeline_(pipeline),
+      pipeline_(&pipeline),
       programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder))
 {
@@ -145,16 +146,20 @@ void OverlayCommands::AttachWindow(VideoWindow* window)
     window->SetMarkPainter([editor](QPainter& painter) { editor->PaintMarks(painter); });
     connect(window, &VideoWindow::FilesDropped, editor,
             [editor](const QStringList& paths, const QPoint& at) { editor->DropFiles(paths, at); });
-    connect(editor, &OverlayEditor::Disarmed, this, [this] {
-        if (QAction* latched = tools_->checkedAction())
-            latched->setChecked(false);
-        toolsBar_->unsetCursor();
-    });
+    connect(editor, &OverlayEditor::Disarmed, this, &OverlayCommands::ReleaseTool);
+}
+
+void OverlayCommands::ReleaseTool()
+{
+    if (QAction* latched = tools_->checkedAction())
+        latched->setChecked(false);
+    toolsBar_->unsetCursor();
 }
 
 void OverlayCommands::Recompose()
 {
-    pipeline_.Compose(true);
+    if (pipeline_)
+        pipeline_->Compose(true);
 }
 
 void OverlayCommands::Complain(const QString& text)
@@ -180,6 +185,7 @@ void OverlayCommands::NewOverlay()
     if (editor_)
         editor_->Forget();
     overlays_.Clear();
+    ReleaseTool();
     Recompose();
 }
 
@@ -193,14 +199,14 @@ bool OverlayCommands::LoadOverlay()
         return false;
     // Tried on a scratch set first, so that a file that is not an overlay keeps the present set.
     OverlaySet trial;
-    if (!trial.LoadFile(path.toStdString()) || trial.Count() == 0) {
+    if (!overlay_file::LoadOverlayOnly(path.toStdString(), trial)) {
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
     if (editor_)
         editor_->Forget();
-    overlays_.Clear();
     overlays_.LoadFile(path.toStdString());
+    ReleaseTool();
     Settings(tree_).SetText(SettingId::OverlayPath, QFileInfo(path).absolutePath().toStdString());
     Recompose();
     return true;

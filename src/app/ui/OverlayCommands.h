@@ -45,6 +45,10 @@ public:
     QToolBar* ToolsBar() const { return toolsBar_; }
     OverlayEditor* Editor() const { return editor_; }
 
+    // Shutdown ends the pipeline before the window that owns these commands; from then on
+    // editing recomposes nothing.
+    void ForgetPipeline() { pipeline_ = nullptr; }
+
     void NewOverlay();
     bool LoadOverlay();
     bool SaveOverlay();
@@ -52,6 +56,7 @@ public:
 private:
     void AttachWindow(VideoWindow* window);
     void CreateToolsBar();
+    void ReleaseTool();
     void Recompose();
     QString StartFolder() const;
     void Complain(const QString& text);
@@ -59,7 +64,7 @@ private:
     MainWindow& window_;
     ConfigTree& tree_;
     OverlaySet& overlays_;
-    FramePipeline& pipeline_;
+    FramePipeline* pipeline_;
     std::string programFolder_;
     std::string dataFolder_;
     QPointer<CStillwaveView> view_;
