@@ -95,6 +95,22 @@ TEST_F(PublishingCommandsTest, TheToolBarButtonAndTheTrayItemShareOneSwitch)
     EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
 }
 
+// The setup wizard stores "Publishing" itself, without asking for a server; the switch then
+// follows what is stored, both ways.
+TEST_F(PublishingCommandsTest, SwitchFollowsThePublishingSettingStoredBehindIt)
+{
+    window_.SetStatusText(QStringLiteral("Update in 5 seconds"));
+    for (const bool on : {true, false}) {
+        Settings(tree_).SetNumber(SettingId::Publishing, on ? 1 : 0);
+        publishing_->FollowSetting();
+        EXPECT_EQ(publishing_->IsPublishing(), on);
+        EXPECT_EQ(Action("Enable FTP Publishing")->isChecked(), on);
+        EXPECT_EQ(Action("&Enable Publishing")->isChecked(), on);
+    }
+    EXPECT_TRUE(told_.isEmpty());
+    EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
+}
+
 // "Upload One Frame" with publishing off: one whole cycle at once, a fresh Test Pattern frame
 // composed and published at its size, the steps shown in the status pane.
 TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)

@@ -29,6 +29,20 @@ using test::WriteFile;
 constexpr int kTimeoutMs = 20000;
 constexpr int kPollMs = 25;  // the conditions read files the program writes
 
+// Key scripts for the key driver (KeyDriver.cpp) that walk the first start's setup wizard.
+constexpr char kWizardShown[] =
+    "window E-Z Setup\n"
+    "see Setup Wizard\n"
+    "say wizard shown\n";
+constexpr char kToTheFtpStep[] =
+    "window E-Z Setup\n"
+    "see Setup Wizard\n"
+    "key Return\n"
+    "see Camera Setup\n"
+    "key Return\n"
+    "see FTP Server\n"
+    "say ftp step\n";
+
 bool WaitFor(const std::function<bool()>& condition)
 {
     return test::WaitUntil(condition, kTimeoutMs, kPollMs);
@@ -53,7 +67,8 @@ protected:
         return name.empty() ? root_.File("home") : root_.File("home/" + name);
     }
 
-    std::unique_ptr<QProcess> Launch() const
+    // `keys`: a script the key driver plays into the program.
+    std::unique_ptr<QProcess> Launch(const std::string& keys = std::string()) const
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,6 +76,12 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(root_.File("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root_.File("runtime")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!keys.empty()) {
+            const std::string script = root_.File("keys.txt");
+            WriteFile(script, keys);
+            env.insert(QStringLiteral("STILLWAVE_KEY_SCRIPT"), QString::fromStdString(script));
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STILLWAVE_KEY_DRIVER));
+        }
         process->setProcessEnvironment(env);
         process->start(QStringLiteral(STILLWAVE_EXECUTABLE), {});
         EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
@@ -73,13 +94,30 @@ protected:
     }
 
     // Starts the program, waits until it runs and ends it with the signal; true on a clean exit.
-    bool RunOnce(const std::function<bool()>& ready = {}, int signalNumber = SIGTERM)
+    // With `keys`, the key driver plays them and the program is ended once the driver has said
+    // `said`.
+    bool RunOnce(const std::function<bool()>& ready = {}, int signalNumber = SIGTERM,
+                 const std::string& keys = std::string(), const std::string& said = std::string())
     {
         std::remove(Home("Log.txt").c_str());
-        auto process = Launch();
+        auto process = Launch(keys);
         EXPECT_TRUE(WaitFor([&] { return LogStarted() && (!ready || ready()); }));
+        if (!said.empty()) {
+            EXPECT_TRUE(WaitForOutput(*process, said)) << said;
+        }
         QThread::msleep(300);
         return Terminate(*process, signalNumber);
+    }
+
+    // Waits until the program has printed `line` (the key driver's "say").
+    static bool WaitForOutput(QProcess& process, const std::string& line)
+    {
+        std::string output;
+        return WaitFor([&] {
+            process.waitForReadyRead(kPollMs);
+            output += process.readAllStandardOutput().toStdString();
+            return output.find(line + "\n") != std::string::npos;
+        });
     }
 
     static bool Terminate(QProcess& process, int signalNumber = SIGTERM)
@@ -128,9 +166,9 @@ protected:
 
 TEST_F(StartupTest, FirstStartStoresTheDefaultsAndTheNextStartCountsTwo)
 {
-    // The first start saves the profile at once, then shows the tip of the day modally: the
-    // signal must end the program from inside that dialog as well.
-    ASSERT_TRUE(RunOnce([this] { return std::filesystem::exists(Home("Default.orp")); }));
+    // The first start shows the setup wizard modally: the signal must end the program from
+    // inside it, and the later starts from inside the tip of the day.
+    ASSERT_TRUE(RunOnce({}, SIGTERM, kWizardShown, "wizard shown"));
 
     for (const char* name : {"Default.orp", "Default.bkp"}) {
         struct stat info = {};
@@ -190,6 +228,8 @@ TEST_F(StartupTest, SettingsComeFromTheBackupWhenTheProfileIsMissingOrUnusable)
 
 TEST_F(StartupTest, SecondCopyTouchesNothing)
 {
+    // Past its first start, so the first copy shows no wizard and is running.
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 1); });
     auto first = Launch();
     ASSERT_TRUE(WaitFor([this] { return LogStarted() && std::filesystem::exists(Home("Default.orp")); }));
     QThread::msleep(300);
@@ -210,6 +250,121 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
     EXPECT_EQ(std::filesystem::last_write_time(Home("Default.orp")), profileTime);
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(Terminate(*first));
+}
+
+// A signal while the first start's wizard shows: what the steps passed applied is kept, and the
+// profile counts the run, so the next start goes on from there instead of starting over.
+TEST_F(StartupTest, SignalDuringTheFirstStartWizardKeepsItsStepsAndCountsTheRun)
+{
+    ASSERT_TRUE(RunOnce({}, SIGTERM, kToTheFtpStep, "ftp step"));
+    for (const char* name : {"Default.orp", "Default.bkp"}) {
+        const auto profile = LoadProfile(name);
+        EXPECT_EQ(Number(*profile, "RunTimes"), 1u) << name;
+        EXPECT_EQ(Number(*profile, "DriverActive"), 1u) << name << ": the camera step was lost";
+        EXPECT_NE(Number(*profile, "DriverIndex"), 0xFFFFFFFFu) << name;
+        EXPECT_EQ(Text(*profile, "Domain"), "<missing>") << name << ": the page showing was applied";
+    }
+
+    ASSERT_TRUE(RunOnce());
+    const auto profile = LoadProfile("Default.orp");
+    EXPECT_EQ(Number(*profile, "RunTimes"), 2u);
+    EXPECT_EQ(Number(*profile, "DriverActive"), 1u);
+}
+
+// Killed outright once the wizard has closed, before any later save: the profile written when
+// the wizard closed already counts the run, so the next start keeps what the wizard set.
+TEST_F(StartupTest, ProgramKilledAfterTheFirstStartWizardStillCountsTheRun)
+{
+    auto process = Launch(
+        "window E-Z Setup\n"
+        "see Setup Wizard\n"
+        "key Return\n"
+        "see Camera Setup\n"
+        "key Return\n"
+        "see FTP Server\n"
+        "type ftp.example.org\n"
+        "key Escape\n"
+        "window Tip of the Day\n"
+        "say running\n");
+    ASSERT_TRUE(WaitForOutput(*process, "running"));
+    process->kill();
+    process->waitForFinished(kTimeoutMs);
+
+    const auto profile = LoadProfile("Default.orp");
+    EXPECT_EQ(Number(*profile, "RunTimes"), 1u);
+    EXPECT_EQ(Number(*profile, "DriverActive"), 1u);
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 2u);
+    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "DriverActive"), 1u);
+}
+
+// A new user walks the wizard with the keyboard and ends with the camera connected and
+// publishing to the server given, without touching a file.
+TEST_F(StartupTest, FirstStartWizardWalkedWithKeysLeavesAPublishingWebcam)
+{
+    const std::string served = root_.File("served");
+    std::filesystem::create_directories(served);
+    test::LocalServer server(test::NetScript("ftp_server.py"),
+                             {"--home", served, "--user", "webcam-user:secret"},
+                             root_.File("server.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+
+    const std::string keys =
+        "window E-Z Setup\n"
+        "see Setup Wizard\n"
+        "key Return\n"
+        "see Camera Setup\n"
+        "# The Test Pattern is the last device.\n"
+        "key End\n"
+        "key Return\n"
+        "see FTP Server\n"
+        "type " + host + "\n"
+        "key Tab\n"
+        "type webcam-user\n"
+        "key Tab\n"
+        "type secret\n"
+        "key Return\n"
+        "see Publishing Folder\n"
+        "key Return\n"
+        "see Images To Publish\n"
+        "# Hours, minutes, seconds: every 2 seconds.\n"
+        "key Tab\n"
+        "key Tab\n"
+        "key Ctrl+A\n"
+        "type 2\n"
+        "key Return\n"
+        "see Extra Settings\n"
+        "# From the HTML Publisher button to Enable Publishing.\n"
+        "key Tab\n"
+        "key Space\n"
+        "key Return\n"
+        "see Finish\n"
+        "key Return\n"
+        "window Tip of the Day\n"
+        "say finished\n";
+    auto process = Launch(keys);
+    ASSERT_TRUE(WaitForOutput(*process, "finished"));
+    const std::string picture = served + "/webcam/webcam.jpg";
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(picture).rfind("\xff\xd8", 0) == 0; }))
+        << "no picture was published";
+    ASSERT_TRUE(Terminate(*process));
+
+    const auto profile = LoadProfile("Default.orp");
+    const ConfigTree& tree = *profile;
+    EXPECT_EQ(Number(tree, "RunTimes"), 1u);
+    EXPECT_EQ(Text(tree, "Domain"), host);
+    EXPECT_EQ(Text(tree, "UserName"), "webcam-user");
+    EXPECT_EQ(Text(tree, "Password"), "secret");
+    EXPECT_EQ(Number(tree, "Interval"), 2u);
+    EXPECT_EQ(Number(tree, "Publishing"), 1u);
+    // The Test Pattern was connected and previewing: a failed connect clears both.
+    EXPECT_EQ(Number(tree, "DriverActive"), 1u);
+    EXPECT_EQ(Number(tree, "Preview"), 1u);
+    std::string format;
+    ASSERT_TRUE(tree.GetBinary("Settings", "VideoFormat", format));
+    EXPECT_NE(format.find("SWTP"), std::string::npos) << "not the Test Pattern's format";
+    EXPECT_EQ(Text(tree, "ImageFileName"), "webcam.jpg");  // the first-run defaults stay
 }
 
 // With a profile holding the e-mail settings the running program e-mails every period, to the

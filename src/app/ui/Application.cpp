@@ -12,8 +12,11 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OverlayCommands.h"
 #include "compose/ui/CStillwaveView.h"
+#include "compose/ui/ScreenCaptureDialog.h"
 #include "app/ui/PictureCommands.h"
 #include "app/ui/PublishingCommands.h"
+#include "app/ui/SetupWizard.h"
+#include "app/ui/SetupWizardSteps.h"
 #include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
@@ -25,6 +28,7 @@
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
+#include "delivery/ui/FtpConnectionTest.h"
 #include "delivery/ui/HtmlPublisherDialog.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
@@ -35,6 +39,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -140,6 +145,8 @@ void Application::CreateMainWindow()
     connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
             &Application::ShowHtmlPublisher);
     window_->EnableCommand(Command::HtmlPublisher);
+    connect(window_.get(), &MainWindow::SetupWizardRequested, this, &Application::RunWizardCommand);
+    window_->EnableCommand(Command::SetupWizard);
     connect(window_.get(), &MainWindow::SettingsRequested, this,
             [this](SettingsPage page) { ShowSettings(SettingsDialog::NodeOf(page)); });
     for (Command id : {Command::GeneralSettings, Command::FtpSettings, Command::JpegSettings,
@@ -164,10 +171,65 @@ void Application::CountRun()
     const std::uint32_t runTimes = settings.Number(SettingId::RunTimes);
     if (runTimes == 0) {
         settings.StoreFirstRunDefaults();
-        // The setup wizard runs here, modally, once it exists.
-        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
+        // Skipped when the program is already ending: a request to end that arrived before it
+        // would only close it again at once.
+        if (!endRequested_)
+            RunWizard();
     }
     settings.SetNumber(SettingId::RunTimes, runTimes + 1);
+    if (runTimes == 0) {
+        // Saved with this run already counted: a profile whose "RunTimes" is 0 is not usable
+        // and would be passed over at the next start, so a program ended by a signal during the
+        // wizard, or killed any time later, would start from nothing again and lose what the
+        // wizard's steps applied.
+        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
+    }
+}
+
+void Application::RunWizard()
+{
+    SetupWizardParts parts{
+        tree_,
+        capture_->Devices(),
+        [this] { ShowHtmlPublisher(); },
+        LoginAutostart(),
+        QCoreApplication::applicationFilePath().toStdString(),
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+            FtpConnectionTest(tree_, *log_, SystemUrlOpener())
+                .Run(ftpFolder, webFolder, ftpFolder.window());
+        },
+        [this](QWidget* parent) {
+            Settings settings(tree_);
+            ScreenCaptureDialog dialog(settings, *log_, parent);
+            dialog.exec();
+        },
+    };
+    const std::string dataFolder =
+        AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString());
+    SetupWizard wizard(tree_, SetupWizardSteps(parts),
+                       QString::fromStdString(JoinPath(dataFolder, "Help")), SystemUrlOpener(),
+                       window_.get());
+    wizard.exec();
+}
+
+void Application::RunWizardCommand()
+{
+    RunWizard();
+    if (endRequested_)
+        return;
+    const SettingsReader settings(tree_);
+    if (settings.Switch(SettingId::DriverActive) && settings.Has(SettingId::DriverIndex)) {
+        const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
+        const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
+        if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
+            capture_->Disconnect();
+        if (!capture_->IsConnected())
+            capture_->Connect(index);
+        if (capture_->IsConnected() && capture_->PreviewMode() != preview)
+            capture_->SetPreviewMode(preview);
+        captureCommands_->UpdateState();
+    }
+    publishing_->FollowSetting();
 }
 
 void Application::StartCapture()
@@ -299,7 +361,8 @@ void Application::ShowHtmlPublisher()
     setup.sources.captureConnected = [this] { return capture_ && capture_->IsConnected(); };
     setup.sources.freshPicture = [this] {
         capture_->GrabFrame();  // composed on this thread before it returns
-        FramePipeline* pipeline = captureCommands_->Pipeline();
+        // The first-run wizard opens the publisher before the pipeline exists.
+        FramePipeline* pipeline = captureCommands_ ? captureCommands_->Pipeline() : nullptr;
         return pipeline ? pipeline->ComposedCopy() : QImage();
     };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {

@@ -58,6 +58,8 @@ public:
     void ShowTips();
     void ShowAbout();
     void ShowHtmlPublisher();
+    // "E-Z Setup", modal. What its steps applied is in the settings when it returns.
+    void RunWizard();
     // The "Settings" dialog at the node given (SettingsDialog::Node); true when closed with OK.
     bool ShowSettings(int firstNode);
 
@@ -68,6 +70,9 @@ private:
     void ShowSplash();
     void CreateMainWindow();
     void CountRun();
+    // Options "Setup Wizard": the wizard, then the device it chose is connected and the
+    // publishing switch follows it.
+    void RunWizardCommand();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();

@@ -80,6 +80,18 @@ void PublishingCommands::Toggle()
     window_.ShowPublishing(publishing_);
 }
 
+void PublishingCommands::FollowSetting()
+{
+    const bool on = SettingsReader(tree_).Switch(SettingId::Publishing);
+    if (on == publishing_)
+        return;
+    publishing_ = on;
+    window_.SetTrayImage(on ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    if (!on)
+        window_.SetStatusText(QStringLiteral("Idle"));
+    window_.ShowPublishing(on);
+}
+
 void PublishingCommands::UploadOneFrame()
 {
     worker_->ResetConnection();

@@ -45,6 +45,9 @@ public:
     void Stop();
 
     void Toggle();
+    // Takes the switch from "Publishing" as stored now (after the setup wizard set it): the
+    // commands, the tray image and the status follow; the worker reads the setting itself.
+    void FollowSetting();
     void UploadOneFrame();
     // The motion hook: one whole cycle now.
     void PublishNow();
