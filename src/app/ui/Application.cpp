@@ -11,6 +11,7 @@
 #include "app/ui/HelpCommands.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OverlayCommands.h"
+#include "overlay/ui/PropertiesWindow.h"
 #include "compose/ui/CStillwaveView.h"
 #include "compose/ui/ScreenCaptureDialog.h"
 #include "app/ui/PictureCommands.h"
@@ -251,6 +252,8 @@ void Application::StartCapture()
     // The window owns it too; it opens the effects editor on the live video and on pictures.
     effects_ = new EffectsCommands(*window_, tree_, *capture_, *captureCommands_->Pipeline(),
                                    overlays_);
+    if (PropertiesWindow* properties = overlayCommands->Properties())
+        properties->SetImageEffectsHook(effects_->ElementHook());
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
