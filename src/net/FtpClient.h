@@ -170,6 +170,8 @@ private:
     void PlanDataTls();
     void OnDataTlsFailed();
     bool WaitForTransferStart();
+    // WaitForTransferStart; when it did not start, the data connection is closed.
+    bool AwaitTransferStart();
     void SendSource();
 
     EventLog* const log_;

@@ -188,9 +188,9 @@ TEST_F(FtpTlsTest, CertificateChecksNameTheReason)
     }
 }
 
-// Disabled: the handshake on the accepted data connection does not complete against
-// pyftpdlib yet (it reads the connection only once STOR arrived, and the server then hangs up).
-TEST_F(FtpTlsTest, DISABLED_ActiveModeDataConnectionRunsTlsToo)
+// The server connects as soon as it reads PORT and drops a data connection that speaks before
+// STOR: the client hello has to wait for the transfer to start.
+TEST_F(FtpTlsTest, ActiveModeDataConnectionRunsTlsToo)
 {
     StartServer("issued");
     worker_.Client().SetPassive(false);
