@@ -170,8 +170,6 @@ private:
     void PlanDataTls();
     void OnDataTlsFailed();
     bool WaitForTransferStart();
-    // WaitForTransferStart; when it did not start, the data connection is closed.
-    bool AwaitTransferStart();
     void SendSource();
 
     EventLog* const log_;

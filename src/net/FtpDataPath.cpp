@@ -104,11 +104,7 @@ void FtpClient::OnAcceptEvent()
         dataSocket_.Close(true, 0);
         return;
     }
-    // The client hello is data like any other: a server may read the connection it opened only
-    // once STOR is accepted, and may drop one that speaks before. So the handshake waits for the
-    // transfer to start, and runs here, as an accepted connection has no notification thread.
-    if (!AwaitTransferStart())
-        return;
+    // An accepted connection has no notification thread of its own: its handshake runs here.
     if (!dataSocket_.HandshakeTls(kTransferStartTimeoutMs)) {
         OnDataTlsFailed();
         dataSocket_.Close(true, 0);
@@ -134,20 +130,14 @@ void FtpClient::OnDataEvents(std::uint32_t events)
     }
     if (!(events & socket_event::Write))
         return;
-    if (!AwaitTransferStart())
+    if (!WaitForTransferStart()) {
+        const FtpStep step = step_;
+        if (step == FtpStep::DataPort || step == FtpStep::Store)
+            dataSocket_.Close(false, 0);  // the server never started the transfer
         return;
+    }
     SendSource();
     dataSocket_.Close(false, 0);  // the end of data tells the server the file is complete
-}
-
-bool FtpClient::AwaitTransferStart()
-{
-    if (WaitForTransferStart())
-        return true;
-    const FtpStep step = step_;
-    if (step == FtpStep::DataPort || step == FtpStep::Store)
-        dataSocket_.Close(false, 0);  // the server never started the transfer
-    return false;
 }
 
 // The data connection may be up before the server has even read STOR (a server may connect in

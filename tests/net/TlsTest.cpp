@@ -188,8 +188,7 @@ TEST_F(FtpTlsTest, CertificateChecksNameTheReason)
     }
 }
 
-// The server connects as soon as it reads PORT and drops a data connection that speaks before
-// STOR: the client hello has to wait for the transfer to start.
+// The server connects as soon as it reads PORT, before STOR; the client hello goes out at once.
 TEST_F(FtpTlsTest, ActiveModeDataConnectionRunsTlsToo)
 {
     StartServer("issued");

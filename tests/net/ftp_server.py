@@ -63,6 +63,12 @@ class DroppingDTPHandler(DTPHandler):
 
 
 class RecordingTlsDTPHandler(TLS_DTPHandler):
+    # pyftpdlib takes a data connection that turns readable before the transfer command for a
+    # hang-up and closes it; under TLS that is the client hello, which clients send as soon as
+    # the connection is up. While the handshake is pending it is read as the handshake.
+    def readable(self):
+        return self._ssl_accepting or super().readable()
+
     def handle_ssl_established(self):
         record("DATA TLS")
         super().handle_ssl_established()
