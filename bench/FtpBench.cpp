@@ -1,6 +1,9 @@
 // Uploads of 100 files of 30 KB to a local FTP server over one kept connection, each stored under
-// a temporary name and renamed: by our worker and by curl, in passive (argument 0) and active
-// mode (1), and by our client driven directly. The "s_per_file" counter compares them.
+// a temporary name and renamed: by our worker and by curl, in passive (first argument 0) and
+// active mode (1), in the clear (second argument 0) and over TLS (1: AUTH TLS on the kept
+// control connection, every data connection under TLS, the certificate checked against the test
+// authority; passive only for curl, whose active mode never starts TLS on the data connection),
+// and by our client driven directly. The "s_per_file" counter compares them.
 //
 // curl runs as one process that sends every file over its one control connection (its verbose
 // output says "Re-using existing connection" for every file after the first): the benchmark
@@ -73,10 +76,16 @@ struct Setup {
         server = std::make_unique<test::LocalServer>(
             test::NetScript("ftp_server.py"),
             std::vector<std::string>{"--home", root + "/home", "--user", "cam:secret"});
+        fs::create_directories(root + "/certs");
+        tlsServer = std::make_unique<test::LocalServer>(
+            test::NetScript("ftp_server.py"),
+            std::vector<std::string>{"--home", root + "/home", "--user", "cam:secret",
+                                     "--tls-dir", root + "/certs"});
     }
     ~Setup()
     {
         server.reset();
+        tlsServer.reset();
         fs::remove_all(root);
     }
 
@@ -84,6 +93,10 @@ struct Setup {
     std::vector<std::string> names;
     std::vector<std::string> contents;
     std::unique_ptr<test::LocalServer> server;
+    std::unique_ptr<test::LocalServer> tlsServer;
+
+    test::LocalServer& Server(bool tls) { return tls ? *tlsServer : *server; }
+    std::string TrustedPem() const { return root + "/certs/trusted.pem"; }
 };
 
 Setup& Shared()
@@ -116,24 +129,27 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A worker logged in to the shared server; false when it could not be.
-bool ConnectWorker(FtpWorker& worker, bool active)
+// A worker logged in to one of the shared servers; false when it could not be.
+bool ConnectWorker(FtpWorker& worker, bool active, bool tls = false)
 {
     Setup& setup = Shared();
     worker.Client().SetUserName("cam");
     worker.Client().SetPassword("secret");
     worker.Client().SetPassive(!active);
-    worker.Connect("127.0.0.1", setup.server->Port());
+    worker.Client().SetSecurity(tls ? FtpSecurity::Required : FtpSecurity::Plain,
+                                tls ? setup.TrustedPem() : std::string());
+    worker.Connect("127.0.0.1", setup.Server(tls).Port());
     return WaitUntil([&] { return !worker.IsConnecting(); }) && worker.IsConnected();
 }
 
 void BM_FtpWorkerUploads(benchmark::State& state)
 {
     Setup& setup = Shared();
-    if (!setup.server->Started())
-        return state.SkipWithError(setup.server->Error().c_str());
+    const bool tls = state.range(1) != 0;
+    if (!setup.Server(tls).Started())
+        return state.SkipWithError(setup.Server(tls).Error().c_str());
     FtpWorker worker(nullptr);
-    if (!ConnectWorker(worker, state.range(0) != 0))
+    if (!ConnectWorker(worker, state.range(0) != 0, tls))
         return state.SkipWithError("no connection");
     for (auto _ : state) {
         for (int i = 0; i < kFiles; ++i) {
@@ -237,11 +253,12 @@ double Median(std::vector<double> values)
 void BM_CurlUploads(benchmark::State& state)
 {
     Setup& setup = Shared();
-    if (!setup.server->Started())
-        return state.SkipWithError(setup.server->Error().c_str());
+    const bool tls = state.range(1) != 0;
+    if (!setup.Server(tls).Started())
+        return state.SkipWithError(setup.Server(tls).Error().c_str());
     const bool active = state.range(0) != 0;
     const std::string base =
-        "ftp://cam:secret@127.0.0.1:" + std::to_string(setup.server->Port()) + "/curl/";
+        "ftp://cam:secret@127.0.0.1:" + std::to_string(setup.Server(tls).Port()) + "/curl/";
     std::vector<std::string> words{"/usr/bin/curl", "-s", "-S", "--ftp-create-dirs"};
     for (int i = 0; i < kFiles; ++i) {
         const std::string& name = setup.names[static_cast<std::size_t>(i)];
@@ -249,6 +266,8 @@ void BM_CurlUploads(benchmark::State& state)
             words.push_back("--next");  // options apply to the transfer that follows only
         if (active)
             words.insert(words.end(), {"--ftp-port", "127.0.0.1"});
+        if (tls)
+            words.insert(words.end(), {"--ssl-reqd", "--cacert", setup.TrustedPem()});
         words.insert(words.end(), {"-w", "%{num_connects} %{time_total}\n"});
         words.insert(words.end(), {"-T", setup.root + "/files/" + name, base + "tmp_" + name,
                                    "-Q", "-RNFR tmp_" + name, "-Q", "-RNTO " + name});
@@ -327,13 +346,21 @@ void BM_UploadCycle(benchmark::State& state)
 }
 
 BENCHMARK(BM_FtpWorkerUploads)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
 BENCHMARK(BM_FtpClientUploads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_CurlUploads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_CurlUploads)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 BENCHMARK(BM_UploadCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace

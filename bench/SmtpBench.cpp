@@ -1,6 +1,7 @@
 // Delivery of 50 messages with a 40 KB picture to a local SMTP server (aiosmtpd): our client
-// against curl, one connection per message both ways. curl's figure includes starting a process
-// per message.
+// against curl, one connection per message both ways, in the clear (argument 0) and over
+// implicit TLS (1) with the server's certificate checked against the test authority. curl's
+// figure includes starting a process per message.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -55,7 +56,7 @@ pid_t Spawn(const std::vector<std::string>& words, int stdoutFd)
 // The aiosmtpd script of the network tests, run for the whole benchmark program.
 class LocalSmtpServer {
 public:
-    LocalSmtpServer()
+    explicit LocalSmtpServer(bool implicitTls)
     {
         char folder[] = "/tmp/smtp-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr)
@@ -65,7 +66,10 @@ public:
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
-        pid_ = Spawn({"/usr/bin/python3", "-u", script, "--dir", dir_}, fds[1]);
+        std::vector<std::string> words{"/usr/bin/python3", "-u", script, "--dir", dir_};
+        if (implicitTls)
+            words.insert(words.end(), {"--tls-dir", dir_, "--implicit"});
+        pid_ = Spawn(words, fds[1]);
         close(fds[1]);
         std::string line;
         char c;
@@ -88,6 +92,8 @@ public:
     }
     std::uint16_t Port() const { return port_; }
     const std::string& Dir() const { return dir_; }
+    // The test authority's certificate (implicit TLS only).
+    std::string TrustedPem() const { return dir_ + "/trusted.pem"; }
     // Reads what the server reported so far, so its pipe never fills.
     void Drain()
     {
@@ -104,10 +110,11 @@ private:
     std::string dir_;
 };
 
-LocalSmtpServer& Server()
+LocalSmtpServer& Server(bool implicitTls)
 {
-    static LocalSmtpServer server;
-    return server;
+    static LocalSmtpServer plain(false);
+    static LocalSmtpServer tls(true);
+    return implicitTls ? tls : plain;
 }
 
 MimeMessage BenchMessage()
@@ -150,14 +157,18 @@ private:
 
 void BM_SmtpClient50Messages(benchmark::State& state)
 {
-    if (Server().Port() == 0) {
+    const bool tls = state.range(0) != 0;
+    LocalSmtpServer& server = Server(tls);
+    if (server.Port() == 0) {
         state.SkipWithError("the local SMTP server did not start");
         return;
     }
     const MimeMessage message = BenchMessage();
     DoneWaiter waiter;
     SmtpClient client;
-    client.SetServerPort(Server().Port());
+    client.SetServerPort(server.Port());
+    if (tls)
+        client.SetSecurity(EmailSecurity::Implicit, server.TrustedPem());
     client.SetProgressWindow(&waiter, 1);
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
@@ -166,26 +177,31 @@ void BM_SmtpClient50Messages(benchmark::State& state)
                 return;
             }
         }
-        Server().Drain();
+        server.Drain();
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_SmtpClient50Messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmtpClient50Messages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Curl50Messages(benchmark::State& state)
 {
-    if (Server().Port() == 0 || access("/usr/bin/curl", X_OK) != 0) {
+    const bool tls = state.range(0) != 0;
+    LocalSmtpServer& server = Server(tls);
+    if (server.Port() == 0 || access("/usr/bin/curl", X_OK) != 0) {
         state.SkipWithError("no local SMTP server or no curl");
         return;
     }
-    const std::string file = Server().Dir() + "/message.eml";
+    const std::string file = server.Dir() + "/message.eml";
     std::ofstream(file, std::ios::binary) << BenchMessage().Write();
-    const std::string url = "smtp://127.0.0.1:" + std::to_string(Server().Port());
+    const std::string url =
+        std::string(tls ? "smtps" : "smtp") + "://127.0.0.1:" + std::to_string(server.Port());
+    std::vector<std::string> words{"/usr/bin/curl", "-s", url, "--mail-from", "cam@example.org",
+                                   "--mail-rcpt", "ops@example.net", "-T", file};
+    if (tls)
+        words.insert(words.end(), {"--ssl-reqd", "--cacert", server.TrustedPem()});
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
-            const pid_t pid = Spawn({"/usr/bin/curl", "-s", url, "--mail-from", "cam@example.org",
-                                     "--mail-rcpt", "ops@example.net", "-T", file},
-                                    -1);
+            const pid_t pid = Spawn(words, -1);
             int status = 0;
             if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
                 WEXITSTATUS(status) != 0) {
@@ -193,10 +209,10 @@ void BM_Curl50Messages(benchmark::State& state)
                 return;
             }
         }
-        Server().Drain();
+        server.Drain();
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_Curl50Messages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl50Messages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

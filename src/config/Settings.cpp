@@ -123,6 +123,12 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Str(Id::HTMLScheme, "HTMLScheme"),
     Str(Id::HTMLBckGrndImage, "HTMLBckGrndImage"),
     Flag(Id::HTMLEnableBckGrndImage, "HTMLEnableBckGrndImage", kOnWhenNonZero),
+    // 0 plain, 1 TLS when the server offers it, 2 TLS required. Profiles from before TLS have
+    // no key and read 1.
+    Num(Id::FtpSecurity, "FtpSecurity", 1, kAsStored, kNoFirstRun, {0, 2}),
+    // 0 plain, 1 STARTTLS when offered, 2 STARTTLS required, 3 implicit TLS.
+    Num(Id::EmailSecurity, "EmailSecurity", 1, kAsStored, kNoFirstRun, {0, 3}),
+    Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

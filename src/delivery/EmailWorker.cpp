@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/Settings.h"
+#include "delivery/TlsSettings.h"
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "log/WorkerWarnings.h"
@@ -64,7 +65,7 @@ std::string SettingsProblem(const SettingsReader& settings)
     const std::string server = settings.Text(SettingId::EmailServer);
     if (server.empty())
         add("no e-mail server");
-    else if (!ParseServerAddress(server, SmtpClient::kDefaultPort))
+    else if (!EmailServerAddress(settings))
         add("the e-mail server \"" + server + "\" is not a host or host:port");
     if (!NextAddress(settings.Text(SettingId::EmailFrom), nullptr))
         add("no sender address");
@@ -159,8 +160,7 @@ void EmailWorker::ComposeAndSend()
         Warn(problem, WarnedSettings(settings));
         return;
     }
-    const std::optional<ServerAddress> server =
-        ParseServerAddress(settings.Text(SettingId::EmailServer), SmtpClient::kDefaultPort);
+    const std::optional<ServerAddress> server = EmailServerAddress(settings);
 
     MimeMessage message;
     ComposeEmail(tree_, hooks_.picture, log_, &message);
@@ -171,6 +171,7 @@ void EmailWorker::ComposeAndSend()
     client_.SetAuthentication(settings.Switch(SettingId::EmailAuthDetect),
                               AuthMethodOf(settings.Number(SettingId::EmailAuthType)));
     client_.SetServerPort(server->port);
+    ApplyEmailSecurity(settings, client_);
     if (client_.Send(message, {}, server->host, nullptr, 0)) {
         warned_.clear();  // the settings worked: a later problem is news again
         return;

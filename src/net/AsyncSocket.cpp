@@ -14,6 +14,7 @@
 #include "net/DottedAddress.h"
 #include "net/SocketErrors.h"
 #include "net/SocketMonitor.h"
+#include "net/TlsChannel.h"
 
 namespace stillwave {
 namespace {
@@ -113,6 +114,7 @@ void AsyncSocket::InstallHandle(int fd, SocketState state)
         ++generation_;
         state_ = state;
     }
+    DropTls();  // TLS belongs to one connection
     if (previous >= 0)
         ::close(previous);
 }
@@ -122,7 +124,10 @@ bool AsyncSocket::Close(bool wait, std::uint32_t timeMs)
     const SocketState previous = state_.exchange(SocketState::Closing);
     const std::shared_ptr<Monitor> monitor = CurrentMonitor();
     const bool threadRuns = monitor && !monitor->done.IsSet();
-    if ((wait && timeMs == 0) || previous != SocketState::Connected || !threadRuns)
+    const bool graceful = !(wait && timeMs == 0) && previous == SocketState::Connected;
+    if (graceful && !threadRuns && TlsOn())
+        FinishTls(handle_, kDefaultStopMs, nullptr);  // an accepted connection: no thread to do it
+    if (!graceful || !threadRuns)
         return CloseAndStop(timeMs);
     // Graceful: the notification thread shuts the sending side down, reports the close and
     // closes the handle.
@@ -219,6 +224,8 @@ bool AsyncSocket::Receive(void* buffer, std::size_t size, std::size_t* received,
     const int fd = handle_;
     if (fd < 0)
         return FailWith(socket_error::NotSocket);
+    if (TlsOn())
+        return ReceiveTls(buffer, size, received);
     const ssize_t count = ::recv(fd, buffer, size, flags | MSG_DONTWAIT);
     const int error = errno;
     if (const auto monitor = CurrentMonitor(); monitor && !monitor->readArmed.exchange(true)) {
@@ -246,6 +253,8 @@ bool AsyncSocket::Send(const void* data, std::size_t length, std::size_t* sent, 
         return FailWith(socket_error::NotSocket);
     if (length == 0 && data)
         length = std::strlen(static_cast<const char*>(data));
+    if (TlsOn())
+        return SendTls(fd, data, length, sent);
     const ssize_t count = ::send(fd, data, length, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count >= 0) {
         if (sent)
@@ -270,6 +279,12 @@ bool AsyncSocket::BytesAvailable(std::uint32_t* count)
     const int fd = handle_;
     if (fd < 0)
         return FailWith(socket_error::NotSocket);
+    if (TlsOn()) {
+        std::lock_guard lock(tlsMutex_);
+        if (count)
+            *count = tls_ ? static_cast<std::uint32_t>(tls_->Plain().size()) : 0;
+        return true;
+    }
     int available = 0;
     if (::ioctl(fd, FIONREAD, &available) != 0)
         return FailWithErrno(errno);

@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "net/TlsContext.h"
+
 namespace stillwave {
 
 class AsyncSocket;
+class TlsChannel;
 
 // Event bits of a notification, and the error slot each one's code is carried in.
 namespace socket_event {
@@ -52,6 +56,8 @@ inline constexpr std::int32_t NotConnected = 10057;
 inline constexpr std::int32_t TimedOut = 10060;
 inline constexpr std::int32_t ConnectionRefused = 10061;
 inline constexpr std::int32_t HostNotFound = 11001;
+// Ours (the classic table has none): TLS failed on the connection; TlsFailure() says why.
+inline constexpr std::int32_t TlsFailed = 11100;
 // An errno value as one of the codes above (0 stays 0; anything without a counterpart becomes
 // 10107, "System call failure").
 std::int32_t FromErrno(int error);
@@ -166,6 +172,31 @@ public:
     void SetTimer(std::uint32_t timeMs);
     void CancelTimer();
 
+    // TLS as a client, through memory buffers driven by the notification thread, so the owner
+    // keeps sending and receiving plaintext through Send and Receive. A failed handshake (the
+    // certificate check included) is reported as Close with socket_error::TlsFailed, and the
+    // connection is never used in the clear afterwards.
+    //
+    // The next connection (Connect, or an Accept into this socket) begins with a handshake:
+    // Connect is reported once TCP is up, Write only once the handshake is through. Kept over
+    // reconnections until ClearTls.
+    void SetTlsOnConnect(TlsSetup setup);
+    void ClearTls();
+    // Starts TLS on the connection that is up, once its server agreed (AUTH TLS, STARTTLS).
+    // Sending may go on at once: what is sent before the handshake is through is held.
+    bool StartTls(TlsSetup setup);
+    // For an accepted connection, which has no notification thread: runs the handshake on the
+    // calling thread, for up to `timeMs`.
+    bool HandshakeTls(std::uint32_t timeMs);
+    // The connection's TLS handshake is through and it has not failed.
+    bool TlsActive() const;
+    // Why TLS failed on the current connection; empty when it did not.
+    std::string TlsFailure() const;
+    // The session the server handed out on this connection, for another to resume.
+    TlsSession SessionToResume() const;
+    // Whether this connection resumed the session it was given.
+    bool TlsResumed() const;
+
 protected:
     virtual int OnRead(std::int32_t error);
     virtual int OnWrite(std::int32_t error);
@@ -199,6 +230,21 @@ private:
     int PollTimeoutMs() const;  // until the timer is due; -1 without one
     void FireTimerIfDue();
 
+    // TLS (AsyncSocketTls.cpp). The *Locked ones run with tlsMutex_ held.
+    bool TlsOn() const { return tlsOn_.load(); }
+    void StartChannelLocked(int fd, TlsSetup setup);
+    bool BeginTlsOnConnect(int fd);
+    short TlsPollEvents() const;
+    bool TlsReportable(const Monitor& monitor) const;
+    bool CollectTlsEvents(Monitor& monitor, short revents, NetworkEvents* events);
+    void ReadCipherLocked(int fd, std::int32_t* error);
+    void FlushCipherLocked(int fd, std::int32_t* error);
+    bool ReceiveTls(void* buffer, std::size_t size, std::size_t* received);
+    bool SendTls(int fd, const void* data, std::size_t length, std::size_t* sent);
+    // Our close_notify and everything still held goes out, for up to `timeMs`.
+    void FinishTls(int fd, std::uint32_t timeMs, const Monitor* monitor);
+    void DropTls();
+
     std::atomic<int> handle_{-1};
     std::atomic<SocketState> state_{SocketState::Closed};
     std::uint32_t eventMask_ = 0;
@@ -216,6 +262,12 @@ private:
     SocketWindow* window_ = nullptr;
     std::uint32_t message_ = 0;
     HostEntry host_;
+
+    mutable std::mutex tlsMutex_;  // guards the three below
+    std::unique_ptr<TlsChannel> tls_;
+    std::optional<TlsSetup> tlsPlan_;
+    bool tlsEof_ = false;  // the server's end of the TCP stream came in
+    std::atomic<bool> tlsOn_{false};  // tls_ is set
 };
 
 }  // namespace stillwave

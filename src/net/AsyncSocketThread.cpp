@@ -172,6 +172,10 @@ void AsyncSocket::ThreadLoop(std::shared_ptr<Monitor> monitor)
         } else if (mode == WatchMode::Listening && (m.mask & socket_event::Accept) &&
                    m.acceptArmed) {
             fds[1] = {m.fd, POLLIN, 0};
+        } else if (mode == WatchMode::Stream && TlsOn()) {
+            // Nothing wanted: the handle is left out, so a hang-up already taken in cannot spin.
+            const short wanted = TlsPollEvents();
+            fds[1] = {wanted ? m.fd : -1, wanted, 0};
         } else if (mode == WatchMode::Stream) {
             short wanted = 0;
             if ((m.mask & (socket_event::Read | socket_event::Close)) && m.readArmed)
@@ -182,7 +186,9 @@ void AsyncSocket::ThreadLoop(std::shared_ptr<Monitor> monitor)
                 wanted |= POLLRDHUP;
             fds[1] = {m.fd, wanted, 0};  // hang-ups and errors are reported even with none
         }
-        const int ready = ::poll(fds, 2, PollTimeoutMs());
+        // TLS may hold decrypted data or a close to report with nothing new on the handle.
+        const bool tlsReady = mode == WatchMode::Stream && TlsOn() && TlsReportable(m);
+        const int ready = ::poll(fds, 2, tlsReady ? 0 : PollTimeoutMs());
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
@@ -194,8 +200,8 @@ void AsyncSocket::ThreadLoop(std::shared_ptr<Monitor> monitor)
             break;
         }
         NetworkEvents events;
-        if (ready > 0 && fds[1].fd >= 0 && fds[1].revents &&
-            CollectEvents(m, fds[1].revents, &events))
+        const short revents = ready > 0 && fds[1].fd >= 0 ? fds[1].revents : 0;
+        if ((revents || tlsReady) && CollectEvents(m, revents, &events))
             Dispatch(m, events);
         // After the events: a reply that came in together with the due time still counts.
         if (!m.stop)
@@ -216,7 +222,8 @@ bool AsyncSocket::CollectEvents(Monitor& m, short revents, NetworkEvents* events
             events->errors[4] = socket_error::FromErrno(error);
             if (error == 0) {
                 m.watch = WatchMode::Stream;
-                if (m.writeArmed.exchange(false))
+                // Over TLS, Write waits for the handshake.
+                if (!BeginTlsOnConnect(m.fd) && m.writeArmed.exchange(false))
                     bits |= socket_event::Write;
             } else {
                 m.watch = WatchMode::Finished;
@@ -227,6 +234,8 @@ bool AsyncSocket::CollectEvents(Monitor& m, short revents, NetworkEvents* events
             bits |= socket_event::Accept;
         else if (revents & (POLLERR | POLLHUP))
             m.watch = WatchMode::Finished;
+    } else if (mode == WatchMode::Stream && TlsOn()) {
+        return CollectTlsEvents(m, revents, events);
     } else if (mode == WatchMode::Stream) {
         bool closed = false;
         if ((revents & POLLOUT) && m.writeArmed.exchange(false))
@@ -355,6 +364,8 @@ void AsyncSocket::FireTimerIfDue()
 // waited for: a zero-length receive, the classic probe for it, never reports any.
 void AsyncSocket::FinishGracefulClose(Monitor& m)
 {
+    if (TlsOn())
+        FinishTls(m.fd, kDefaultStopMs, &m);
     ::shutdown(m.fd, SHUT_WR);
     OnClose(0);
     PostClose();

@@ -7,6 +7,7 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "net/RemotePath.h"
+#include "net/SocketErrors.h"
 
 namespace stillwave {
 namespace {
@@ -39,6 +40,17 @@ bool FtpClient::Connect(std::string_view host, std::uint16_t port, SocketWindow*
     SetEventMask(socket_event::ClientMask);
     {
         std::lock_guard lock(mutex_);
+        tls_ = TlsSetup{};
+        if (security_ != FtpSecurity::Plain) {
+            std::string error;
+            tls_.context = TlsContext::Create(trustedPemPath_, &error);
+            if (!tls_.context) {
+                Post(error, kSeverityError);
+                SetLastSocketError(socket_error::TlsFailed);
+                return false;
+            }
+            tls_.host = std::string(host);
+        }
         Enter(FtpStep::Greeting);
         AwaitReply();  // the connection and the greeting
     }
@@ -206,6 +218,15 @@ void FtpClient::OnReply(const ServerReply& reply)
     case FtpStep::Greeting:  // "220 Test server ready."
         OnGreeting(reply);
         break;
+    case FtpStep::AuthTls:
+        OnAuthTlsAnswered(reply);
+        break;
+    case FtpStep::ProtectionBuffer:  // "200 PBSZ=0 successful."
+        Next(FtpStep::Protection, "PROT P\r\n");
+        break;
+    case FtpStep::Protection:  // "200 Protection set to Private"
+        SendUser();
+        break;
     case FtpStep::User:  // "331 Username ok, send password."
         OnUserAnswered(reply);
         break;
@@ -261,6 +282,33 @@ void FtpClient::OnGreeting(const ServerReply& reply)
 {
     if (reply.code >= 300)  // "421 Too many connections."
         return FailLogin(reply.text);
+    if (!tls_.context)
+        return SendUser();
+    Enter(FtpStep::AuthTls);
+    if (!SendLine("AUTH TLS\r\n"))
+        FailLogin(ErrorCodeMessage(LastError()));
+}
+
+// "234 AUTH TLS successful": the handshake starts at once and the commands after it wait in
+// the channel until it is through. "500 Command not understood.": no TLS on this server.
+void FtpClient::OnAuthTlsAnswered(const ServerReply& reply)
+{
+    if (reply.code != 234) {
+        if (security_ == FtpSecurity::Required)
+            return FailLogin("The server does not offer TLS, which the settings require: " +
+                             std::string(WithoutLineEnd(reply.text)));
+        Post("The server does not offer TLS: logging in without encryption", kSeverityWarning);
+        tls_ = TlsSetup{};
+        return SendUser();
+    }
+    ForgetPartialReply();  // nothing sent in the clear may pass for a reply under TLS
+    if (!StartTls(tls_))
+        return FailLogin(ErrorCodeMessage(LastError()));
+    Next(FtpStep::ProtectionBuffer, "PBSZ 0\r\n");
+}
+
+void FtpClient::SendUser()
+{
     Enter(FtpStep::User);
     if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
         FailLogin(ErrorCodeMessage(LastError()));
@@ -374,6 +422,18 @@ int FtpClient::OnConnect(std::int32_t error)
 int FtpClient::OnClose(std::int32_t error)
 {
     std::lock_guard lock(mutex_);
+    if (error == socket_error::TlsFailed) {
+        // The certificate check or the handshake failed: its reason, never a retry in the clear.
+        const std::string reason = TlsFailure();
+        if (!IsUploadStep(step_)) {
+            FailLogin(reason);
+            return 1;
+        }
+        Post(reason, kSeverityError);
+        HangUp(0);
+        ReportUploadEnded({JobOutcome::Failed, reason});
+        return 1;
+    }
     if (IsUploadStep(step_)) {
         std::string reason = kClosedByServer;
         if (error != 0)
@@ -474,6 +534,13 @@ void FtpClient::SetUserName(std::string name)
 {
     std::lock_guard lock(mutex_);
     userName_ = std::move(name);
+}
+
+void FtpClient::SetSecurity(FtpSecurity security, std::string trustedPemPath)
+{
+    std::lock_guard lock(mutex_);
+    security_ = security;
+    trustedPemPath_ = std::move(trustedPemPath);
 }
 
 void FtpClient::SetPassword(std::string password)

@@ -96,6 +96,9 @@ public:
     void SetUserName(std::string name);
     void SetPassword(std::string password);
     void SetPassive(bool passive) { passive_ = passive; }
+    // TLS for the connection and its data connections, checked against the system's trust
+    // store and the certificates of `trustedPemPath` (may be empty).
+    void SetSecurity(FtpSecurity security, std::string trustedPemPath);
     bool Passive() const { return passive_; }
     void SetProgressCallback(FtpProgressCallback callback, void* user);
     void SetProgressWindow(FtpProgressWindow* window, std::uint32_t message);
@@ -124,6 +127,8 @@ private:
     void Enter(FtpStep step);
     // The handlers of the steps that do more than send the next command.
     void OnGreeting(const ServerReply& reply);
+    void OnAuthTlsAnswered(const ServerReply& reply);
+    void SendUser();
     void OnUserAnswered(const ServerReply& reply);
     void OnPasswordAnswered(const ServerReply& reply);
     void OnLoginFolderAnswered(const ServerReply& reply);
@@ -161,6 +166,9 @@ private:
                               const std::int32_t* errors);
     void OnAcceptEvent();
     void OnDataEvents(std::uint32_t events);
+    // The data connection runs TLS when the control connection does.
+    void PlanDataTls();
+    void OnDataTlsFailed();
     bool WaitForTransferStart();
     void SendSource();
 
@@ -185,6 +193,9 @@ private:
     FtpProgressWindow* progressWindow_ = nullptr;
     std::uint32_t progressMessage_ = 0;
     std::atomic<bool> passive_{true};
+    FtpSecurity security_ = FtpSecurity::Plain;  // the profile says otherwise
+    std::string trustedPemPath_;
+    TlsSetup tls_;  // the context and host of this connection, once it asked for TLS
 
     // The data path: it waits for step changes and reads the source under stateMutex_, and
     // holds sendMutex_ while it sends from the source, so that the client can be sure the

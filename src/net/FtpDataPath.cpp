@@ -2,6 +2,9 @@
 // upload's bytes over it.
 #include "net/FtpClient.h"
 
+#include "log/LogRecord.h"
+#include "net/SocketErrors.h"
+
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -34,6 +37,7 @@ bool FtpClient::OpenPassiveDataPath(std::string_view reply)
     dataSocket_.Close(true, 0);
     dataSocket_.SetEventMask(socket_event::ClientMask);
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
+    PlanDataTls();
     return dataSocket_.Connect(&address, sizeof address);
 }
 
@@ -49,10 +53,25 @@ bool FtpClient::OpenListener(std::uint32_t localAddress, std::uint16_t* port)
     dataSocket_.Close(true, 0);
     dataSocket_.SetEventMask(socket_event::ClientMask);
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
+    PlanDataTls();
     listenSocket_.SetEventMask(socket_event::ClientMask);
     listenSocket_.SetCallback(&FtpClient::AcceptCallback, this);
     return listenSocket_.Create(AF_INET, SOCK_STREAM) && listenSocket_.Bind(0, localAddress) &&
            listenSocket_.Listen(kListenBacklog) && listenSocket_.LocalPort(port);
+}
+
+// PROT P was accepted with the control connection under TLS: the data connection is a TLS
+// client too, whichever side opened it, and resumes the control connection's session, which
+// many servers insist on to be sure the data comes from the client that logged in.
+void FtpClient::PlanDataTls()
+{
+    if (!tls_.context || !TlsActive()) {
+        dataSocket_.ClearTls();
+        return;
+    }
+    TlsSetup setup = tls_;
+    setup.resume = SessionToResume();
+    dataSocket_.SetTlsOnConnect(std::move(setup));
 }
 
 void FtpClient::CloseDataPath()
@@ -85,11 +104,25 @@ void FtpClient::OnAcceptEvent()
         dataSocket_.Close(true, 0);
         return;
     }
+    // An accepted connection has no notification thread of its own: its handshake runs here.
+    if (!dataSocket_.HandshakeTls(kTransferStartTimeoutMs)) {
+        OnDataTlsFailed();
+        dataSocket_.Close(true, 0);
+        return;
+    }
     OnDataEvents(socket_event::Write);
+}
+
+void FtpClient::OnDataTlsFailed()
+{
+    transferError_ = socket_error::TlsFailed;
+    Post(dataSocket_.TlsFailure(), kSeverityError);
 }
 
 void FtpClient::OnDataEvents(std::uint32_t events)
 {
+    if ((events & socket_event::Close) && !dataSocket_.TlsFailure().empty())
+        return OnDataTlsFailed();
     if (events & socket_event::Read) {
         char sink[4096];  // nothing is downloaded: whatever arrives is dropped
         std::size_t received = 0;

@@ -41,8 +41,11 @@ FtpRefusal RefusalMeaning(FtpStep step)
     case FtpStep::DeleteFinal:
         return FtpRefusal::Harmless;
     case FtpStep::RenameTo:
+    case FtpStep::AuthTls:
         return FtpRefusal::Fallback;
     case FtpStep::Greeting:
+    case FtpStep::ProtectionBuffer:
+    case FtpStep::Protection:
     case FtpStep::User:
     case FtpStep::Password:
         return FtpRefusal::EndsLogin;

@@ -13,6 +13,9 @@ namespace stillwave {
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected
+    AuthTls,          // 234 to AUTH TLS: TLS starts (refused: the security setting decides)
+    ProtectionBuffer, // 200 to PBSZ 0
+    Protection,       // 200 to PROT P: data connections use TLS too
     User,             // 331 to USER
     Password,         // 230 to PASS
     Ready,            // logged in, no upload: nothing is due
@@ -37,7 +40,8 @@ bool IsUploadStep(FtpStep step);
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
     Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
-    Fallback,    // RNTO onto an existing file: the step deletes it and renames again
+    Fallback,    // the step decides: RNTO onto an existing file deletes it and renames again;
+                 // a refused AUTH TLS goes on in the clear or ends the login, as set
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes
     EndsUpload,  // logged as an error; the upload ends and the connection closes

@@ -63,6 +63,7 @@ public:
     ConnectFailure LastConnectFailure() const;
 
     FtpClient& Client() { return client_; }
+    const FtpClient& Client() const { return client_; }
     // For tests: how long a connect may take before it is given up.
     void SetConnectTimeoutMs(std::uint32_t timeoutMs) { connectTimeoutMs_ = timeoutMs; }
 

@@ -67,6 +67,13 @@ void SmtpClient::SetServerPort(std::uint16_t port)
     port_ = port;
 }
 
+void SmtpClient::SetSecurity(EmailSecurity security, std::string trustedPemPath)
+{
+    std::lock_guard lock(mutex_);
+    security_ = security;
+    trustedPemPath_ = std::move(trustedPemPath);
+}
+
 std::string SmtpClient::LastError() const
 {
     std::lock_guard lock(errorMutex_);
@@ -113,6 +120,19 @@ bool SmtpClient::Send(const MimeMessage& message, std::string_view greetingDomai
     if (!Resolve(host, &portInText, &resolved) || resolved.addresses.empty()) {
         ResetDelivery();
         return false;
+    }
+    tls_ = TlsSetup{};
+    ClearTls();
+    if (security_ != EmailSecurity::Plain) {
+        std::string error;
+        tls_.context = TlsContext::Create(trustedPemPath_, &error);
+        if (!tls_.context) {
+            Fail(error);
+            return false;
+        }
+        tls_.host = host_;
+        if (security_ == EmailSecurity::Implicit)
+            SetTlsOnConnect(tls_);
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -163,6 +183,14 @@ void SmtpClient::Enter(Step step)
     step_ = step;
     if (step == Step::Idle)
         StopWaiting();
+}
+
+void SmtpClient::GoOnInTheClear()
+{
+    if (log_ != nullptr)
+        log_->Post(kLogTitle, "The e-mail server does not offer STARTTLS: sending without encryption",
+                   host_, kSeverityWarning);
+    tls_ = TlsSetup{};
 }
 
 void SmtpClient::Report(SmtpProgress code)
@@ -232,11 +260,15 @@ int SmtpClient::OnConnect(std::int32_t error)
     return 0;
 }
 
-int SmtpClient::OnClose(std::int32_t)
+int SmtpClient::OnClose(std::int32_t error)
 {
     std::lock_guard lock(mutex_);
     if (step_ == Step::Idle)
         return 0;
+    if (error == socket_error::TlsFailed) {
+        Fail(TlsFailure());  // the certificate check or the handshake: never a retry in the clear
+        return 0;
+    }
     if (step_ == Step::Quit) {
         Finish();  // a server that hangs up instead of answering QUIT is done
         return 0;

@@ -47,6 +47,7 @@ public:
 class SmtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;
+    static constexpr std::uint16_t kImplicitTlsPort = 465;
     static constexpr std::size_t kChunkBytes = 2048;
     static constexpr std::size_t kMaxCredentialLength = 1023;
     static constexpr std::size_t kMaxDomainLength = 1023;
@@ -63,6 +64,9 @@ public:
     void SetAuthentication(bool autoDetect, SmtpAuthMethod method);
     void SetProgressWindow(SmtpProgressWindow* window, std::uint32_t message);
     void SetServerPort(std::uint16_t port);
+    // TLS for the deliveries that follow, checked against the system's trust store and the
+    // certificates of `trustedPemPath` (may be empty).
+    void SetSecurity(EmailSecurity security, std::string trustedPemPath);
 
     // Starts delivering `message` to `host`. The greeting domain is `greetingDomain`, or else the
     // domain of the first sender address. False when a delivery is running, when the message has
@@ -93,6 +97,7 @@ private:
         Greeting,    // 220 from the server
         Helo,        // reply to HELO
         Ehlo,        // reply to EHLO (capabilities)
+        StartTls,    // 220 to STARTTLS: TLS starts, then EHLO again
         AuthStart,   // 334 to AUTH
         AuthUser,    // 334 to the LOGIN user name
         AuthDone,    // 235 to the last credential line
@@ -109,6 +114,11 @@ private:
     void OnGreeting();
     void OnEhlo(const std::string& reply);
     void OnAuthStart(const std::string& reply);
+    void OnStartTlsAnswered();
+    // Whether EHLO must ask for STARTTLS (not yet under TLS, and the settings want it).
+    bool WantsStartTls() const;
+    // "When offered" and not offered: logged once as a warning, and the delivery goes on.
+    void GoOnInTheClear();
     void SendMail();
     void SendNextRecipientOrData();
     void SendData();
@@ -126,6 +136,9 @@ private:
     SmtpProgressWindow* progress_ = nullptr;
     std::uint32_t progressMessage_ = 0;
     std::uint16_t port_ = kDefaultPort;
+    EmailSecurity security_ = EmailSecurity::Plain;  // the profile says otherwise
+    std::string trustedPemPath_;
+    TlsSetup tls_;  // this delivery's context and host, unless it runs in the clear
     std::string host_;
     std::string recipients_;  // the "To" value
     std::size_t recipientPosition_ = 0;

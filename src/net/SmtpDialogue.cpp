@@ -44,6 +44,9 @@ void SmtpClient::HandleReply(const ServerReply& reply)
     case Step::Ehlo:
         OnEhlo(reply.text);
         break;
+    case Step::StartTls:  // "220 2.0.0 Ready to start TLS"
+        OnStartTlsAnswered();
+        break;
     case Step::AuthStart:
         OnAuthStart(reply.text);
         break;
@@ -78,6 +81,15 @@ void SmtpClient::HandleReply(const ServerReply& reply)
 void SmtpClient::HandleFailure(const ServerReply& reply)
 {
     const std::string text(WithoutLineEnd(reply.text));
+    // "502 5.5.1 Command not implemented": a server too old for EHLO offers no STARTTLS either;
+    // without a login to do, HELO serves.
+    if (step_ == Step::Ehlo && !useAuthentication_ && WantsStartTls() &&
+        security_ == EmailSecurity::StartTlsWhenOffered) {
+        GoOnInTheClear();
+        if (SendCommand("HELO " + domain_ + "\r\n"))
+            Enter(Step::Helo);
+        return;
+    }
     const bool loggingIn = useAuthentication_ && (step_ == Step::AuthStart ||
                                                   step_ == Step::AuthUser ||
                                                   step_ == Step::AuthDone);
@@ -100,7 +112,7 @@ void SmtpClient::HandleFailure(const ServerReply& reply)
 void SmtpClient::OnGreeting()
 {
     Report(SmtpProgress::Initialising);
-    if (useAuthentication_ && method_ != SmtpAuthMethod::None) {
+    if ((useAuthentication_ && method_ != SmtpAuthMethod::None) || WantsStartTls()) {
         if (SendCommand("EHLO " + domain_ + "\r\n"))
             Enter(Step::Ehlo);
     } else if (SendCommand("HELO " + domain_ + "\r\n")) {
@@ -112,6 +124,24 @@ void SmtpClient::OnGreeting()
 // the capabilities found the first time are kept (less the mechanisms already refused).
 void SmtpClient::OnEhlo(const std::string& reply)
 {
+    if (WantsStartTls()) {
+        // "250-mail.example.org\r\n250-STARTTLS\r\n250 AUTH PLAIN": asked for once per
+        // connection; the capabilities are read again under TLS, as the server may change them.
+        if (ParseEhloReply(reply).startTls) {
+            if (SendCommand("STARTTLS\r\n"))
+                Enter(Step::StartTls);
+            return;
+        }
+        if (security_ == EmailSecurity::StartTlsRequired) {
+            Fail("The e-mail server does not offer STARTTLS, which the settings require");
+            return;
+        }
+        GoOnInTheClear();
+    }
+    if (!useAuthentication_ || method_ == SmtpAuthMethod::None) {
+        SendMail();
+        return;
+    }
     if (!capabilities_.authSeen) {
         const SmtpCapabilities offered = ParseEhloReply(reply);
         if (!offered.authSeen) {
@@ -127,6 +157,27 @@ void SmtpClient::OnEhlo(const std::string& reply)
     }
     if (SendCommand("AUTH " + std::string(MechanismName(method_)) + "\r\n"))
         Enter(Step::AuthStart);
+}
+
+// Whatever the server said before TLS is forgotten, and EHLO asks again.
+void SmtpClient::OnStartTlsAnswered()
+{
+    ForgetPartialReply();
+    capabilities_ = SmtpCapabilities();
+    if (!StartTls(tls_)) {
+        Fail("Unable to start TLS with the e-mail server: " + ErrorText(AsyncSocket::LastError()));
+        return;
+    }
+    if (SendCommand("EHLO " + domain_ + "\r\n"))
+        Enter(Step::Ehlo);
+}
+
+bool SmtpClient::WantsStartTls() const
+{
+    return tls_.context != nullptr &&
+           (security_ == EmailSecurity::StartTlsWhenOffered ||
+            security_ == EmailSecurity::StartTlsRequired) &&
+           !TlsActive();
 }
 
 // "334 " (PLAIN), "334 VXNlcm5hbWU6" (LOGIN: Username:) or "334 <challenge in Base64>".

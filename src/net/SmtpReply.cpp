@@ -67,6 +67,10 @@ SmtpCapabilities ParseEhloReply(std::string_view reply)
         start = end + 1;
         if (line.size() < 8 || ReplyCode(line) == 0)
             continue;
+        if (EqualsIgnoringAsciiCase(line.substr(4), "STARTTLS")) {
+            capabilities.startTls = true;
+            continue;
+        }
         const std::string_view keyword = line.substr(4, 4);
         const bool separated = line.size() == 8 || line[8] == ' ' || line[8] == '=';
         if (!EqualsIgnoringAsciiCase(keyword, "AUTH") || !separated)

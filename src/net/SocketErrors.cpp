@@ -67,6 +67,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {11002, "Non-authoritative host not found"},
     {11003, "Non-recoverable error has occured"},
     {11004, "Valid name, no data record of requested type"},
+    {socket_error::TlsFailed, "The secure connection failed"},
 };
 
 struct ErrnoEntry {

@@ -6,6 +6,7 @@
 #include "compose/ScreenShot.h"
 #include "config/Settings.h"
 #include "delivery/NmcliDialupService.h"
+#include "delivery/TlsSettings.h"
 #include "frame/FrameSurface.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImageType.h"
@@ -102,6 +103,7 @@ bool UploadWorker::DoWork(std::uint32_t)
 
     const std::uint32_t now = Now();
     ftp_.Client().SetPassive(!settings.Switch(SettingId::NonPassiveFtp));
+    ApplyFtpSecurity(settings, ftp_.Client());
     const bool requested = publishNow_;
     const std::uint32_t interval =
         requested ? intervalInForce_ : settings.Number(SettingId::Interval);  // 0 reads as 30
@@ -260,7 +262,7 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
 {
     if (!settings.Switch(SettingId::PublishCamera))
         return;
-    PostText("Uploading image...");
+    PostText(MarkedIfSecure("Uploading image..."));
     if (!settings.Has(SettingId::ImageFileName))
         return;
     const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
@@ -278,7 +280,7 @@ void UploadWorker::ScreenShotStep(const SettingsReader& settings)
             TakeScreenShot(surface);  // for its disk copy alone
         return;
     }
-    PostText("Uploading Screen Shot...");
+    PostText(MarkedIfSecure("Uploading Screen Shot..."));
     if (!settings.Has(SettingId::ScreenShotFileName))
         return;
     const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
@@ -321,6 +323,14 @@ void UploadWorker::CheckLastUpload()
     if (uploads_ == Uploads::Unchecked)
         uploads_ = ftp_.LastJobResult().outcome == JobOutcome::Done ? Uploads::AllDone
                                                                      : Uploads::OneFailed;
+}
+
+// The status pane shows that the upload goes over TLS.
+std::string UploadWorker::MarkedIfSecure(std::string text) const
+{
+    if (ftp_.IsConnected() && ftp_.Client().TlsActive())
+        text += " (TLS)";
+    return text;
 }
 
 void UploadWorker::PostText(std::string text)

@@ -118,6 +118,7 @@ private:
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
     void CheckLastUpload();
+    std::string MarkedIfSecure(std::string text) const;
     void PostText(std::string text);
     std::uint32_t Now() const;
 

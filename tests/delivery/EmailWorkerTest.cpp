@@ -58,6 +58,8 @@ protected:
         settings_.SetText(SettingId::EmailTo, "ops+cam@example.net");
         settings_.SetText(SettingId::EmailSubject, "Motion");
         settings_.SetText(SettingId::EmailFilename, "webcam.jpg");
+        // The test servers speak no TLS, and these tests pin the dialogue in the clear.
+        settings_.SetNumber(SettingId::EmailSecurity, 0);
         settings_.SetText(SettingId::EmailBody, "Motion seen.");
     }
     ~EmailWorkerTest() override { worker_.reset(); }

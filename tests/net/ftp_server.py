@@ -21,6 +21,11 @@ Options:
                            "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it),
                            then try the port at 127.0.0.2 and record "ELSEWHERE refused" or
                            "ELSEWHERE accepted" (whether the client listens on every address)
+  --tls-dir DIR            explicit TLS (AUTH TLS, PBSZ, PROT): certificates are made in DIR
+                           (test_certificates.py); "DATA TLS" is recorded for every data
+                           connection that runs TLS and "STOR PROT P|C" for every STOR
+  --cert-host HOST         the host the certificate names (127.0.0.1)
+  --cert-kind KIND         issued, expired or self-signed (issued)
   --max-seconds SECONDS    hard bound of the server's lifetime
 """
 import argparse
@@ -29,7 +34,7 @@ import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 import server_lifetime
@@ -57,7 +62,19 @@ class DroppingDTPHandler(DTPHandler):
     handle_read_event = handle_read  # the base class binds its own handle_read to this name
 
 
-class RecordingHandler(FTPHandler):
+class RecordingTlsDTPHandler(TLS_DTPHandler):
+    # pyftpdlib takes a data connection that turns readable before the transfer command for a
+    # hang-up and closes it; under TLS that is the client hello, which clients send as soon as
+    # the connection is up. While the handshake is pending it is read as the handshake.
+    def readable(self):
+        return self._ssl_accepting or super().readable()
+
+    def handle_ssl_established(self):
+        record("DATA TLS")
+        super().handle_ssl_established()
+
+
+class Recording:
     def pre_process_command(self, line, cmd, arg):
         record(line)
         super().pre_process_command(line, cmd, arg)
@@ -79,6 +96,19 @@ class RecordingHandler(FTPHandler):
             self.respond("550 File exists.")
             return None
         return super().ftp_RNTO(path)
+
+    def ftp_STOR(self, file, mode="w"):
+        if options.tls_dir:
+            record("STOR PROT " + ("P" if self._prot else "C"))
+        return super().ftp_STOR(file, mode)
+
+
+class RecordingHandler(Recording, FTPHandler):
+    pass
+
+
+class RecordingTlsHandler(Recording, TLS_FTPHandler):
+    pass
 
 
 def port_of(line):
@@ -128,6 +158,9 @@ def main():
     parser.add_argument("--no-replace", action="store_true")
     parser.add_argument("--hide-folder", action="store_true")
     parser.add_argument("--intruder", action="store_true")
+    parser.add_argument("--tls-dir")
+    parser.add_argument("--cert-host", default="127.0.0.1")
+    parser.add_argument("--cert-kind", default="issued")
     server_lifetime.add_argument(parser)
     options = parser.parse_args()
     server_lifetime.bound_lifetime(options.max_seconds)
@@ -141,6 +174,12 @@ def main():
         authorizer.add_user(name, password, options.home, perm="elr")
 
     handler = RecordingHandler
+    if options.tls_dir:
+        import test_certificates
+        handler = RecordingTlsHandler
+        handler.certfile = test_certificates.write(options.tls_dir, options.cert_host,
+                                                   options.cert_kind)
+        handler.dtp_handler = RecordingTlsDTPHandler
     handler.authorizer = authorizer
     handler.banner = "Test server ready."
     handler.auth_failed_timeout = 0

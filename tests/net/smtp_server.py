@@ -12,12 +12,17 @@ Options:
   --refuse ADDRESS      a recipient answered with 550 (may be repeated)
   --quiet-once          the first MAIL FROM gets no answer at all (the greeting, EHLO or HELO
                         and a login are answered); prints "QUIET <sender>" when it comes
+  --tls-dir DIR         TLS with certificates made in DIR (test_certificates.py): STARTTLS
+                        offered, or TLS from the first byte with --implicit; each message is
+                        preceded by "SECURITY TLS" or "SECURITY CLEAR"
+  --implicit            implicit TLS (with --tls-dir)
   --max-seconds SECONDS hard bound of the server's lifetime; it also ends with its test
                         (server_lifetime.py)
 """
 import argparse
 import asyncio
 import os
+import ssl
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult
@@ -64,6 +69,10 @@ class RecordingHandler:
     async def handle_DATA(self, server, session, envelope):
         global counter
         counter += 1
+        if options.tls_dir:
+            secure = session.ssl is not None or \
+                server.transport.get_extra_info("sslcontext") is not None
+            emit("SECURITY " + ("TLS" if secure else "CLEAR"))
         with open(os.path.join(options.dir, "%d.eml" % counter), "wb") as out:
             out.write(envelope.original_content)
         emit("MESSAGE %d %s %s" % (counter, envelope.mail_from, ",".join(envelope.rcpt_tos)))
@@ -73,12 +82,19 @@ class RecordingHandler:
 async def serve():
     loop = asyncio.get_running_loop()
     handler = RecordingHandler()
+    context = None
+    if options.tls_dir:
+        import test_certificates
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(test_certificates.write(options.tls_dir, "127.0.0.1", "issued"))
+    starttls = context if context is not None and not options.implicit else None
 
     def factory():
         return SMTP(handler, hostname="mail.test.example", authenticator=authenticator,
-                    auth_require_tls=False, data_size_limit=0)
+                    auth_require_tls=False, data_size_limit=0, tls_context=starttls)
 
-    server = await loop.create_server(factory, "127.0.0.1", 0)
+    server = await loop.create_server(factory, "127.0.0.1", 0,
+                                      ssl=context if options.implicit else None)
     emit(str(server.sockets[0].getsockname()[1]))
     async with server:
         await server.serve_forever()
@@ -91,6 +107,8 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--quiet-once", action="store_true")
+    parser.add_argument("--tls-dir")
+    parser.add_argument("--implicit", action="store_true")
     server_lifetime.add_argument(parser)
     options = parser.parse_args()
     server_lifetime.bound_lifetime(options.max_seconds)

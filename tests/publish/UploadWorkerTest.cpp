@@ -51,6 +51,8 @@ protected:
         settings_.SetNumber(SettingId::PublishCamera, 1);
         settings_.SetText(SettingId::RootDirectory, "webcam");
         settings_.SetText(SettingId::ImageFileName, "webcam.jpg");
+        // The test servers speak no TLS, and these tests pin the log and commands in the clear.
+        settings_.SetNumber(SettingId::FtpSecurity, 0);
     }
     ~UploadWorkerTest() override { worker_.reset(); }
 

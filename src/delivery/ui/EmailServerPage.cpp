@@ -55,8 +55,13 @@ EmailServerPage::EmailServerPage(ConfigTree& tree, QWidget* parent)
       user_(new QLineEdit),
       password_(new QLineEdit),
       autoDetect_(CheckBox("Auto detect authentication type", "autoDetect")),
-      method_(new QComboBox)
+      method_(new QComboBox),
+      security_(new QComboBox)
 {
+    security_->setObjectName(QStringLiteral("security"));
+    security_->addItems({QStringLiteral("None"), QStringLiteral("STARTTLS when offered"),
+                         QStringLiteral("STARTTLS required"),
+                         QStringLiteral("TLS from the start (port 465)")});
     server_->setObjectName(QStringLiteral("server"));
     server_->setPlaceholderText(QStringLiteral("smtp.example.org"));
     user_->setObjectName(QStringLiteral("user"));
@@ -79,6 +84,7 @@ EmailServerPage::EmailServerPage(ConfigTree& tree, QWidget* parent)
     period->addStretch();
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("SMTP Server"), server_);
+    form->addRow(QStringLiteral("Security"), security_);
     form->addRow(login_);
     form->addRow(QStringLiteral("Username"), user_);
     form->addRow(QStringLiteral("Password"), password_);
@@ -107,6 +113,7 @@ void EmailServerPage::Load()
     autoDetect_->setChecked(settings.Switch(SettingId::EmailAuthDetect));
     method_->setCurrentIndex(
         method_->findData(static_cast<int>(settings.Number(SettingId::EmailAuthType))));
+    security_->setCurrentIndex(static_cast<int>(settings.Number(SettingId::EmailSecurity)));
     UpdateEnabling();
 }
 
@@ -115,6 +122,8 @@ void EmailServerPage::Apply()
     Settings settings(tree_);
     settings.SetNumber(SettingId::EmailSend, send_->isChecked() ? 1 : 0);
     settings.SetText(SettingId::EmailServer, server_->text().toStdString());
+    settings.SetNumber(SettingId::EmailSecurity,
+                       static_cast<std::uint32_t>(security_->currentIndex()));
     settings.SetText(SettingId::EmailUsername, user_->text().toStdString());
     settings.SetText(SettingId::EmailPassword, password_->text().toStdString());
     settings.SetNumber(SettingId::EmailLogin, login_->isChecked() ? 1 : 0);

@@ -39,6 +39,7 @@ private:
     QLineEdit* password_;
     QCheckBox* autoDetect_;
     QComboBox* method_;
+    QComboBox* security_;  // the item's position is the stored "EmailSecurity"
 };
 
 }  // namespace stillwave

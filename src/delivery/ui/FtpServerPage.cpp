@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +26,13 @@ FtpServerPage::FtpServerPage(QWidget* parent)
       domain_(new QLineEdit),
       userName_(new QLineEdit),
       password_(new QLineEdit),
-      passive_(new QCheckBox(QStringLiteral("Passive FTP mode")))
+      passive_(new QCheckBox(QStringLiteral("Passive FTP mode"))),
+      security_(new QComboBox)
 {
+    security_->setObjectName(QStringLiteral("security"));
+    security_->addItems({QStringLiteral("None (plain FTP)"),
+                         QStringLiteral("TLS when the server offers it"),
+                         QStringLiteral("TLS required")});
     domain_->setObjectName(QStringLiteral("domain"));
     userName_->setObjectName(QStringLiteral("userName"));
     password_->setObjectName(QStringLiteral("password"));
@@ -41,6 +47,9 @@ FtpServerPage::FtpServerPage(QWidget* parent)
     form->addRow(QStringLiteral("Password"), password_);
     form->addRow(Hint("Username and password is generally the same as that you use for e-mail "
                       "access."));
+    form->addRow(QStringLiteral("Security"), security_);
+    form->addRow(Hint("With TLS the login and the pictures travel encrypted. \"TLS required\" "
+                      "never sends the password in the clear."));
     form->addRow(passive_);
     form->addRow(Hint("Some servers do not support Passive FTP.  If you have trouble connecting, "
                       "try disabling Passive FTP mode."));
@@ -55,6 +64,7 @@ void FtpServerPage::Load(const SettingsReader& settings)
     userName_->setText(QString::fromStdString(settings.Text(SettingId::UserName)));
     password_->setText(QString::fromStdString(settings.Text(SettingId::Password)));
     passive_->setChecked(settings.Number(SettingId::NonPassiveFtp) == 0);
+    security_->setCurrentIndex(static_cast<int>(settings.Number(SettingId::FtpSecurity)));
 }
 
 void FtpServerPage::Apply(Settings& settings) const
@@ -63,6 +73,7 @@ void FtpServerPage::Apply(Settings& settings) const
     settings.SetText(SettingId::UserName, userName_->text().toStdString());
     settings.SetText(SettingId::Password, password_->text().toStdString());
     settings.SetNumber(SettingId::NonPassiveFtp, passive_->isChecked() ? 0 : 1);
+    settings.SetNumber(SettingId::FtpSecurity, static_cast<std::uint32_t>(security_->currentIndex()));
 }
 
 }  // namespace stillwave

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace stillwave {
@@ -11,7 +12,8 @@ class Settings;
 class SettingsReader;
 
 // The settings dialog's FTP server page: "Domain" (the server, and the base of the site's web
-// address), "UserName", "Password" and the passive mode, shown ticked while "NonPassiveFtp" is 0.
+// address), "UserName", "Password", the passive mode, shown ticked while "NonPassiveFtp" is 0,
+// and "FtpSecurity" (the item's position is the stored number).
 class FtpServerPage : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ private:
     QLineEdit* userName_;
     QLineEdit* password_;
     QCheckBox* passive_;
+    QComboBox* security_;
 };
 
 }  // namespace stillwave

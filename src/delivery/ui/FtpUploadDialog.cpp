@@ -1,5 +1,6 @@
 #include "delivery/ui/FtpUploadDialog.h"
 
+#include "delivery/TlsSettings.h"
 #include "config/Settings.h"
 #include "net/FtpProtocol.h"
 #include "net/RemotePath.h"
@@ -160,6 +161,7 @@ void FtpUploadDialog::Begin()
     client.SetProgressWindow(this, kProgressMessage);
     client.SetPassive(true);
     const SettingsReader settings(tree_);
+    ApplyFtpSecurity(settings, client);
     if (settings.Has(SettingId::UserName)) {
         client.SetUserName(settings.Text(SettingId::UserName));
         client.SetPassword(settings.Text(SettingId::Password));
