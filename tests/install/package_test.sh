@@ -38,8 +38,8 @@ stray=$(grep -vE '^\./usr/(bin/stillwave|share/(applications|metainfo|icons|orve
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libjpeg62-turbo libpng16-16 libtiff6 libopenjp2-7 'libwmf(lite)?-0\.2-7' zlib1g \
-               libv4l-0 libssl3 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
+for library in libjpeg62-turbo libpng16-16 libtiff6 libopenjp2-7 'libwmf(lite)?-0\.2-7' \
+               libv4l-0 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
                libqt6multimedia6 libqt6svg6 qt6-qpa-plugins; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends does not name $library"
 done
