@@ -1,7 +1,11 @@
+#include "app/AppFolders.h"
 #include "app/ui/Application.h"
+#include "BuildConfig.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -11,6 +15,16 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvello"));
     QApplication::setApplicationName(QStringLiteral("Stillwave"));
+    // Ties the windows to the installed desktop entry (its name and icon in task bars).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(stillwave::build::kAppId));
+
+    // For checking an installation: which shipped data this copy of the program reads.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--print-data-folder"))) {
+        const std::string folder = stillwave::AppFolders::DataFolder(
+            QCoreApplication::applicationDirPath().toStdString());
+        std::printf("%s\n", folder.c_str());
+        return 0;
+    }
 
     stillwave::Application app;
     if (!app.Startup())

@@ -46,7 +46,11 @@ std::string AppFolders::DataFolder(const std::string& executableFolder)
     std::error_code error;
     if (std::filesystem::is_directory(JoinPath(executableFolder, "HTML Schemes"), error))
         return executableFolder;
-    return build::kInstallDataDir;
+    // Taken from where the executable is, not from the prefix it was built for, so an installed
+    // tree works wherever it was installed or unpacked.
+    return (std::filesystem::path(executableFolder) / build::kDataFolderFromExecutable)
+        .lexically_normal()
+        .string();
 }
 
 }  // namespace stillwave

@@ -11,7 +11,8 @@ namespace stillwave {
 //    "Log.txt", ...). STILLWAVE_HOME when set, else $XDG_DATA_HOME/orvello-stillwave
 //    (~/.local/share/orvello-stillwave).
 //  - Data folder: the read-only data shipped with the program. Beside the executable when it holds
-//    "HTML Schemes" (a build tree), else the installed share folder.
+//    "HTML Schemes" (a build tree), else the installed share folder found from the executable's
+//    folder (<prefix>/bin -> <prefix>/share/orvello-stillwave), whether or not it exists.
 class AppFolders {
 public:
     static std::string ProgramFolder();
