@@ -1,11 +1,17 @@
 #include "app/AppFolders.h"
 #include "app/ui/Application.h"
 #include "BuildConfig.h"
+#include "platform/LoginAutostart.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <string_view>
+
+// The log-in start entry and the installed desktop entry name the same application.
+static_assert(std::string_view(stillwave::build::kAppId) ==
+              std::string_view(stillwave::LoginAutostart::kAppId));
 
 int main(int argc, char** argv)
 {
