@@ -69,7 +69,7 @@ SetupWizard::SetupWizard(ConfigTree& tree, std::vector<WizardStep> steps, QStrin
     next_->setObjectName(QStringLiteral("next"));
     close_->setObjectName(QStringLiteral("close"));
     pageLayout_->setContentsMargins(0, 0, 0, 0);
-    pageArea_->setMinimumSize(440, 260);
+    pageArea_->setMinimumSize(500, 320);
 
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
@@ -157,6 +157,10 @@ void SetupWizard::ShowStep(int step)
         page = new WizardPage;
     page_ = page;
     pageLayout_->addWidget(page);
+    // Wrapped help texts need more height than the layout's minimum tells; a step never shows
+    // cut short, and the window does not jump back and forth between steps.
+    if (isVisible())
+        resize(size().expandedTo(sizeHint()));
     // Queued to the page: the page that asked is not destroyed under its own feet, and a request
     // still on its way when the page goes is dropped with it.
     connect(page, &WizardPage::MoveRequested, page,
