@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -453,6 +454,27 @@ TEST_F(PropertiesWindowTest, ImageEffectsNeedsAHookAndGivesItAChain)
     Labelled("Image Effects")->click();
     EXPECT_EQ(given, picture);
     EXPECT_NE(picture->chain, nullptr);
+}
+
+// The program's end closes every window, the Properties window too, while a colour dialog may be
+// running its own event loop on behalf of the page being dropped.
+TEST_F(PropertiesWindowTest, ClosingTheWindowUnderTheRealColourDialogKeepsTheElement)
+{
+    PropertiesWindow window(set_, tree_, dir_.Path(), [] {});
+    OverlayElement* text = Add(ElementType::Text);
+    window.ShowProperties(text, true);
+    window.SelectTab(static_cast<int>(window.TabTitles().indexOf(QStringLiteral("Text"))));
+    ASSERT_NE(window.CurrentPage(), nullptr);
+    QAbstractButton* color = nullptr;
+    for (auto* button : window.CurrentPage()->findChildren<QAbstractButton*>())
+        if (button->text() == QLatin1String("Color"))
+            color = button;
+    ASSERT_NE(color, nullptr);
+
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    color->click();
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_EQ(text->Color, kWhite);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "imaging/ui/ImageFileDialogs.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 namespace stillwave {
 
@@ -38,13 +39,19 @@ QString AskSaveImageFileName(QWidget* parent, const QString& title, const QStrin
 
 QString AskOpenImageFileName(QWidget* parent, const QString& startIn)
 {
-    QFileDialog dialog(parent, QStringLiteral("Image File"), startIn);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(QtNameFilters(OpenImageFilters()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // On the heap: a parent dropped while the dialog runs its own event loop takes it along.
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QStringLiteral("Image File"), startIn);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(QtNameFilters(OpenImageFilters()));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
         return QString();
-    return dialog.selectedFiles().constFirst();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    if (!accepted || chosen.isEmpty())
+        return QString();
+    return chosen.constFirst();
 }
 
 }  // namespace stillwave

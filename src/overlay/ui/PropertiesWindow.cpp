@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -23,22 +24,35 @@ constexpr const char* kPlacementName = "Properties";
 
 // Qt keeps one table of 16 custom colours for every colour dialog of the process, so colours
 // kept here are offered by the program's other colour choosers for the rest of the run.
+//
+// The choosers' dialogs live on the heap: the page that asks can be dropped while a dialog runs its
+// own event loop (the window is closed when the program ends), and it takes the dialog with it.
 std::optional<std::uint32_t> AskColor(QWidget* parent, std::uint32_t initial)
 {
-    QColorDialog dialog(ToQColor(initial), parent);
-    dialog.setWindowTitle(QObject::tr("Color"));
-    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+    QPointer<QColorDialog> dialog = new QColorDialog(ToQColor(initial), parent);
+    dialog->setWindowTitle(QObject::tr("Color"));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
         return std::nullopt;
-    return FromQColor(dialog.selectedColor());
+    const QColor chosen = dialog->selectedColor();
+    delete dialog;
+    if (!accepted || !chosen.isValid())
+        return std::nullopt;
+    return FromQColor(chosen);
 }
 
 // Qt's font dialog picks no colour; the choice then carries black, which keeps the text colour.
 std::optional<FontChoice> AskFont(QWidget* parent, const FontRecord& initial, std::uint32_t)
 {
-    bool ok = false;
     const QFont start = FontFromRecord(initial).value_or(QFont(QStringLiteral("Arial")));
-    const QFont font = QFontDialog::getFont(&ok, start, parent, QObject::tr("Font"));
-    if (!ok)
+    QPointer<QFontDialog> dialog = new QFontDialog(start, parent);
+    dialog->setWindowTitle(QObject::tr("Font"));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return std::nullopt;
+    const QFont font = dialog->selectedFont();
+    delete dialog;
+    if (!accepted)
         return std::nullopt;
     return FontChoice{RecordFromFont(font), 0};
 }
