@@ -5,7 +5,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 #include "net/TlsChannel.h"
@@ -60,10 +64,55 @@ int AddCertificates(X509_STORE* store, const std::string& path)
     return added;
 }
 
+// Reading the system's trust store costs tens of milliseconds of CPU, more than the handshake, so
+// the last context made is handed out again while the user's file is unchanged. It is made anew
+// after a while all the same, for a trust store the system has updated.
+struct ContextCache {
+    std::mutex mutex;
+    std::string path;
+    struct timespec modified {};
+    off_t size = -1;
+    std::chrono::steady_clock::time_point made;
+    std::shared_ptr<TlsContext> context;
+};
+
+bool SameFile(const ContextCache& cache, const std::string& path, const struct stat& now)
+{
+    if (cache.path != path)
+        return false;
+    if (path.empty())
+        return true;
+    return cache.size == now.st_size && cache.modified.tv_sec == now.st_mtim.tv_sec &&
+           cache.modified.tv_nsec == now.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 std::shared_ptr<TlsContext> TlsContext::Create(const std::string& trustedPemPath,
                                                std::string* error)
+{
+    constexpr auto kKeepFor = std::chrono::minutes(10);
+    static ContextCache cache;
+    struct stat now {};
+    if (!trustedPemPath.empty() && ::stat(trustedPemPath.c_str(), &now) != 0)
+        now.st_size = -1;
+    std::lock_guard lock(cache.mutex);
+    const auto time = std::chrono::steady_clock::now();
+    if (cache.context && time - cache.made < kKeepFor && SameFile(cache, trustedPemPath, now))
+        return cache.context;
+    std::shared_ptr<TlsContext> made = Make(trustedPemPath, error);
+    if (made) {
+        cache.path = trustedPemPath;
+        cache.modified = now.st_mtim;
+        cache.size = now.st_size;
+        cache.made = time;
+        cache.context = made;
+    }
+    return made;
+}
+
+std::shared_ptr<TlsContext> TlsContext::Make(const std::string& trustedPemPath,
+                                             std::string* error)
 {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (ctx == nullptr) {

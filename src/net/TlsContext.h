@@ -34,7 +34,8 @@ using TlsSession = std::shared_ptr<ssl_session_st>;
 class TlsContext {
 public:
     // Null, with `error` set to a text for the event log, when the PEM file cannot be read or
-    // holds no certificate. An empty path adds nothing to the system's trust store.
+    // holds no certificate. An empty path adds nothing to the system's trust store. While the
+    // file is unchanged, a context made a little earlier is shared.
     static std::shared_ptr<TlsContext> Create(const std::string& trustedPemPath,
                                               std::string* error);
     ~TlsContext();
@@ -45,6 +46,8 @@ public:
 
 private:
     explicit TlsContext(ssl_ctx_st* ctx) : ctx_(ctx) {}
+    static std::shared_ptr<TlsContext> Make(const std::string& trustedPemPath,
+                                            std::string* error);
     ssl_ctx_st* const ctx_;
 };
 
