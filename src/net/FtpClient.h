@@ -208,6 +208,10 @@ private:
     std::atomic<std::uint32_t> controlPeer_{0};
     std::mutex refusalMutex_;
     std::string loginRefusal_;
+    // An accepted data connection (active mode) is sent on and closed on the listening socket's
+    // thread; the control connection's thread closes it only once that is over, never while the
+    // other is still finishing its TLS close on the same handle.
+    std::mutex acceptMutex_;
 
     AsyncSocket dataSocket_;
     AsyncSocket listenSocket_;

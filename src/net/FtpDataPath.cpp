@@ -77,6 +77,7 @@ void FtpClient::PlanDataTls()
 void FtpClient::CloseDataPath()
 {
     listenSocket_.Close(false, 0);
+    std::lock_guard lock(acceptMutex_);
     dataSocket_.Close(false, 0);
 }
 
@@ -96,6 +97,7 @@ int FtpClient::AcceptCallback(AsyncSocket*, void* user, std::uint32_t events,
 
 void FtpClient::OnAcceptEvent()
 {
+    std::lock_guard lock(acceptMutex_);
     if (!listenSocket_.Accept(&dataSocket_))
         return;
     // Only the server may deliver the data connection; anyone else reaching the port is cut off.
