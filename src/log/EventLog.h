@@ -13,8 +13,6 @@
 #include "log/LogRecord.h"
 #include "platform/CallRelay.h"
 
-class QObject;
-
 namespace stillwave {
 
 class UserStore;
