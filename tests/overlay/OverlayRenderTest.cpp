@@ -812,6 +812,66 @@ TEST_F(OverlayPictureTest, KeyColourTranslucencyAndEffectChain)
     }
 }
 
+// A 40 x 20 picture in quarters: red at no coverage, white at half, then opaque blue and
+// opaque magenta.
+std::string WriteAlphaPicture(const TempDir& dir, const std::string& name, ImageType type)
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    const QRgb quarters[] = {qRgba(255, 0, 0, 0), qRgba(255, 255, 255, 128), qRgb(0, 0, 255),
+                             qRgb(255, 0, 255)};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, quarters[x / 10]);
+    Picture picture(image);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(picture.Save(path, type));
+    return path;
+}
+
+TEST_F(OverlayPictureTest, PicturesKeepTheirOwnTransparencyUnderTranslucencyAndKey)
+{
+    // Over grey 128: half white at weight 0 is (255 x 129 + 128 x 127) >> 8 = 191; under
+    // translucency 5000 the picture's share halves: (255 x 64 + 128 x 192) >> 8 = 159.
+    const struct {
+        const char* name;
+        ImageType type;
+        std::uint32_t f1;
+        std::uint32_t translucency;
+        QRgb clear, half, blue, magenta;
+    } cases[] = {
+        {"png", ImageType::Png, 0, 0, kGrey, qRgb(191, 191, 191), qRgb(0, 0, 255),
+         qRgb(255, 0, 255)},
+        {"tga", ImageType::Tga, 0, 0, kGrey, qRgb(191, 191, 191), qRgb(0, 0, 255),
+         qRgb(255, 0, 255)},
+        {"png, half translucent", ImageType::Png, 0, 5000, kGrey, qRgb(159, 159, 159),
+         qRgb(64, 64, 191), qRgb(191, 64, 191)},
+        {"png, magenta keyed", ImageType::Png, IMAGE_TRANSPARENT, 0, kGrey,
+         qRgb(191, 191, 191), qRgb(0, 0, 255), kGrey},
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    for (const auto& c : cases) {
+        const std::string file = WriteAlphaPicture(
+            dir_, c.type == ImageType::Png ? "alpha.png" : "alpha.tga", c.type);
+        frame_.Image().fill(kGrey);
+        set_.Clear();
+        OverlayElement& element = AddPicture(file, Rect{10, 10, 50, 30});
+        element.F1 = c.f1;
+        element.Translucency = c.translucency;
+        element.TransparentColor = kMagenta;
+        Draw(element);
+        const QImage& image = frame_.Image();
+        EXPECT_TRUE(near(image.pixel(15, 15), c.clear)) << c.name << std::hex << image.pixel(15, 15);
+        EXPECT_TRUE(near(image.pixel(25, 15), c.half)) << c.name << std::hex << image.pixel(25, 15);
+        EXPECT_TRUE(near(image.pixel(35, 15), c.blue)) << c.name << std::hex << image.pixel(35, 15);
+        EXPECT_TRUE(near(image.pixel(45, 15), c.magenta))
+            << c.name << std::hex << image.pixel(45, 15);
+        EXPECT_EQ(image.pixel(55, 15), kGrey) << c.name;
+    }
+}
+
 TEST_F(OverlayPictureTest, OnlyThePartOnTheFrameIsPreparedAndItLandsInPlace)
 {
     // 40 x 20 scaled to an 80 x 40 box that moves about the 100 x 60 frame. What shows must be
