@@ -309,6 +309,57 @@ TEST(CalendarFaceTest, MonthsLayOutFromTheirFirstWeekday)
     }
 }
 
+TEST(CalendarFaceTest, DaysAreNumberedWhenTheFontFitsTheirCells)
+{
+    // December 2002 starts on a Sunday; the 25th is today. Cells are 40 x 40 in the large box
+    // and 10 x 8 in the small one; a 12-pixel font fits the first, a 40-pixel one neither.
+    const ClockTime christmas = At(2002, 12, 25, 3, 19, 5, 9);
+    const struct {
+        const char* name;
+        Rect box;
+        int fontHeight;
+        bool numbered;
+    } cases[] = {
+        {"large cells", Rect{0, 0, 280, 222}, -12, true},
+        {"small cells", Rect{0, 0, 70, 50}, -12, false},
+        {"large font", Rect{0, 0, 280, 222}, -40, false},
+    };
+    for (const auto& c : cases) {
+        FrameSurface frame = MakeFrame(300, 240, qRgb(0, 0, 0));
+        OverlaySet set;
+        OverlayElement& element = AddText(set, ElementType::Date, c.box);
+        element.F1 = DATE_CALENDAR;
+        UseFont(element, c.fontHeight);
+        ASSERT_TRUE(DrawElement(element, frame, Rect{0, 0, 300, 240}, false,
+                                FixedClock(christmas, christmas)));
+        const CalendarFace face = CalendarFace::Compute(c.box, christmas);
+        const auto whiteIn = [&](const CalendarFace::Box& box) {
+            int count = 0;
+            for (auto y = box.top; y < box.bottom; ++y)
+                for (auto x = box.left; x < box.right; ++x)
+                    count += qGray(frame.Image().pixel(int(x), int(y))) > 200;
+            return count;
+        };
+        // The 11th: a mark fills its corner, a number sits in its middle and leaves the corner.
+        const CalendarFace::Box mark = face.dayMarks[10];
+        const CalendarFace::Box cell = face.dayCells[10];
+        const auto markArea = (mark.right - mark.left) * (mark.bottom - mark.top);
+        const CalendarFace::Box middle{(cell.left + cell.right) / 2 - 4, cell.top + 2,
+                                       (cell.left + cell.right) / 2 + 4, cell.bottom - 2};
+        const CalendarFace::Box corner{cell.left, cell.top, cell.left + 3, cell.top + 3};
+        if (c.numbered) {
+            EXPECT_GT(whiteIn(middle), 4) << c.name;
+            EXPECT_EQ(whiteIn(corner), 0) << c.name;
+            // Today's number shows dark on its filled cell.
+            const CalendarFace::Box today = face.dayCells[24];
+            const auto todayArea = (today.right - today.left) * (today.bottom - today.top);
+            EXPECT_LT(whiteIn(today), todayArea - 4) << c.name;
+        } else {
+            EXPECT_EQ(whiteIn(mark), markArea) << c.name;
+        }
+    }
+}
+
 // --- Text drawing -----------------------------------------------------------------------------
 
 TEST(TextPainterTest, EscapementShiftTurnsTheBlockAboutItsCentre)
