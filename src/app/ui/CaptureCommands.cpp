@@ -156,8 +156,15 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
             return std::nullopt;
         return QSize(width, height);
     });
-    connect(view_, &CStillwaveView::PreviewStarting, this,
-            [this] { capture_.SetPreviewMode(0); });
+    // The print preview shows a still picture; the live one comes back when it closes.
+    connect(view_, &CStillwaveView::PreviewStarting, this, [this] {
+        previewBeforePrint_ = capture_.PreviewMode();
+        capture_.SetPreviewMode(0);
+    });
+    connect(view_, &CStillwaveView::PreviewEnded, this, [this] {
+        if (capture_.IsConnected() && previewBeforePrint_ != capture_.PreviewMode())
+            capture_.SetPreviewMode(previewBeforePrint_);
+    });
     window_.setCentralWidget(view_);
     RefitVideo(capture_.IsConnected());
 }

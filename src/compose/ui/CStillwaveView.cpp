@@ -136,6 +136,7 @@ void CStillwaveView::ShowPrintPreview(QPrinter& printer)
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { PrintComposed(*target); });
     preview.exec();
+    Q_EMIT PreviewEnded();
 }
 
 void CStillwaveView::showEvent(QShowEvent* event)

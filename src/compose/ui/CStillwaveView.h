@@ -70,12 +70,14 @@ public:
     // Draws the composed picture on the printer's page, as large as fits with its shape kept.
     // Nothing is printed when there is no composed picture.
     bool PrintComposed(QPrinter& printer);
-    // The print preview on `printer`; the preview mode is turned off first (PreviewStarting).
+    // The print preview on `printer`; the live picture holds still while it is open
+    // (PreviewStarting before, PreviewEnded after it closes).
     void ShowPrintPreview(QPrinter& printer);
 
 Q_SIGNALS:
     void VideoWindowCreated(VideoWindow* window);
     void PreviewStarting();
+    void PreviewEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
