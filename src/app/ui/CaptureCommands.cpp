@@ -165,6 +165,14 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
         if (capture_.IsConnected() && previewBeforePrint_ != capture_.PreviewMode())
             capture_.SetPreviewMode(previewBeforePrint_);
     });
+    connect(&window_, &MainWindow::ZoomRequested, this, [this](bool fit) {
+        if (view_)
+            view_->SetZoomToFit(fit);
+        window_.ShowZoom(fit);
+    });
+    window_.EnableCommand(Command::ZoomToFit);
+    window_.EnableCommand(Command::ActualSize);
+    window_.ShowZoom(false);
     window_.setCentralWidget(view_);
     RefitVideo(capture_.IsConnected());
 }
