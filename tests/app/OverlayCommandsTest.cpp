@@ -1,6 +1,7 @@
 #include "app/ui/OverlayCommands.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/UndoCommands.h"
 #include "compose/FramePipeline.h"
 #include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QSpinBox>
 #include <QToolBar>
 
 namespace stillwave {
@@ -33,6 +35,10 @@ protected:
             return chosen_;
         });
         commands_->SetComplaint([this](const QString& text) { complaints_ << text; });
+        commands_->SetQuestion([this](const QString& text) {
+            questions_ << text;
+            return answer_;
+        });
     }
 
     OverlayElement* AddBox(const Rect& box)
@@ -57,6 +63,8 @@ protected:
     QString lastStart_;
     bool lastSave_ = false;
     QStringList complaints_;
+    QStringList questions_;
+    bool answer_ = true;
 };
 
 TEST_F(OverlayCommandsTest, ToolButtonsLatchOneKindAndReleaseOnASecondClick)
@@ -167,6 +175,68 @@ TEST_F(OverlayCommandsTest, NewAndLoadReleaseTheLatchedTool)
         EXPECT_FALSE(text->isChecked()) << (load ? "Load" : "New");
         EXPECT_EQ(overlays_.PlacementKind(), ElementType::None);
     }
+}
+
+TEST_F(OverlayCommandsTest, NewOverlayAsksFirstWhenThereAreElements)
+{
+    EXPECT_TRUE(commands_->NewOverlay());
+    EXPECT_TRUE(questions_.isEmpty()) << "nothing to lose, nothing to ask";
+
+    OverlayElement* kept = AddBox({10, 10, 90, 60});
+    answer_ = false;
+    window_.Action(Command::NewOverlay)->trigger();
+    EXPECT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(overlays_.Contains(kept)) << "cancelled: the elements stay";
+
+    answer_ = true;
+    EXPECT_TRUE(commands_->NewOverlay());
+    EXPECT_EQ(overlays_.Count(), 0u);
+    EXPECT_EQ(questions_.size(), 2);
+}
+
+// The Edit menu's Undo and Redo walk back and forth over New, Load and a Properties edit, and
+// are enabled only while there is something to walk to.
+TEST_F(OverlayCommandsTest, UndoAndRedoTakeBackNewLoadAndPropertiesEdits)
+{
+    AddBox({10, 10, 90, 60});
+    AddBox({100, 100, 200, 150});
+    chosen_ = PathOf("two.oro");
+    ASSERT_TRUE(commands_->SaveOverlay());
+    commands_->NewOverlay();
+    new UndoCommands(window_, overlays_, pipeline_.LiveChain(), *commands_, nullptr);
+    QAction* undo = window_.Action(Command::Undo);
+    QAction* redo = window_.Action(Command::Redo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    ASSERT_TRUE(commands_->LoadOverlay());
+    OverlayElement* top = overlays_.Elements().back().get();
+    PropertiesWindow* properties = commands_->Properties();
+    properties->ShowProperties(top, true);
+    properties->Geometry()->findChild<QSpinBox*>(QStringLiteral("x"))->setValue(150);
+    EXPECT_EQ(top->rect, (Rect{150, 100, 250, 150}));
+    commands_->NewOverlay();
+    EXPECT_TRUE(undo->isEnabled());
+
+    undo->trigger();
+    ASSERT_EQ(overlays_.Count(), 2u);
+    top = overlays_.Elements().back().get();
+    EXPECT_EQ(top->rect, (Rect{150, 100, 250, 150}));
+    undo->trigger();
+    EXPECT_TRUE(overlays_.Contains(top));
+    EXPECT_EQ(top->rect, (Rect{100, 100, 200, 150}));
+    undo->trigger();
+    EXPECT_EQ(overlays_.Count(), 0u);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    redo->trigger();
+    ASSERT_EQ(overlays_.Count(), 2u);
+    EXPECT_EQ(overlays_.Elements().back()->rect, (Rect{150, 100, 250, 150}));
+    redo->trigger();
+    EXPECT_EQ(overlays_.Count(), 0u);
+    EXPECT_FALSE(redo->isEnabled());
 }
 
 TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)

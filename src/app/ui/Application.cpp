@@ -21,6 +21,7 @@
 #include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
@@ -254,6 +255,9 @@ void Application::StartCapture()
                                    overlays_);
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
+    // The window owns it; its history starts from the overlay and the live chain as loaded.
+    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
+                     *overlayCommands, effects_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
