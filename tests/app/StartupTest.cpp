@@ -243,7 +243,10 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
         said += second->readAllStandardError().toStdString();
         return said.find("Orvello Stillwave is already running.") != std::string::npos;
     })) << said;
-    Terminate(*second);  // closes its message box
+    // The first copy was told to come forward, so the second ends by itself, without a box.
+    if (second->state() != QProcess::NotRunning) {
+        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    }
     EXPECT_EQ(second->exitCode(), 1);
 
     EXPECT_EQ(ReadFile(Home("Log.txt")), log);

@@ -103,12 +103,21 @@ bool Application::Startup()
 
 bool Application::ClaimSingleInstance()
 {
-    if (instance_->Acquire())
+    if (instance_->Acquire()) {
+        // A later start brings this window forward instead of a second one.
+        instance_->Listen([this] {
+            if (window_)
+                window_->ShowFromTray();
+        });
         return true;
+    }
+    const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
-    if (!endRequested_)
+    // The running copy's window coming forward says it; an older copy that cannot be asked
+    // gets the message box.
+    if (!raised && !endRequested_)
         QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
     return false;
 }
