@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace stillwave {
 namespace {
@@ -82,6 +83,22 @@ std::int32_t BringBack(std::int32_t low, std::int32_t high, std::int32_t areaLow
     return shift;
 }
 
+// The runs that make one undo step each: typing into one element, arrow presses on one element.
+// The low bits keep these keys apart from the addresses other editors use as theirs.
+enum class Run : std::uintptr_t { Typing = 1, Arrows = 2 };
+std::uintptr_t RunKey(const OverlayElement& element, Run run)
+{
+    return std::uintptr_t{element.serial} << 2 | static_cast<std::uintptr_t>(run);
+}
+
+// A coordinate moved by an arrow key, held inside what a box can hold.
+std::int32_t Shifted(std::int64_t value, std::int64_t by)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value + by, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 const char* const OverlayEditor::kElementMimeType =
@@ -133,15 +150,6 @@ void OverlayEditor::Edited(std::uintptr_t mergeKey)
     if (hooks_.edited)
         hooks_.edited(mergeKey);
 }
-
-// The runs that make one undo step each: typing into one element, arrow presses on one element.
-namespace {
-enum class Run : std::uintptr_t { Typing = 1, Arrows = 2 };
-std::uintptr_t RunKey(const OverlayElement& element, Run run)
-{
-    return std::uintptr_t{element.serial} << 2 | static_cast<std::uintptr_t>(run);
-}
-}  // namespace
 
 void OverlayEditor::UpdateProperties()
 {
@@ -465,12 +473,13 @@ bool OverlayEditor::ArrowKey(int key, Qt::KeyboardModifiers modifiers)
     const Rect before = box;
     if (modifiers & Qt::ControlModifier) {
         // Resizing keeps the top-left corner, and the box no smaller than a drag leaves it.
-        box.right = static_cast<std::int32_t>(
-            std::max<std::int64_t>(std::int64_t{box.right} + dx, box.left + kMinSide));
-        box.bottom = static_cast<std::int32_t>(
-            std::max<std::int64_t>(std::int64_t{box.bottom} + dy, box.top + kMinSide));
+        box.right = Shifted(std::max<std::int64_t>(std::int64_t{box.right} + dx,
+                                                   box.left + kMinSide), 0);
+        box.bottom = Shifted(std::max<std::int64_t>(std::int64_t{box.bottom} + dy,
+                                                    box.top + kMinSide), 0);
     } else {
-        box = Rect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+        box = Rect{Shifted(box.left, dx), Shifted(box.top, dy), Shifted(box.right, dx),
+                   Shifted(box.bottom, dy)};
     }
     if (box == before)
         return true;
