@@ -383,8 +383,8 @@ void Application::ShowHtmlPublisher()
     };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
-            setup.video = {static_cast<std::uint32_t>(video->width()),
-                           static_cast<std::uint32_t>(video->height())};
+            setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
+                           static_cast<std::uint32_t>(video->PictureSize().height())};
     }
     setup.opener = SystemUrlOpener();
     HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());

@@ -62,6 +62,10 @@ public:
         // non-zero key names a run of small edits that make one step together (typing into one
         // element, arrow presses on one element).
         std::function<void(std::uintptr_t mergeKey)> edited;
+        // The picture under a point of the window, and the picture's size, when the window
+        // shows it zoomed; the window's own coordinates and size when empty.
+        std::function<QPoint(QPointF windowPoint)> toPicture;
+        std::function<QSize()> pictureSize;
     };
     // How far an arrow key moves or resizes the current element; with Shift, kBigStep.
     static constexpr int kStep = 1;
@@ -81,7 +85,7 @@ public:
     const std::optional<Rect>& SelectionBox() const { return selection_; }
     const std::optional<Rect>& HoverBox() const { return hover_; }
 
-    // Mouse input, in window coordinates.
+    // Mouse input, in picture coordinates.
     void MouseMove(QPoint p, bool leftDown);
     void LeftDown(QPoint p);
     void LeftUp();
@@ -121,6 +125,8 @@ private:
     void Repaint();
     void Edited(std::uintptr_t mergeKey = 0);
     bool ArrowKey(int key, Qt::KeyboardModifiers modifiers);
+    QPoint ToPicture(QPointF windowPoint) const;
+    QSize PictureSize() const;
     void UpdateProperties();
     void RefreshProperties();
     ElementType Disarm();
