@@ -4,6 +4,8 @@
 #include "app/ui/UndoCommands.h"
 #include "compose/FramePipeline.h"
 #include "compose/MotionDetector.h"
+#include "compose/ui/CStillwaveView.h"
+#include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "overlay/OverlaySet.h"
@@ -14,7 +16,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QTest>
 #include <QSpinBox>
 #include <QToolBar>
 
@@ -237,6 +242,49 @@ TEST_F(OverlayCommandsTest, UndoAndRedoTakeBackNewLoadAndPropertiesEdits)
     redo->trigger();
     EXPECT_EQ(overlays_.Count(), 0u);
     EXPECT_FALSE(redo->isEnabled());
+}
+
+// The walk a user takes: an element placed in the video window, deleted from the Edit menu, and
+// brought back by Undo as it was; Redo deletes it again.
+TEST_F(OverlayCommandsTest, UndoBringsBackAnElementDeletedInTheVideoWindow)
+{
+    auto* view = new CStillwaveView(pipeline_, tree_, [] { return std::optional<QSize>(); },
+                                    &window_);
+    window_.setCentralWidget(view);
+    view->FitVideo();
+    commands_->AttachView(*view);
+    new UndoCommands(window_, overlays_, pipeline_.LiveChain(), *commands_, nullptr);
+    window_.show();
+    VideoWindow* video = view->Window();
+    ASSERT_NE(video, nullptr);
+
+    overlays_.SetPlacementKind(ElementType::Rectangle);
+    QTest::mousePress(video, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(80, 60), video->mapToGlobal(QPointF(80, 60)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(video, &drag);
+    QTest::mouseRelease(video, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
+    ASSERT_EQ(overlays_.Count(), 1u);
+    const Rect placed = overlays_.Elements().front()->rect;
+    chosen_ = PathOf("before.oro");
+    ASSERT_TRUE(commands_->SaveOverlay());
+
+    QTest::mouseClick(video, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    ASSERT_NE(commands_->Editor()->Current(), nullptr);
+    window_.Action(Command::Delete)->trigger();
+    ASSERT_EQ(overlays_.Count(), 0u);
+
+    window_.Action(Command::Undo)->trigger();
+    ASSERT_EQ(overlays_.Count(), 1u);
+    EXPECT_EQ(overlays_.Elements().front()->rect, placed);
+    chosen_ = PathOf("after.oro");
+    ASSERT_TRUE(commands_->SaveOverlay());
+    EXPECT_EQ(test::ReadFile(dir_.File("after.oro")), test::ReadFile(dir_.File("before.oro")));
+    window_.Action(Command::Redo)->trigger();
+    EXPECT_EQ(overlays_.Count(), 0u);
+    window_.Action(Command::Undo)->trigger();
+    window_.Action(Command::Undo)->trigger();
+    EXPECT_EQ(overlays_.Count(), 0u) << "and before it was placed, nothing";
 }
 
 TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
