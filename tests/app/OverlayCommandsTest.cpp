@@ -217,6 +217,7 @@ TEST_F(OverlayCommandsTest, UndoAndRedoTakeBackNewLoadAndPropertiesEdits)
     ASSERT_TRUE(commands_->LoadOverlay());
     OverlayElement* top = overlays_.Elements().back().get();
     PropertiesWindow* properties = commands_->Properties();
+    EXPECT_TRUE(properties->actions().contains(undo)) << "the keys work there too";
     properties->ShowProperties(top, true);
     properties->Geometry()->findChild<QSpinBox*>(QStringLiteral("x"))->setValue(150);
     EXPECT_EQ(top->rect, (Rect{150, 100, 250, 150}));

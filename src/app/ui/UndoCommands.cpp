@@ -3,6 +3,7 @@
 #include "app/ui/EffectsCommands.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OverlayCommands.h"
+#include "overlay/ui/PropertiesWindow.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -34,6 +35,11 @@ UndoCommands::UndoCommands(MainWindow& window, OverlaySet& overlays, EffectChain
     connect(&window_, &MainWindow::UndoRequested, this, &UndoCommands::Undo);
     connect(&window_, &MainWindow::RedoRequested, this, &UndoCommands::Redo);
     overlayCommands_.SetEditedHook([this](std::uintptr_t mergeKey) { Record(mergeKey); });
+    // The keys work from the Properties window too (an edit box there keeps its own undo).
+    if (QWidget* properties = overlayCommands_.Properties()) {
+        for (Command id : {Command::Undo, Command::Redo})
+            properties->addAction(window_.Action(id));
+    }
     if (effects_)
         effects_->SetEditedHook([this](std::uintptr_t mergeKey) { Record(mergeKey); });
     UpdateCommands();
