@@ -63,6 +63,7 @@ CalendarFace CalendarFace::Compute(const Rect& box, const ClockTime& date)
     const std::int64_t y = gridTop + todayRow * cellHeight;
     face.today = {x, y, x + cellWidth, y + cellHeight};
     face.todayNumber = std::min(day, face.days);
+    face.month = std::string(LongMonthName(month)) + " " + std::to_string(date.year);
     return face;
 }
 
@@ -111,11 +112,19 @@ void CalendarFace::Paint(QPainter& painter, std::uint32_t color, const QFont* nu
             continue;
         painter.drawText(CellRect(dayCells[i]), Qt::AlignCenter, QString::number(number));
     }
-    // Today's cell is filled with the colour, so its number takes black or white, whichever
-    // stands out from it.
+    // Today's cell and the title bar are filled with the colour, so their texts take black or
+    // white, whichever stands out from it.
+    const QColor fill = ColorFromBgr(color);
+    painter.setPen(qGray(fill.rgb()) >= 128 ? Qt::black : Qt::white);
+    const QRect titleRect(static_cast<int>(title.left), static_cast<int>(title.top),
+                          static_cast<int>(title.right - title.left),
+                          static_cast<int>(title.bottom - title.top));
+    const QString monthText = QString::fromStdString(month);
+    const QFontMetrics metrics(*numbers);
+    if (metrics.height() <= titleRect.height() &&
+        metrics.horizontalAdvance(monthText) <= titleRect.width())
+        painter.drawText(titleRect, Qt::AlignCenter, monthText);
     if (todayNumber >= 1 && static_cast<std::size_t>(todayNumber) <= dayCells.size()) {
-        const QColor fill = ColorFromBgr(color);
-        painter.setPen(qGray(fill.rgb()) >= 128 ? Qt::black : Qt::white);
         painter.drawText(CellRect(dayCells[static_cast<std::size_t>(todayNumber) - 1]),
                          Qt::AlignCenter, QString::number(todayNumber));
     }

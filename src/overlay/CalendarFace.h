@@ -4,6 +4,7 @@
 #include "platform/Rect.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QFont;
@@ -32,6 +33,7 @@ struct CalendarFace {
     std::vector<Box> dayCells;  // inside the grid lines, the 1st first
     Box today;
     int todayNumber = 0;
+    std::string month;  // "January 2027", written on the title bar with the numbers
 
     static CalendarFace Compute(const Rect& box, const ClockTime& date);
 
