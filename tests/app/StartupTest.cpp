@@ -240,7 +240,7 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
         return ReadFile(root_.File("second.err")).find("Orvello Stillwave is already running.") !=
                std::string::npos;
     })) << ReadFile(root_.File("second.err"));
-    second->Signal(SIGTERM);  // closes its message box
+    // The first copy was told to come forward, so the second ends by itself, without a box.
     ASSERT_TRUE(second->WaitForExit(kTimeoutMs));
     EXPECT_TRUE(second->ExitedNormally());
     EXPECT_EQ(second->ExitCode(), 1) << ReadFile(root_.File("second.err"));

@@ -21,6 +21,7 @@
 #include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
@@ -103,12 +104,21 @@ bool Application::Startup()
 
 bool Application::ClaimSingleInstance()
 {
-    if (instance_->Acquire())
+    if (instance_->Acquire()) {
+        // A later start brings this window forward instead of a second one.
+        instance_->Listen([this] {
+            if (window_)
+                window_->ShowFromTray();
+        });
         return true;
+    }
+    const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
-    if (!endRequested_)
+    // The running copy's window coming forward says it; an older copy that cannot be asked
+    // gets the message box.
+    if (!raised && !endRequested_)
         QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
     return false;
 }
@@ -255,6 +265,9 @@ void Application::StartCapture()
                                    overlays_);
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
+    // The window owns it; its history starts from the overlay and the live chain as loaded.
+    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
+                     *overlayCommands, effects_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
