@@ -157,11 +157,14 @@ void OverlaySet::FitToFrame(OverlayElement& element) const
     element.Scale = frame_;
 }
 
-bool OverlaySet::LoadFile(std::string_view path)
+bool OverlaySet::LoadFile(std::string_view path, overlay_file::LoadResult* result)
 {
     Clear();
     fileName_.assign(path.substr(0, kMaxFileName));
-    return overlay_file::Load(std::string(path), *this);
+    const overlay_file::LoadResult loaded = overlay_file::Load(std::string(path), *this);
+    if (result)
+        *result = loaded;
+    return loaded == overlay_file::LoadResult::Loaded;
 }
 
 bool OverlaySet::SaveFile(std::string_view path, std::string* reason) const

@@ -16,6 +16,7 @@ namespace stillwave {
 
 class CStillwaveView;
 class ConfigTree;
+class EventLog;
 class FramePipeline;
 class MainWindow;
 class OverlaySet;
@@ -40,6 +41,8 @@ public:
     void AttachView(CStillwaveView& view);
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void SetComplaint(Complaint complaint) { complaint_ = std::move(complaint); }
+    // Where a refused overlay file is recorded besides the complaint; none until set.
+    void SetEventLog(EventLog* log) { log_ = log; }
     // Where editing calls on the Properties window; a hook that does nothing until set.
     void SetPropertiesHook(PropertiesHook* hook) { properties_ = hook; }
 
@@ -77,6 +80,7 @@ private:
     PropertiesHook noProperties_;
     PropertiesHook* properties_ = &noProperties_;
     PropertiesWindow* propertiesWindow_ = nullptr;  // the main window's child
+    EventLog* log_ = nullptr;
     FileChooser chooser_;
     Complaint complaint_;
 };
