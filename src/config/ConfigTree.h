@@ -34,7 +34,7 @@ struct ConfigGroup {
 // Ordered groups of named, typed entries, read and written as configuration text, on disk
 // optionally through the keystream cipher keyed by FileKey. Names compare case-insensitively
 // (ASCII letters only). Groups are found through an index, in constant time whatever their
-// number; entries by a scan of their group, which holds a few dozen at most. Every operation takes the tree's lock for its whole duration, so one tree
+// number; entries by a scan of their group (a few hundred at most in the profile's largest). Every operation takes the tree's lock for its whole duration, so one tree
 // may be shared between threads; getters copy values out.
 //
 // Group handles stay valid until their group is deleted or the tree is cleared or replaced.

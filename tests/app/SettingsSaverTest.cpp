@@ -337,7 +337,7 @@ TEST_F(DurableFilesTest, ALargeSetIsCheckedAndSavedWithoutHanging)
     EXPECT_EQ(saver.OverlayTextsBuilt(), 2u);
     const std::string text = ReadFile(overlays_.CurrentPath());
     EXPECT_NE(text.find("\r\n[Element 40000]\r\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(overlays_.BackupPath()), text);
+    EXPECT_TRUE(ReadFile(overlays_.BackupPath()) == text) << "the backup differs";
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ TEST_F(StartupTest, AnOverlayFileOfTooManyElementsIsSetAsideAtStartUp)
     EXPECT_NE(log.find("Message : Overlay file not loaded: it holds more than 2000 elements\r\n"
                        "Location : " + Home("Default.oro.refused") + "\r\n"),
               std::string::npos) << log;
-    EXPECT_EQ(ReadFile(Home("Default.oro.refused")), stored);
+    EXPECT_TRUE(ReadFile(Home("Default.oro.refused")) == stored) << "the refused file was not kept";
     ConfigTree saved;
     ASSERT_TRUE(saved.Load(Home("Default.oro")));  // what the program had: no elements
     EXPECT_TRUE(saved.GroupNames().empty());

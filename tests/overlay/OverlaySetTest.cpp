@@ -546,7 +546,7 @@ TEST_F(OverlayFileTest, ARefusedDefaultFileIsSetAsideAndTheBackupTried)
     EXPECT_EQ(set.Count(), 3u);
     const std::string aside = files.CurrentPath() + DefaultOverlayFiles::kRefusedSuffix;
     EXPECT_EQ(refused, std::vector<std::string>{aside});
-    EXPECT_EQ(test::ReadFile(aside), refusedText);
+    EXPECT_TRUE(test::ReadFile(aside) == refusedText) << "the refused file was not kept";
     EXPECT_NE(::access(files.CurrentPath().c_str(), F_OK), 0);
 
     // Both too large: both set aside, the set empty.
