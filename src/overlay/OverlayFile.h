@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace stillwave {
 
@@ -40,6 +41,13 @@ void WriteTree(const OverlaySet& set, ConfigTree& tree);
 // show: drawing rewrites it every frame, which is no change of the user's. Two sets with equal
 // digests give the same file but for those texts. One pass over the elements; no tree is built.
 std::string ContentDigest(const OverlaySet& set);
+
+// The set as overlay text that leaves nothing out: every element (off the frame, too small to be
+// saved) with its serial, so that reading it back gives the set it was taken from. A file saved
+// from a set read back this way is the file the original set saves, byte for byte.
+std::string SnapshotText(const OverlaySet& set);
+// Appends the snapshot's elements, each with the serial it had.
+void ReadSnapshot(std::string_view text, OverlaySet& set);
 
 // Anything but Loaded adds nothing (Unreadable, TooManyElements).
 LoadResult Load(const std::string& path, OverlaySet& set);

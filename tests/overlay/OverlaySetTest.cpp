@@ -607,6 +607,9 @@ TEST_F(OverlayFileTest, TheContentDigestFollowsWhatIsSavedButTheShownTime)
         {"the layout", [](OverlaySet& set) { set.Elements().front()->Flags = 0; }, true},
         {"the shadow", [](OverlaySet& set) { set.Elements().front()->Shadow = 0; }, true},
         {"the translucency", [](OverlaySet& set) { set.Elements().front()->Translucency = 0; }, true},
+        {"an empty chain", [](OverlaySet& set) {  // saved as none
+             set.Elements().front()->chain = std::make_unique<EffectChain>();
+         }, false},
         {"an effect", [](OverlaySet& set) {
              set.Elements().front()->chain = std::make_unique<EffectChain>();
              set.Elements().front()->chain->AddEffect(kEffectFlip);
