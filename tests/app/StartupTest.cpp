@@ -391,5 +391,32 @@ TEST_F(StartupTest, RunningProgramEmailsEveryPeriod)
     EXPECT_TRUE(Terminate(*process));
 }
 
+// A "Default.oro" beyond the bound (an older version could save one) is not loaded, is recorded,
+// and is kept under another name, so the program's own saves cannot replace those elements.
+TEST_F(StartupTest, AnOverlayFileOfTooManyElementsIsSetAsideAtStartUp)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 1); });
+    ConfigTree overlay;
+    const std::uint8_t box[16] = {0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0};
+    for (int i = 1; i <= 2001; ++i) {
+        const std::string group = "Element " + std::to_string(i);
+        overlay.SetNumber(group, "Type", 4);
+        overlay.SetNumber(group, "F1", 0);
+        overlay.SetBinary(group, "Rect", box, sizeof box);
+    }
+    ASSERT_TRUE(overlay.Save(Home("Default.oro")));
+    const std::string stored = ReadFile(Home("Default.oro"));
+
+    ASSERT_TRUE(RunOnce());
+    const std::string log = ReadFile(Home("Log.txt"));
+    EXPECT_NE(log.find("Message : Overlay file not loaded: it holds more than 2000 elements\r\n"
+                       "Location : " + Home("Default.oro.refused") + "\r\n"),
+              std::string::npos) << log;
+    EXPECT_TRUE(ReadFile(Home("Default.oro.refused")) == stored) << "the refused file was not kept";
+    ConfigTree saved;
+    ASSERT_TRUE(saved.Load(Home("Default.oro")));  // what the program had: no elements
+    EXPECT_TRUE(saved.GroupNames().empty());
+}
+
 }  // namespace
 }  // namespace stillwave

@@ -35,6 +35,7 @@
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
+#include "overlay/OverlayFile.h"
 #include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -47,6 +48,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <vector>
 
 namespace stillwave {
 
@@ -86,7 +88,7 @@ bool Application::Startup()
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    DefaultOverlayFiles(programFolder_).Load(overlays_);
+    LoadOverlays();
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
@@ -129,6 +131,14 @@ void Application::OpenEventLog()
     AttachEventLogWindow(*log_, *store_);
     log_->Open(JoinPath(programFolder_, "Log.txt"));
     log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+}
+
+void Application::LoadOverlays()
+{
+    std::vector<std::string> refused;
+    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
+    for (const std::string& path : refused)
+        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
 }
 
 void Application::LoadProfile()
@@ -258,6 +268,7 @@ void Application::StartCapture()
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
+    overlayCommands->SetEventLog(log_.get());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.

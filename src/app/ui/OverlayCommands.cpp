@@ -8,6 +8,8 @@
 #include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/OverlayCursors.h"
@@ -251,7 +253,18 @@ bool OverlayCommands::LoadOverlay()
         return false;
     // Tried on a scratch set first, so that a file that is not an overlay keeps the present set.
     OverlaySet trial;
-    if (!overlay_file::LoadOverlayOnly(path.toStdString(), trial)) {
+    const overlay_file::LoadResult result = overlay_file::LoadOverlayOnly(path.toStdString(), trial);
+    if (result == overlay_file::LoadResult::TooManyElements) {
+        if (log_)
+            log_->Post("Overlay", overlay_file::kTooManyElementsMessage, path.toStdString(),
+                       kSeverityWarning);
+        Complain(tr("%1 holds more than %2 overlay elements, more than the live picture can "
+                    "draw; the present overlay is kept.")
+                     .arg(path)
+                     .arg(overlay_file::kMaxElements));
+        return false;
+    }
+    if (result != overlay_file::LoadResult::Loaded) {
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
