@@ -1,5 +1,7 @@
 #include "app/ui/PublishingCommands.h"
 
+#include "app/FrameFlow.h"
+#include "app/Publisher.h"
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
 #include "capture/CaptureController.h"
@@ -35,11 +37,13 @@ protected:
     PublishingCommandsTest()
         : log_(store_),
           capture_(tree_, log_, test::TestPatternOnly()),
-          captureCommands_(window_, capture_)
+          flow_(tree_, capture_, overlays_, &log_),
+          captureCommands_(window_, capture_),
+          publisher_(tree_, log_, capture_, flow_.Pipeline())
     {
-        captureCommands_.AttachPipeline(tree_, overlays_, &log_);
+        captureCommands_.AttachPipeline(tree_, flow_);
         publishing_ = std::make_unique<PublishingCommands>(
-            window_, tree_, log_, capture_, *captureCommands_.Pipeline(),
+            window_, tree_, publisher_,
             [this](const QString& text) { told_ << text; });
     }
     ~PublishingCommandsTest() override { publishing_.reset(); }
@@ -63,7 +67,9 @@ protected:
     OverlaySet overlays_;
     MainWindow window_;
     CaptureController capture_;
+    FrameFlow flow_;
     CaptureCommands captureCommands_;
+    Publisher publisher_;
     std::unique_ptr<PublishingCommands> publishing_;
     QStringList told_;
 };

@@ -2,8 +2,9 @@
 
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
-#include "app/ProfileFiles.h"
-#include "app/SettingsSaver.h"
+#include "app/Engine.h"
+#include "app/FrameFlow.h"
+#include "app/Publisher.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
@@ -34,8 +35,6 @@
 #include "delivery/ui/HtmlPublisherDialog.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
-#include "overlay/DefaultOverlayFiles.h"
-#include "overlay/OverlayFile.h"
 #include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -64,17 +63,35 @@ Application::Application()
 
 Application::~Application()
 {
-    saver_.reset();
+    // The window side borrows the engine's parts: it goes first.
     publishing_.reset();
-    email_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
         overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     lifecycle_.reset();
     window_.reset();
-    capture_.reset();
-    log_.reset();
+    engine_.reset();
+}
+
+ConfigTree& Application::SettingsTree()
+{
+    return engine_->Tree();
+}
+
+OverlaySet& Application::Overlays()
+{
+    return engine_->Overlays();
+}
+
+EventLog& Application::Log()
+{
+    return engine_->Log();
+}
+
+const std::string& Application::ProgramFolder() const
+{
+    return engine_->ProgramFolder();
 }
 
 bool Application::Startup()
@@ -82,23 +99,16 @@ bool Application::Startup()
     if (!ClaimSingleInstance())
         return false;
     store_ = std::make_unique<UserStore>();
-    tree_.SetFileKey(build::kProfileKey);
-    programFolder_ = AppFolders::ProgramFolder();
-    const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
-    OpenEventLog();
-    if (!haveFolder)
-        log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    LoadOverlays();
-    LoadProfile();
+    engine_ = std::make_unique<Engine>(*store_);
+    AttachEventLogWindow(engine_->Log(), *store_);
+    engine_->OpenFiles();
     ShowSplash();
     CreateMainWindow();
     CountRun();
     StartCapture();
-    StartSaving();
     StartPublishing();
     StartEmail();
-    captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
-                                       [email = email_.get()] { email->SendNow(); });
+    engine_->StartWorkers();
     started_ = true;
     RunStartUpTips();
     return true;
@@ -125,27 +135,6 @@ bool Application::ClaimSingleInstance()
     return false;
 }
 
-void Application::OpenEventLog()
-{
-    log_ = std::make_unique<EventLog>(*store_);
-    AttachEventLogWindow(*log_, *store_);
-    log_->Open(JoinPath(programFolder_, "Log.txt"));
-    log_->Post("MainThread", "Application Started", "", kSeverityInformation);
-}
-
-void Application::LoadOverlays()
-{
-    std::vector<std::string> refused;
-    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
-    for (const std::string& path : refused)
-        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
-}
-
-void Application::LoadProfile()
-{
-    ProfileFiles(programFolder_).Load(tree_);
-}
-
 void Application::ShowSplash()
 {
     splash_ = new SplashWindow;
@@ -156,12 +145,13 @@ void Application::ShowSplash()
 
 void Application::CreateMainWindow()
 {
-    // The capture controller comes first: minimizing and closing the window reach it.
-    capture_ = std::make_unique<CaptureController>(tree_, *log_);
+    // The engine's capture controller is there already: minimizing and closing the window reach it.
     window_ = std::make_unique<MainWindow>();
-    lifecycle_ = std::make_unique<WindowLifecycle>(*window_, tree_, *store_, *capture_);
+    lifecycle_ = std::make_unique<WindowLifecycle>(*window_, engine_->Tree(), *store_,
+                                                   engine_->Capture());
     connect(window_.get(), &MainWindow::ExitRequested, window_.get(), &QWidget::close);
-    connect(window_.get(), &MainWindow::EventLogRequested, this, [this] { log_->ShowWindow(); });
+    connect(window_.get(), &MainWindow::EventLogRequested, this,
+            [this] { engine_->Log().ShowWindow(); });
     connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
     connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
     connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
@@ -181,7 +171,7 @@ void Application::CreateMainWindow()
                      QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
-    RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
+    RestorePlacement(window_.get(), engine_->Tree(), kPositionsGroup, kMainWindowPlacement, true, true);
     window_->show();
     if (splash_)
         splash_->raise();  // it stays above the main window that appeared after it
@@ -189,46 +179,37 @@ void Application::CreateMainWindow()
 
 void Application::CountRun()
 {
-    Settings settings(tree_);
-    const std::uint32_t runTimes = settings.Number(SettingId::RunTimes);
-    if (runTimes == 0) {
-        settings.StoreFirstRunDefaults();
+    engine_->CountRun([this] {
         // Skipped when the program is already ending: a request to end that arrived before it
         // would only close it again at once.
         if (!endRequested_)
             RunWizard();
-    }
-    settings.SetNumber(SettingId::RunTimes, runTimes + 1);
-    if (runTimes == 0) {
-        // Saved with this run already counted: a profile whose "RunTimes" is 0 is not usable
-        // and would be passed over at the next start, so a program ended by a signal during the
-        // wizard, or killed any time later, would start from nothing again and lose what the
-        // wizard's steps applied.
-        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
-    }
+    });
 }
 
 void Application::RunWizard()
 {
+    ConfigTree& tree = engine_->Tree();
+    EventLog& log = engine_->Log();
     SetupWizardParts parts{
-        tree_,
-        capture_->Devices(),
+        tree,
+        engine_->Capture().Devices(),
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
-            FtpConnectionTest(tree_, *log_, SystemUrlOpener())
+        [&tree, &log](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+            FtpConnectionTest(tree, log, SystemUrlOpener())
                 .Run(ftpFolder, webFolder, ftpFolder.window());
         },
-        [this](QWidget* parent) {
-            Settings settings(tree_);
-            ScreenCaptureDialog dialog(settings, *log_, parent);
+        [&tree, &log](QWidget* parent) {
+            Settings settings(tree);
+            ScreenCaptureDialog dialog(settings, log, parent);
             dialog.exec();
         },
     };
     const std::string dataFolder =
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString());
-    SetupWizard wizard(tree_, SetupWizardSteps(parts),
+    SetupWizard wizard(tree, SetupWizardSteps(parts),
                        QString::fromStdString(JoinPath(dataFolder, "Help")), SystemUrlOpener(),
                        window_.get());
     wizard.exec();
@@ -239,127 +220,84 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    const SettingsReader settings(tree_);
-    if (settings.Switch(SettingId::DriverActive) && settings.Has(SettingId::DriverIndex)) {
-        const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
-        const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
-        if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
-            capture_->Disconnect();
-        if (!capture_->IsConnected())
-            capture_->Connect(index);
-        if (capture_->IsConnected() && capture_->PreviewMode() != preview)
-            capture_->SetPreviewMode(preview);
-        captureCommands_->UpdateState();
-    }
+    engine_->ApplyCaptureSettings();
+    captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
 
 void Application::StartCapture()
 {
-    captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
-    captureCommands_->AttachEditors(tree_);
+    ConfigTree& tree = engine_->Tree();
+    CaptureController& capture = engine_->Capture();
+    FrameFlow& flow = engine_->StartFrameFlow(false);
+    captureCommands_ = std::make_unique<CaptureCommands>(*window_, capture);
+    captureCommands_->AttachEditors(tree, flow);
     if (ChromaMotionEditors* editors = captureCommands_->Editors())
         editors->SetEmailSettings([this] { ShowSettings(SettingsDialog::kEmailServer); });
-    captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
-    pictureCommands_ =
-        std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
+    captureCommands_->AttachPipeline(tree, flow);
+    FramePipeline& pipeline = flow.Pipeline();
+    pictureCommands_ = std::make_unique<PictureCommands>(*window_, tree, engine_->Log(), capture,
+                                                         *captureCommands_);
     // The window owns it; it edits the set the pipeline draws.
     auto* overlayCommands = new OverlayCommands(
-        *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
+        *window_, tree, engine_->Overlays(), pipeline, engine_->ProgramFolder(),
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
-    overlayCommands->SetEventLog(log_.get());
+    overlayCommands->SetEventLog(&engine_->Log());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.
-    effects_ = new EffectsCommands(*window_, tree_, *capture_, *captureCommands_->Pipeline(),
-                                   overlays_);
+    effects_ = new EffectsCommands(*window_, tree, capture, pipeline, engine_->Overlays());
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
     // The window owns it; its history starts from the overlay and the live chain as loaded.
-    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
-                     *overlayCommands, effects_);
-    capture_->ConnectAtStartUp();
+    new UndoCommands(*window_, engine_->Overlays(), pipeline.LiveChain(), *overlayCommands,
+                     effects_);
+    engine_->ConnectCapture();
     captureCommands_->UpdateState();
 }
 
-void Application::StartSaving()
-{
-    saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
-    saver_->SetPrepare([this] {
-        if (captureCommands_ && captureCommands_->Pipeline()) {
-            Settings settings(tree_);
-            captureCommands_->Pipeline()->LiveChain().SaveToSettings(settings);
-        }
-    });
-    // A change reaches the disk within this period, not only at exit.
-    constexpr int kSaveCheckMs = 2000;
-    saveTimer_ = new QTimer(this);
-    connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
-    saveTimer_->start(kSaveCheckMs);
-}
-
+// The upload worker's status, sound and dial-up window reach the window through these commands.
 void Application::StartPublishing()
 {
-    publishing_ = std::make_unique<PublishingCommands>(*window_, tree_, *log_, *capture_,
-                                                       *captureCommands_->Pipeline());
-    publishing_->Start();
+    publishing_ = std::make_unique<PublishingCommands>(*window_, engine_->Tree(),
+                                                       *engine_->Publishing());
 }
 
 void Application::StartEmail()
 {
-    EmailWorker::Hooks hooks;
     MainWindow* window = window_.get();
     // A child of the window, so a status still queued when the window goes is dropped; and the
     // connection's thread, which may report after the worker has stopped, then posts nothing.
     const CallPoster status = (new CallRelay(window))->Poster();
-    hooks.status = [window, status, open = emailStatusOpen_](const std::string& text) {
+    engine_->SetEmailStatus([window, status, open = emailStatusOpen_](const std::string& text) {
         if (*open)
             status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
-    };
-    FramePipeline* pipeline = captureCommands_->Pipeline();
-    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
-    email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
+    });
     connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
     window_->EnableCommand(Command::EmailImage);
-    email_->StartDefault();
-}
-
-void Application::StopEmail()
-{
-    if (!email_)
-        return;
-    email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
-    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
-    // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
-    // the worker is left alive for it; the program is ending anyway.
-    if (email_->Abandoned())
-        static_cast<void>(email_.release());
 }
 
 // "E-mail Image": a fresh frame first where a device is connected, then the composed picture.
 void Application::EmailImageNow()
 {
-    FramePipeline* pipeline = captureCommands_->Pipeline();
-    const EmailPictureSource picture = [this, pipeline] {
-        if (capture_->IsConnected())
-            capture_->GrabFrame();
-        return pipeline ? pipeline->ComposedCopy() : QImage();
-    };
-    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
+    const EmailPictureSource picture = [this] { return engine_->FreshPicture(); };
+    EmailImage(engine_->Tree(), picture, engine_->Log(), engine_->ProgramFolder(),
+               OpenWithDesktop);
 }
 
 void Application::SaveAtShutdown()
 {
-    saveTimer_->stop();
-    if (saver_->SaveAll() || endRequested_)
+    const bool saved = engine_->Shutdown();
+    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
+    if (saved || endRequested_)
         return;
     // Closed by the user, who can still do something about it; after a signal nobody is there
     // to read a message box, and the event log holds the failure.
     QMessageBox::warning(
         nullptr, QStringLiteral("Orvello Stillwave"),
         QStringLiteral("The settings could not be saved.\n\n%1")
-            .arg(QString::fromStdString(saver_->LastFailure())));
+            .arg(QString::fromStdString(engine_->LastSaveFailure())));
 }
 
 void Application::RunStartUpTips()
@@ -385,36 +323,31 @@ void Application::ShowHtmlPublisher()
 {
     HtmlPublisherSetup setup;
     setup.folders = {AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()),
-                     programFolder_};
-    setup.sources.captureConnected = [this] { return capture_ && capture_->IsConnected(); };
-    setup.sources.freshPicture = [this] {
-        capture_->GrabFrame();  // composed on this thread before it returns
-        // The first-run wizard opens the publisher before the pipeline exists.
-        FramePipeline* pipeline = captureCommands_ ? captureCommands_->Pipeline() : nullptr;
-        return pipeline ? pipeline->ComposedCopy() : QImage();
-    };
+                     engine_->ProgramFolder()};
+    setup.sources.captureConnected = [this] { return engine_->Capture().IsConnected(); };
+    // The first-run wizard opens the publisher before the pipeline exists: no picture then.
+    setup.sources.freshPicture = [this] { return engine_->FreshPicture(); };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
             setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
                            static_cast<std::uint32_t>(video->PictureSize().height())};
     }
     setup.opener = SystemUrlOpener();
-    HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());
+    HtmlPublisherDialog dialog(engine_->Tree(), engine_->Log(), std::move(setup), window_.get());
     dialog.exec();
 }
 
 bool Application::ShowSettings(int firstNode)
 {
     SettingsDialogParts parts;
-    parts.log = log_.get();
+    parts.log = &engine_->Log();
     parts.programPath = QCoreApplication::applicationFilePath().toStdString();
     parts.frameRate = [this](std::uint32_t framesPerSecond) {
-        if (capture_)
-            capture_->SetPreviewFrameRate(framesPerSecond);
+        engine_->Capture().SetPreviewFrameRate(framesPerSecond);
     };
     parts.sendEmailNow = [this] {
-        if (email_)
-            email_->SendNow();
+        if (EmailWorker* email = engine_->Email())
+            email->SendNow();
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
@@ -422,7 +355,7 @@ bool Application::ShowSettings(int firstNode)
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.
     QWidget* over = QApplication::activeWindow();
-    SettingsDialog dialog(tree_, std::move(parts), firstNode, over ? over : window_.get());
+    SettingsDialog dialog(engine_->Tree(), std::move(parts), firstNode, over ? over : window_.get());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -436,26 +369,14 @@ void Application::SaveForSessionEnd()
 {
     // The session may end the process without a close: keep now what a close would keep.
     SaveWindowPlacement();
-    if (saver_)
-        saver_->SaveAll();
+    if (engine_)
+        engine_->SaveAll();
 }
 
 void Application::TearDownWindow()
 {
-    // The live chain goes into the settings once more and is emptied, so nothing runs it after
-    // this; the picture stops being grabbed.
-    if (saver_)
-        saver_->SetPrepare({});
-    if (captureCommands_ && captureCommands_->Pipeline()) {
-        EffectChain& chain = captureCommands_->Pipeline()->LiveChain();
-        Settings settings(tree_);
-        chain.SaveToSettings(settings);
-        chain.ClearChain();
-    }
     if (window_)
         window_->Tray()->hide();
-    if (capture_)
-        capture_->StopGrabbing();
 }
 
 void Application::Shutdown()
@@ -465,14 +386,8 @@ void Application::Shutdown()
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
     TearDownWindow();
+    // The engine stores the live chain, saves and stops its workers.
     SaveAtShutdown();
-    if (captureCommands_)
-        captureCommands_->SetMotionActions({}, {});
-    if (publishing_)
-        publishing_->Stop();
-    StopEmail();
-    if (capture_)
-        capture_->StopGrabbing();
     publishing_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
@@ -482,8 +397,7 @@ void Application::Shutdown()
         splash_->close();
     lifecycle_.reset();
     window_.reset();
-    capture_.reset();
-    log_->Close();
+    engine_->Close();
     store_->Sync();
 }
 

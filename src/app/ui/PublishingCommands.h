@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture/GrabRelay.h"
 #include "publish/UploadStatus.h"
 
 #include <QObject>
@@ -15,33 +14,31 @@
 
 namespace stillwave {
 
-class CaptureController;
 class ConfigTree;
-class EventLog;
-class FramePipeline;
 class MainWindow;
+class Publisher;
 class UploadWorker;
 class WaveSound;
 
 // The user's side of publishing: the publishing switch ("Enable FTP Publishing" and the tray's
 // "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane and
-// the tray image. It owns the upload worker, which takes its pictures from the frame pipeline
-// (asking the capture session for a fresh frame first) and plays the upload sound here.
+// the tray image, and the upload sound. The upload worker itself runs in the engine's Publisher;
+// this object gives it the hooks that reach the window.
 class PublishingCommands : public QObject {
     Q_OBJECT
 public:
     // Tells the user something that needs an answer (a message box in the program).
     using Notice = std::function<void(const QString& text)>;
 
-    // Everything passed in must outlive this object. The publishing flag is taken from
-    // "Publishing"; the tray keeps the application image until the switch is used.
-    PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
-                       CaptureController& capture, FramePipeline& pipeline, Notice notice = {});
-    ~PublishingCommands() override;  // Stop()
+    // Everything passed in must outlive this object; made before the publisher starts. The
+    // publishing flag is taken from "Publishing"; the tray keeps the application image until the
+    // switch is used.
+    PublishingCommands(MainWindow& window, ConfigTree& tree, Publisher& publisher,
+                       Notice notice = {});
+    ~PublishingCommands() override;
 
+    // The publisher's Start and Stop.
     void Start();
-    // Ends the upload worker within its bound, also in the middle of an upload to a server that
-    // stopped answering or while it waits for a fresh frame.
     void Stop();
 
     void Toggle();
@@ -52,7 +49,7 @@ public:
     // The motion hook: one whole cycle now.
     void PublishNow();
     bool IsPublishing() const { return publishing_; }
-    UploadWorker& Worker() { return *worker_; }
+    UploadWorker& Worker();
 
     // Shows what the worker handed over since the last call. Queued from the worker thread.
     Q_INVOKABLE void DeliverPending();
@@ -66,9 +63,8 @@ private:
     MainWindow& window_;
     ConfigTree& tree_;
     Notice notice_;
-    GrabRelay grab_;  // fresh frames for the worker, on this thread
+    Publisher& publisher_;
     std::unique_ptr<WaveSound> sound_;
-    std::unique_ptr<UploadWorker> worker_;
     bool publishing_ = false;
     std::mutex pendingMutex_;
     std::deque<UploadStatus> pendingStatus_;
