@@ -229,8 +229,9 @@ TEST_F(DurableFilesTest, LinksInPlaceOfProgramFilesNeverReachTheirTargets)
 
     LogFile logFile;
     ASSERT_TRUE(logFile.Open(dir_.File("Log.txt")));
-    logFile.Append("Application Started\r\n");
-    logFile.Truncate();
+    logFile.Queue("Application Started\r\n");
+    logFile.WritePending();
+    logFile.QueueTruncate();
     logFile.Close();
     EXPECT_TRUE(StartAndShutDown());
 
