@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/SystemError.h"
 
 #include <atomic>
 #include <cerrno>
@@ -86,14 +87,6 @@ void SyncFolder(const std::string& path)
         ::fsync(folder.Get());
 }
 
-std::string ErrorText(int error)
-{
-    char buffer[256] = {};
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text != nullptr ? text : "Unknown error";
-}
-
 }  // namespace
 
 bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access access,
@@ -103,7 +96,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access a
     const int fd = StepAllowed(Step::Create) ? CreateTemporary(path, access, temporary) : -1;
     if (fd < 0) {
         if (reason)
-            *reason = ErrorText(errno);
+            *reason = SystemErrorText(errno);
         return false;
     }
     FileDescriptor file(fd);
@@ -116,7 +109,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access a
         const int error = errno;
         ::unlink(temporary.c_str());
         if (reason)
-            *reason = ErrorText(error);
+            *reason = SystemErrorText(error);
         return false;
     }
     SyncFolder(path);
