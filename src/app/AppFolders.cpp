@@ -1,6 +1,7 @@
 #include "app/AppFolders.h"
 
 #include "BuildConfig.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +34,28 @@ std::string AppFolders::ProgramFolder()
 bool AppFolders::EnsureProgramFolder(const std::string& folder)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
+    if (std::filesystem::is_directory(folder, error)) {
+        RemoveStaleTemporaries(folder);
         return true;
+    }
     if (!std::filesystem::create_directories(folder, error))
         return false;
     chmod(folder.c_str(), 0700);
     return true;
+}
+
+void AppFolders::RemoveStaleTemporaries(const std::string& folder)
+{
+    // The program writes into its folder and into folders of its own there ("Sample", say); a
+    // folder reached through a link is someone else's.
+    AtomicFile::RemoveStaleTemporaries(folder);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kindError;
+        if (it->symlink_status(kindError).type() == std::filesystem::file_type::directory)
+            AtomicFile::RemoveStaleTemporaries(it->path().string());
+    }
 }
 
 std::string AppFolders::DataFolder(const std::string& executableFolder)
