@@ -2,10 +2,14 @@
 
 #include "BuildConfig.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace stillwave {
 namespace {
@@ -56,6 +60,14 @@ void AppFolders::RemoveStaleTemporaries(const std::string& folder)
         if (it->symlink_status(kindError).type() == std::filesystem::file_type::directory)
             AtomicFile::RemoveStaleTemporaries(it->path().string());
     }
+}
+
+std::string AppFolders::WriteProblem(const std::string& folder)
+{
+    // AT_EACCESS: the rights the process writes with; a read-only mount fails even for root.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::string();
+    return SystemErrorText(errno);
 }
 
 std::string AppFolders::DataFolder(const std::string& executableFolder)

@@ -22,6 +22,9 @@ public:
     // Removes what writes of processes no longer running left behind in `folder` and in the
     // folders directly in it (AtomicFile::RemoveStaleTemporaries).
     static void RemoveStaleTemporaries(const std::string& folder);
+    // Why no file can be made in `folder` ("Permission denied", "Read-only file system"), for
+    // this process; empty when files can be made there.
+    static std::string WriteProblem(const std::string& folder);
     static std::string DataFolder(const std::string& executableFolder);
 };
 
