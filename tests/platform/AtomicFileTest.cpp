@@ -49,6 +49,21 @@ protected:
         return names;
     }
 
+    // Writes new_ to target_ in a child process that ends at `step` as a kill would; the
+    // child's id once it has ended, or -1.
+    pid_t KillWriteAt(Step step) const
+    {
+        stepToStop = static_cast<int>(step);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
+            AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
+            ::_exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+    }
+
     static mode_t Mode(const std::string& path)
     {
         struct stat info {};
@@ -83,16 +98,7 @@ TEST_F(AtomicFileTest, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     for (Step step : kSteps) {
         WriteFile(target_, old_);
-        stepToStop = static_cast<int>(step);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
-            AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_GT(KillWriteAt(step), 0);
         EXPECT_EQ(ReadFile(target_), old_) << static_cast<int>(step);
     }
 }
@@ -140,16 +146,8 @@ TEST_F(AtomicFileTest, AFolderInPlaceOfTheTargetFailsWithTheReason)
 TEST_F(AtomicFileTest, TemporariesOfProcessesThatNoLongerRunAreRemoved)
 {
     WriteFile(target_, old_);
-    stepToStop = static_cast<int>(Step::Rename);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
-        AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const pid_t child = KillWriteAt(Step::Rename);
+    ASSERT_GT(child, 0);
     const std::string dead = std::to_string(child);
     std::vector<std::string> left = FolderNames();
     std::erase(left, "Default.orp");
