@@ -63,6 +63,12 @@ struct WriteStall {
     bool stalled = false;
     bool released = false;
     bool gaveUp = false;
+
+    void Reset()
+    {
+        std::lock_guard lock(mutex);
+        stalled = released = gaveUp = false;
+    }
 } stall;
 
 void StallFirstWrite()
@@ -326,6 +332,7 @@ TEST_F(EventLogTest, AStalledWriteNeverHoldsUpTheUiThread)
 {
     UseFakeView();
     ASSERT_TRUE(log_.Post("MainThread", "Application Started", "", kSeverityInformation));
+    stall.Reset();
     LogFile::SetWriteHookForTesting(StallFirstWrite);
     std::thread worker([this] { log_.Post("FTP", "written by the worker", "", kSeverityError); });
     {
