@@ -153,6 +153,44 @@ TEST_F(OverlayEditorTest, MovingAndResizingKeepTheBoxAtLeastFifteenPixels)
     EXPECT_GT(recomposed_, 0);
 }
 
+// A window showing the picture at twice its size: the mouse is mapped through the zoom, so the
+// handles sit where they are drawn.
+TEST(OverlayEditorZoom, HandlesAreHitThroughTheZoom)
+{
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    OverlaySet set;
+    OverlayEditor::Hooks hooks;
+    hooks.toPicture = [](QPointF p) { return QPoint(int(p.x() / 2), int(p.y() / 2)); };
+    hooks.pictureSize = [] { return QSize(320, 240); };
+    auto* editor = new OverlayEditor(set, &window, &window, hooks);
+    OverlayElement* box = set.Add();
+    box->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+    box->rect = Rect{50, 50, 150, 100};
+
+    // (120, 150) on the window is (60, 75) in the picture: inside the box, not on its edge.
+    QTest::mouseMove(&window, QPoint(120, 150));
+    EXPECT_EQ(editor->HoverBox(), std::optional<Rect>(box->rect));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(120, 150));
+    ASSERT_EQ(editor->Current(), box);
+
+    // The bottom-right handle, drawn at (149, 99), is at (298, 198) on the window; 40 window
+    // pixels are 20 picture pixels.
+    const auto send = [&window](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, p, window.mapToGlobal(p),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::MouseMove, QPoint(298, 198), Qt::NoButton);
+    send(QEvent::MouseButtonPress, QPoint(298, 198), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(298, 198), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(338, 238), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(338, 238), Qt::NoButton);
+    EXPECT_EQ(box->rect, (Rect{50, 50, 170, 120}));
+}
+
 TEST_F(OverlayEditorTest, ABoxDraggedOffTheLeftComesBackOnePixelInside)
 {
     OverlayElement* box = AddBox({50, 50, 150, 100});

@@ -34,6 +34,7 @@
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
+#include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserStore.h"
@@ -318,12 +319,12 @@ void Application::StartEmail()
 {
     EmailWorker::Hooks hooks;
     MainWindow* window = window_.get();
-    hooks.status = [window, open = emailStatusOpen_](const std::string& text) {
-        // Queued on the window, so a status still queued when the window goes is dropped.
+    // A child of the window, so a status still queued when the window goes is dropped; and the
+    // connection's thread, which may report after the worker has stopped, then posts nothing.
+    const CallPoster status = (new CallRelay(window))->Poster();
+    hooks.status = [window, status, open = emailStatusOpen_](const std::string& text) {
         if (*open)
-            QMetaObject::invokeMethod(
-                window, [window, text = QString::fromStdString(text)] { window->SetStatusText(text); },
-                Qt::QueuedConnection);
+            status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
     };
     FramePipeline* pipeline = captureCommands_->Pipeline();
     hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
@@ -406,8 +407,8 @@ void Application::ShowHtmlPublisher()
     };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
-            setup.video = {static_cast<std::uint32_t>(video->width()),
-                           static_cast<std::uint32_t>(video->height())};
+            setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
+                           static_cast<std::uint32_t>(video->PictureSize().height())};
     }
     setup.opener = SystemUrlOpener();
     HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());

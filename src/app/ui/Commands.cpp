@@ -53,6 +53,8 @@ constexpr std::array<CommandText, kCount> kTexts = {{
            "Take a new picture from the video device", "refresh"),
     Item(C::EventLog, "&Event Log", "Show the event log"),
     Item(C::Properties, "&Properties", "Show the properties of the overlay elements"),
+    Toggle(C::ZoomToFit, "Zoom to &Fit", "Show the whole picture as large as the window allows"),
+    Toggle(C::ActualSize, "&Actual Size", "Show the picture pixel for pixel"),
     // Video
     Button(C::Connect, "Co&nnect to Video Driver", "Connect to Video Driver",
            "Connect to a video device, or disconnect from it", "connect", true),

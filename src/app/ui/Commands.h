@@ -14,7 +14,7 @@ enum class Command : std::uint8_t {
     // Edit
     Cut, Copy, Paste, Delete, Duplicate,
     // View
-    Toolbar, OverlayTools, RefreshVideo, EventLog, Properties,
+    Toolbar, OverlayTools, RefreshVideo, EventLog, Properties, ZoomToFit, ActualSize,
     // Video
     Connect, Preview, Source, Format, Display, Compression, Effects, EmailImage,
     // Options

@@ -119,6 +119,8 @@ void MainWindow::Route(Command id)
     case Command::RefreshVideo: Q_EMIT RefreshRequested(); break;
     case Command::EventLog: Q_EMIT EventLogRequested(); break;
     case Command::Properties: Q_EMIT PropertiesRequested(); break;
+    case Command::ZoomToFit: Q_EMIT ZoomRequested(true); break;
+    case Command::ActualSize: Q_EMIT ZoomRequested(false); break;
     case Command::Connect: Q_EMIT ConnectRequested(); break;
     case Command::Preview: Q_EMIT PreviewRequested(); break;
     case Command::Source: Q_EMIT SourceDialogRequested(); break;
@@ -158,6 +160,12 @@ QAction* MainWindow::Action(Command id) const
     return id == Command::Count ? nullptr : actions_[static_cast<std::size_t>(id)];
 }
 
+void MainWindow::ShowZoom(bool fit)
+{
+    Action(Command::ZoomToFit)->setChecked(fit);
+    Action(Command::ActualSize)->setChecked(!fit);
+}
+
 void MainWindow::EnableCommand(Command id, bool enabled)
 {
     if (QAction* action = Action(id))
@@ -189,6 +197,8 @@ void MainWindow::CreateMenus()
     add(view, {Command::Toolbar, Command::OverlayTools});
     view->addSeparator();
     add(view, {Command::RefreshVideo, Command::EventLog, Command::Properties});
+    view->addSeparator();
+    add(view, {Command::ZoomToFit, Command::ActualSize});
 
     // Connect and Preview are here as well as on the tool bar, so hiding the bar strands
     // nothing.

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolBar>
 
 #include <iterator>
@@ -145,6 +146,11 @@ void OverlayCommands::AttachWindow(VideoWindow* window)
         const QColor c = QPalette().color(QPalette::Inactive, QPalette::Highlight);
         return static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
     }();
+    QPointer<VideoWindow> video(window);
+    hooks.toPicture = [video](QPointF point) {
+        return video ? video->ToPicture(point) : point.toPoint();
+    };
+    hooks.pictureSize = [video] { return video ? video->PictureSize() : QSize(); };
     auto* editor = new OverlayEditor(overlays_, window, view_, std::move(hooks));
     editor_ = editor;
     window->SetMarkPainter([editor](QPainter& painter) { editor->PaintMarks(painter); });

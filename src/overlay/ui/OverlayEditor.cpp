@@ -117,6 +117,16 @@ int OverlayEditor::ZoneOf(QPoint p, const Rect& b)
     return kZones[row][column];
 }
 
+QPoint OverlayEditor::ToPicture(QPointF windowPoint) const
+{
+    return hooks_.toPicture ? hooks_.toPicture(windowPoint) : windowPoint.toPoint();
+}
+
+QSize OverlayEditor::PictureSize() const
+{
+    return hooks_.pictureSize ? hooks_.pictureSize() : window_->size();
+}
+
 void OverlayEditor::Recompose()
 {
     if (hooks_.recompose)
@@ -314,7 +324,7 @@ void OverlayEditor::LeftUp()
     if (current_ && !set_.Contains(current_))
         current_ = nullptr;
     if (current_ && selection_) {
-        const Rect area{0, 0, window_->width(), window_->height()};
+        const Rect area{0, 0, PictureSize().width(), PictureSize().height()};
         Rect& box = current_->rect;
         if (box.Width() > area.Width())
             box.right = box.left + static_cast<std::int32_t>(area.Width());
@@ -507,7 +517,7 @@ void OverlayEditor::Paste()
         return;
     QPoint t = kDefaultPaste;
     if (pastePoint_.x() != 0 && pastePoint_.y() != 0)
-        t = window_->mapFromGlobal(pastePoint_);
+        t = ToPicture(window_->mapFromGlobal(QPointF(pastePoint_)));
     if (data->hasFormat(QString::fromLatin1(kElementMimeType))) {
         const QByteArray bytes = data->data(QString::fromLatin1(kElementMimeType));
         const auto record = BoundPastedRecord(
@@ -541,8 +551,8 @@ void OverlayEditor::Paste()
     FrameSurface surface;
     painter.SetFont(element.Font);
     painter.SetFormat(element.Flags & TextPainter::kFormatMask);
-    if (surface.EnsureSize(nullptr, Rect{0, 0, std::max(1, window_->width()),
-                                         std::max(1, window_->height())}) &&
+    if (surface.EnsureSize(nullptr, Rect{0, 0, std::max(1, PictureSize().width()),
+                                         std::max(1, PictureSize().height())}) &&
         painter.Measure(surface, element.Data.View(), box)) {
         box = Rect{box.left - 16, box.top - 4, box.right + 16, box.bottom + 4};
     } else {
@@ -620,16 +630,16 @@ bool OverlayEditor::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            MouseMove(mouse->position().toPoint(), mouse->buttons() & Qt::LeftButton);
+            MouseMove(ToPicture(mouse->position()), mouse->buttons() & Qt::LeftButton);
             return true;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton)
-                LeftDown(mouse->position().toPoint());
+                LeftDown(ToPicture(mouse->position()));
             else if (mouse->button() == Qt::RightButton)
-                RightDown(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+                RightDown(ToPicture(mouse->position()), mouse->globalPosition().toPoint());
             return true;
         }
         case QEvent::MouseButtonRelease: {

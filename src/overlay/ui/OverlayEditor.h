@@ -58,6 +58,10 @@ public:
         std::uint32_t inactiveCaptionColor = 0x00DBCDBF;
         // Runs the context menu at a screen position; QMenu::exec when empty.
         std::function<void(QMenu& menu, QPoint global)> runMenu;
+        // The picture under a point of the window, and the picture's size, when the window
+        // shows it zoomed; the window's own coordinates and size when empty.
+        std::function<QPoint(QPointF windowPoint)> toPicture;
+        std::function<QSize()> pictureSize;
     };
 
     // Edits on `window` (mouse, painting, drops); `keys` is the widget whose key presses reach
@@ -74,7 +78,7 @@ public:
     const std::optional<Rect>& SelectionBox() const { return selection_; }
     const std::optional<Rect>& HoverBox() const { return hover_; }
 
-    // Mouse input, in window coordinates.
+    // Mouse input, in picture coordinates.
     void MouseMove(QPoint p, bool leftDown);
     void LeftDown(QPoint p);
     void LeftUp();
@@ -108,6 +112,8 @@ protected:
 private:
     void Recompose();
     void Repaint();
+    QPoint ToPicture(QPointF windowPoint) const;
+    QSize PictureSize() const;
     void UpdateProperties();
     void RefreshProperties();
     ElementType Disarm();
