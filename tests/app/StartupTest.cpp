@@ -448,7 +448,7 @@ TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsToldOnce)
     ASSERT_TRUE(WaitForOutput(*process, "told"));
     QThread::msleep(300);
     EXPECT_TRUE(Terminate(*process));
-    const std::string errors = process->readAllStandardError().toStdString();
+    const std::string errors = ReadFile(root_.File("program.err"));
     const std::string told = "The program folder " + Home() + " cannot be written";
     const std::size_t first = errors.find(told);
     EXPECT_NE(first, std::string::npos) << errors;
