@@ -244,7 +244,7 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
         return ReadFile(root_.File("second.err")).find("Orvello Stillwave is already running.") !=
                std::string::npos;
     })) << ReadFile(root_.File("second.err"));
-    second->Signal(SIGTERM);  // closes its message box
+    // The first copy was told to come forward, so the second ends by itself, without a box.
     ASSERT_TRUE(second->WaitForExit(kTimeoutMs));
     EXPECT_TRUE(second->ExitedNormally());
     EXPECT_EQ(second->ExitCode(), 1) << ReadFile(root_.File("second.err"));
@@ -457,6 +457,33 @@ TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A "Default.oro" beyond the bound (an older version could save one) is not loaded, is recorded,
+// and is kept under another name, so the program's own saves cannot replace those elements.
+TEST_F(StartupTest, AnOverlayFileOfTooManyElementsIsSetAsideAtStartUp)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 1); });
+    ConfigTree overlay;
+    const std::uint8_t box[16] = {0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0};
+    for (int i = 1; i <= 2001; ++i) {
+        const std::string group = "Element " + std::to_string(i);
+        overlay.SetNumber(group, "Type", 4);
+        overlay.SetNumber(group, "F1", 0);
+        overlay.SetBinary(group, "Rect", box, sizeof box);
+    }
+    ASSERT_TRUE(overlay.Save(Home("Default.oro")));
+    const std::string stored = ReadFile(Home("Default.oro"));
+
+    ASSERT_TRUE(RunOnce());
+    const std::string log = ReadFile(Home("Log.txt"));
+    EXPECT_NE(log.find("Message : Overlay file not loaded: it holds more than 2000 elements\r\n"
+                       "Location : " + Home("Default.oro.refused") + "\r\n"),
+              std::string::npos) << log;
+    EXPECT_TRUE(ReadFile(Home("Default.oro.refused")) == stored) << "the refused file was not kept";
+    ConfigTree saved;
+    ASSERT_TRUE(saved.Load(Home("Default.oro")));  // what the program had: no elements
+    EXPECT_TRUE(saved.GroupNames().empty());
 }
 
 }  // namespace

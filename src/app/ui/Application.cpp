@@ -21,6 +21,7 @@
 #include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
@@ -34,6 +35,7 @@
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
+#include "overlay/OverlayFile.h"
 #include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -46,6 +48,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <vector>
 
 namespace stillwave {
 
@@ -87,7 +90,7 @@ bool Application::Startup()
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    DefaultOverlayFiles(programFolder_).Load(overlays_);
+    LoadOverlays();
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
@@ -106,12 +109,21 @@ bool Application::Startup()
 
 bool Application::ClaimSingleInstance()
 {
-    if (instance_->Acquire())
+    if (instance_->Acquire()) {
+        // A later start brings this window forward instead of a second one.
+        instance_->Listen([this] {
+            if (window_)
+                window_->ShowFromTray();
+        });
         return true;
+    }
+    const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
-    if (!endRequested_)
+    // The running copy's window coming forward says it; an older copy that cannot be asked
+    // gets the message box.
+    if (!raised && !endRequested_)
         QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
     return false;
 }
@@ -152,6 +164,14 @@ void Application::ShowFolderProblem()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+void Application::LoadOverlays()
+{
+    std::vector<std::string> refused;
+    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
+    for (const std::string& path : refused)
+        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
 }
 
 void Application::LoadProfile()
@@ -281,6 +301,7 @@ void Application::StartCapture()
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
+    overlayCommands->SetEventLog(log_.get());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.
@@ -288,6 +309,9 @@ void Application::StartCapture()
                                    overlays_);
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
+    // The window owns it; its history starts from the overlay and the live chain as loaded.
+    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
+                     *overlayCommands, effects_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }

@@ -72,6 +72,7 @@ private:
     QString FolderProblemText(const QString& gap) const;
     void ReportFolderProblem() const;
     void ShowFolderProblem();
+    void LoadOverlays();
     void LoadProfile();
     void ShowSplash();
     void CreateMainWindow();

@@ -46,6 +46,7 @@ QList<QKeySequence> Shortcuts(const char* text)
 // shown, but cannot be chosen.
 constexpr Command kAwaitingOwner[] = {
     Command::NewOverlay,     Command::LoadOverlay,    Command::SaveOverlay,
+    Command::Undo,           Command::Redo,
     Command::Cut,            Command::Copy,           Command::Paste,
     Command::Delete,         Command::Duplicate,      Command::OverlayTools,
     Command::Properties,     Command::Effects,        Command::EmailImage,
@@ -109,6 +110,8 @@ void MainWindow::Route(Command id)
         exiting_ = true;
         Q_EMIT ExitRequested();
         break;
+    case Command::Undo: Q_EMIT UndoRequested(); break;
+    case Command::Redo: Q_EMIT RedoRequested(); break;
     case Command::Cut: Q_EMIT CutRequested(); break;
     case Command::Copy: Q_EMIT CopyRequested(); break;
     case Command::Paste: Q_EMIT PasteRequested(); break;
@@ -191,6 +194,8 @@ void MainWindow::CreateMenus()
     add(file, {Command::Exit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, {Command::Undo, Command::Redo});
+    edit->addSeparator();
     add(edit, {Command::Cut, Command::Copy, Command::Paste, Command::Delete, Command::Duplicate});
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));

@@ -82,6 +82,8 @@ Q_SIGNALS:
     void PrintSetupRequested();
     void ExitRequested();  // the exiting flag is already set
     // Edit
+    void UndoRequested();
+    void RedoRequested();
     void CutRequested();
     void CopyRequested();
     void PasteRequested();

@@ -163,6 +163,16 @@ void EffectsEditor::RefreshTarget()
         target_.refresh();
 }
 
+void EffectsEditor::ShowChain()
+{
+    if (hasTarget_ && !Chain()) {
+        target_ = EffectsTarget();
+        hasTarget_ = false;
+        title_->clear();
+    }
+    RefreshList(SelectedEffects());
+}
+
 void EffectsEditor::SetEditVariables()
 {
     EffectChain* chain = Chain();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace stillwave {
 namespace {
@@ -82,6 +83,22 @@ std::int32_t BringBack(std::int32_t low, std::int32_t high, std::int32_t areaLow
     return shift;
 }
 
+// The runs that make one undo step each: typing into one element, arrow presses on one element.
+// The low bits keep these keys apart from the addresses other editors use as theirs.
+enum class Run : std::uintptr_t { Typing = 1, Arrows = 2 };
+std::uintptr_t RunKey(const OverlayElement& element, Run run)
+{
+    return std::uintptr_t{element.serial} << 2 | static_cast<std::uintptr_t>(run);
+}
+
+// A coordinate moved by an arrow key, held inside what a box can hold.
+std::int32_t Shifted(std::int64_t value, std::int64_t by)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value + by, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 const char* const OverlayEditor::kElementMimeType =
@@ -136,6 +153,12 @@ void OverlayEditor::Recompose()
 void OverlayEditor::Repaint()
 {
     window_->update();
+}
+
+void OverlayEditor::Edited(std::uintptr_t mergeKey)
+{
+    if (hooks_.edited)
+        hooks_.edited(mergeKey);
 }
 
 void OverlayEditor::UpdateProperties()
@@ -200,6 +223,20 @@ void OverlayEditor::Forget()
     zone_ = ZoneNone;
     dragOrigin_ = QPoint();
     justPlaced_ = false;
+    draggedBox_ = false;
+}
+
+void OverlayEditor::SyncSelection()
+{
+    if (current_ && !set_.Contains(current_)) {
+        Forget();
+        return;
+    }
+    hover_.reset();
+    if (current_ && selection_ && *selection_ != current_->rect) {
+        selection_ = current_->rect;
+        Repaint();
+    }
 }
 
 void OverlayEditor::MouseMove(QPoint p, bool leftDown)
@@ -281,8 +318,10 @@ void OverlayEditor::Drag(QPoint p, bool leftDown)
         box.bottom = box.top + static_cast<std::int32_t>(kMinSide);
     current_->rect = box;
     selection_ = box;
-    if (box != before)
+    if (box != before) {
+        draggedBox_ = true;
         Recompose();
+    }
     Repaint();
 }
 
@@ -290,6 +329,7 @@ void OverlayEditor::LeftDown(QPoint p)
 {
     mouse_ = p;
     window_->grabMouse();
+    draggedBox_ = false;
     const ElementType armed = Disarm();
     if (selection_ && !Contains(*selection_, p))
         Deselect();
@@ -352,6 +392,7 @@ void OverlayEditor::LeftUp()
         Repaint();
         RefreshProperties();
     }
+    const bool edited = draggedBox_ || justPlaced_;
     if (justPlaced_ && current_) {
         FitText(*current_);
         if (selection_)
@@ -359,9 +400,15 @@ void OverlayEditor::LeftUp()
         Recompose();
         if (hooks_.properties)
             hooks_.properties->ShowProperties(current_, true);
+    } else if (edited) {
+        RefreshProperties();
     }
     justPlaced_ = false;
+    draggedBox_ = false;
     dragOrigin_ = QPoint();
+    // A whole drag, from the press to the release, is one step.
+    if (edited)
+        Edited();
 }
 
 void OverlayEditor::RightDown(QPoint p, QPoint global)
@@ -416,8 +463,49 @@ void OverlayEditor::ShowContextMenu(QPoint global)
         menu.exec(global);
 }
 
-bool OverlayEditor::Key(int key, const QString& text)
+bool OverlayEditor::ArrowKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: return false;
+    }
+    if (!current_ || !selection_ || !set_.Contains(current_))
+        return false;
+    const int step = modifiers & Qt::ShiftModifier ? kBigStep : kStep;
+    dx *= step;
+    dy *= step;
+    Rect& box = current_->rect;
+    const Rect before = box;
+    if (modifiers & Qt::ControlModifier) {
+        // Resizing keeps the top-left corner, and the box no smaller than a drag leaves it.
+        box.right = Shifted(std::max<std::int64_t>(std::int64_t{box.right} + dx,
+                                                   box.left + kMinSide), 0);
+        box.bottom = Shifted(std::max<std::int64_t>(std::int64_t{box.bottom} + dy,
+                                                    box.top + kMinSide), 0);
+    } else {
+        box = Rect{Shifted(box.left, dx), Shifted(box.top, dy), Shifted(box.right, dx),
+                   Shifted(box.bottom, dy)};
+    }
+    if (box == before)
+        return true;
+    selection_ = box;
+    zone_ = ZoneOf(mouse_, box);
+    Recompose();
+    Repaint();
+    RefreshProperties();
+    Edited(RunKey(*current_, Run::Arrows));
+    return true;
+}
+
+bool OverlayEditor::Key(int key, const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    if (ArrowKey(key, modifiers))
+        return true;
     if (key == Qt::Key_Delete) {
         Delete();
         return true;
@@ -434,6 +522,7 @@ bool OverlayEditor::Key(int key, const QString& text)
             data.pop_back();
             current_->Data.Set(data);
             Recompose();
+            Edited(RunKey(*current_, Run::Typing));
         }
         RefreshProperties();
         return true;
@@ -453,6 +542,7 @@ bool OverlayEditor::Key(int key, const QString& text)
             selection_ = current_->rect;
         Recompose();
         RefreshProperties();
+        Edited(RunKey(*current_, Run::Typing));
     }
     return true;
 }
@@ -483,9 +573,11 @@ void OverlayEditor::Delete()
     if (!element)
         return;
     Deselect();
-    set_.Remove(element, true);
+    if (!set_.Remove(element, true))
+        return;
     Recompose();
     RefreshProperties();
+    Edited();
 }
 
 void OverlayEditor::Duplicate()
@@ -502,6 +594,7 @@ void OverlayEditor::Duplicate()
     Select(copy);
     Recompose();
     RefreshProperties();
+    Edited();
 }
 
 bool OverlayEditor::CanPaste() const
@@ -534,6 +627,7 @@ void OverlayEditor::Paste()
                                               static_cast<std::int32_t>(height));
         Select(added);
         Recompose();
+        Edited();
         return;
     }
     if (!data->hasText())
@@ -564,6 +658,7 @@ void OverlayEditor::Paste()
         return;
     Select(added);
     Recompose();
+    Edited();
 }
 
 void OverlayEditor::DropFiles(const QStringList& paths, std::optional<QPoint> at)
@@ -586,6 +681,7 @@ void OverlayEditor::DropFiles(const QStringList& paths, std::optional<QPoint> at
         }
     }
     Recompose();
+    Edited();
 }
 
 void OverlayEditor::PaintMarks(QPainter& painter) const
@@ -656,7 +752,7 @@ bool OverlayEditor::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        return Key(key->key(), key->text());
+        return Key(key->key(), key->text(), key->modifiers());
     }
     return false;
 }
