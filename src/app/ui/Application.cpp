@@ -85,6 +85,8 @@ bool Application::Startup()
     tree_.SetFileKey(build::kProfileKey);
     programFolder_ = AppFolders::ProgramFolder();
     const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
+    folderProblem_ = AppFolders::WriteProblem(programFolder_);
+    ReportFolderProblem();
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
@@ -92,6 +94,7 @@ bool Application::Startup()
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
+    ShowFolderProblem();
     CountRun();
     StartCapture();
     StartSaving();
@@ -131,6 +134,36 @@ void Application::OpenEventLog()
     AttachEventLogWindow(*log_, *store_);
     log_->Open(JoinPath(programFolder_, "Log.txt"));
     log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+}
+
+QString Application::FolderProblemText(const QString& gap) const
+{
+    return QStringLiteral("The program folder %1 cannot be written (%2).%3"
+                          "The settings, the overlay set and the event log are not saved.")
+        .arg(QString::fromStdString(programFolder_), QString::fromStdString(folderProblem_), gap);
+}
+
+void Application::ReportFolderProblem() const
+{
+    if (folderProblem_.empty())
+        return;
+    const QString text = FolderProblemText(QStringLiteral(" "));
+    std::fprintf(stderr, "Orvello Stillwave: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+void Application::ShowFolderProblem()
+{
+    if (folderProblem_.empty() || endRequested_)
+        return;
+    // Not modal: start-up goes on (the program runs, only without saving), and a session without
+    // anyone at the screen is not held up.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvello Stillwave"),
+                                FolderProblemText(QStringLiteral("\n\n")), QMessageBox::Ok,
+                                window_.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void Application::LoadOverlays()
@@ -353,6 +386,9 @@ void Application::SaveAtShutdown()
 {
     saveTimer_->stop();
     if (saver_->SaveAll() || endRequested_)
+        return;
+    // A folder that still cannot be written was told at start.
+    if (!folderProblem_.empty() && !AppFolders::WriteProblem(programFolder_).empty())
         return;
     // Closed by the user, who can still do something about it; after a signal nobody is there
     // to read a message box, and the event log holds the failure.
