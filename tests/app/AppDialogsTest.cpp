@@ -57,7 +57,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("&View"), QStringLiteral("  &Toolbar"), QStringLiteral("  &Overlay Tools"),
         QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
         QStringLiteral("  &Properties"),
-        QStringLiteral("&Video"), QStringLiteral("  Co&nnect to Video Driver"),
+        QStringLiteral("V&ideo"), QStringLiteral("  Co&nnect to Video Driver"),
         QStringLiteral("  &Preview Mode"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"), QStringLiteral("  &Effects"),
         QStringLiteral("  E&mail Image"),
@@ -79,7 +79,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         tray << item->text();
     EXPECT_EQ(tray, (QStringList{QStringLiteral("&About"), QString(), QStringLiteral("E-&mail Image"),
                                  QString(), QStringLiteral("&Enable Publishing"), QString(),
-                                 QStringLiteral("&Exit")}));
+                                 QStringLiteral("E&xit")}));
 }
 
 TEST(AboutDialog, ShowsNameAndVersion)

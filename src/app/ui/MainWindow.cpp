@@ -80,8 +80,9 @@ void MainWindow::CreateActions()
         auto* action = new QAction(QString::fromLatin1(command.text), this);
         const Command id = command.id;
         action->setObjectName(QStringLiteral("command%1").arg(static_cast<int>(id)));
-        action->setToolTip(command.buttonText ? QString::fromLatin1(command.buttonText)
-                                              : Plain(command.text));
+        action->setToolTip(command.toolTip      ? QString::fromLatin1(command.toolTip)
+                           : command.buttonText ? QString::fromLatin1(command.buttonText)
+                                                : Plain(command.text));
         if (command.buttonText)
             action->setIconText(QString::fromLatin1(command.buttonText));
         action->setStatusTip(QString::fromLatin1(command.prompt));
@@ -191,8 +192,8 @@ void MainWindow::CreateMenus()
     add(view, {Command::RefreshVideo, Command::EventLog, Command::Properties});
 
     // Connect and Preview are here as well as on the tool bar, so hiding the bar strands
-    // nothing.
-    QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
+    // nothing. "V&ideo": Alt+V is the View menu's.
+    QMenu* video = menuBar()->addMenu(QStringLiteral("V&ideo"));
     add(video, {Command::Connect, Command::Preview});
     video->addSeparator();
     add(video, {Command::Source, Command::Format, Command::Display, Command::Compression});
