@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QToolBar>
 
 namespace stillwave {
@@ -175,6 +178,34 @@ TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
     chosen_ = PathOf("no/such/folder/x.oro");
     EXPECT_FALSE(commands_->SaveOverlay());
     EXPECT_EQ(complaints_.size(), 1);
+}
+
+// The program's own dialogs, as the user sees them: their titles and filters; cancelling either
+// changes nothing.
+TEST_F(OverlayCommandsTest, TheFileDialogsOfferOverlayFilesAndAllFiles)
+{
+    commands_->SetFileChooser({});
+    AddBox({10, 10, 90, 60});
+    for (const bool save : {false, true}) {
+        QString title;
+        QStringList filters;
+        QTimer::singleShot(0, &window_, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    filters = dialog->nameFilters();
+                    dialog->reject();
+                }
+            }
+        });
+        EXPECT_FALSE(save ? commands_->SaveOverlay() : commands_->LoadOverlay());
+        EXPECT_EQ(title, save ? QStringLiteral("Save Overlay") : QStringLiteral("Load Overlay"));
+        EXPECT_EQ(filters, (QStringList{QStringLiteral("Orvello Overlay (*.oro)"),
+                                        QStringLiteral("All Files (*)")}));
+    }
+    EXPECT_EQ(overlays_.Count(), 1u);
+    EXPECT_FALSE(SettingsReader(tree_).Has(SettingId::OverlayPath));
 }
 
 }  // namespace
