@@ -23,7 +23,7 @@ bool OpenWithDesktop(const std::string& path)
 }
 
 bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, EventLog& log,
-                const std::string& folder, const FileOpener& open)
+                const std::string& folder, const FileOpener& open, std::string* failure)
 {
     MimeMessage message;
     ComposeUnsentEmail(tree, picture, log, &message);
@@ -31,11 +31,18 @@ bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, Event
     std::string reason;
     if (!AtomicFile::Write(path, message.Write(), AtomicFile::Access::Shared, &reason)) {
         log.Post(kTitle, "Unable to write the e-mail message: " + reason, path, kSeverityError);
+        if (failure)
+            *failure = "The e-mail message could not be written to " + path + ": " + reason;
         return false;
     }
     if (!open || !open(path)) {
-        log.Post(kTitle, "Unable to open the e-mail message with the mail program", path,
-                 kSeverityError);
+        // The message is there all the same: the user can still open it by hand. The user is
+        // told in the window, so this is no error that brings the log up as well.
+        log.Post(kTitle, "No program opened the e-mail message " + path, path, kSeverityWarning);
+        if (failure)
+            *failure = "No program opened the e-mail message. It is saved as\n" + path +
+                       "\nOpen that file with your mail program, or set one up to open .eml "
+                       "files.";
         return false;
     }
     return true;

@@ -20,9 +20,11 @@ bool OpenWithDesktop(const std::string& path);
 
 // "E-mail Image": writes the unsent message of the e-mail settings (ComposeUnsentEmail) to
 // "_Email.eml" in `folder`, replacing the file as a whole, and opens it with `open`. The picture
-// source asks for a fresh frame first where there is a device. Failures go to the event log under
-// "E-mail Image"; false when the file was not written or not opened.
+// source asks for a fresh frame first where there is a device. False when the file was not
+// written or nothing opened it; the event log then has an entry under "E-mail Image", and
+// `failure`, when given, a text for the user that names the file.
 bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, EventLog& log,
-                const std::string& folder, const FileOpener& open);
+                const std::string& folder, const FileOpener& open,
+                std::string* failure = nullptr);
 
 }  // namespace stillwave

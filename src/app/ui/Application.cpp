@@ -26,6 +26,7 @@
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/TitleFit.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
@@ -56,6 +57,8 @@ Application::Application()
     // The program ends when its main window closes, not when the last window of any kind does
     // (the event log window may outlive a hidden main window).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every dialog, message boxes included, leaves its title whole in the title bar.
+    qApp->installEventFilter(new TitleFitter(this));
 }
 
 Application::~Application()
@@ -321,7 +324,11 @@ void Application::EmailImageNow()
             capture_->GrabFrame();
         return pipeline ? pipeline->ComposedCopy() : QImage();
     };
-    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
+    std::string failure;
+    if (!EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop, &failure) &&
+        !failure.empty())
+        QMessageBox::warning(window_.get(), QStringLiteral("E-mail Image"),
+                             QString::fromStdString(failure));
 }
 
 void Application::SaveAtShutdown()
