@@ -357,7 +357,8 @@ void CheckMenuTree(const QString& name, QMenu& menu, QStringList& shared, int& m
     shared << SharedAccessKeys(name, ItemTexts(menu.actions()));
     for (QAction* item : menu.actions())
         if (item->menu())
-            CheckMenuTree(name + QStringLiteral(" > ") + item->text(), *item->menu(), shared, menus);
+            CheckMenuTree(name + QStringLiteral(" > ") + item->text(), *item->menu(), shared,
+                          menus);
 }
 
 // The item texts of the context menu that a right click on `target` at `at` opens.

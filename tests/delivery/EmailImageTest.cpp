@@ -138,7 +138,8 @@ TEST_F(EmailImageTest, FailuresNameTheFile)
     EXPECT_TRUE(std::filesystem::exists(path_));
     EXPECT_THAT(failure_, ::testing::StartsWith("No program opened the e-mail message."));
     EXPECT_THAT(failure_, ::testing::HasSubstr(path_));
-    EXPECT_EQ(Logged(kSeverityWarning), Texts{"E-mail Image: No program opened the e-mail message " + path_});
+    EXPECT_EQ(Logged(kSeverityWarning),
+              Texts{"E-mail Image: No program opened the e-mail message " + path_});
     EXPECT_EQ(LoggedErrors(), Texts{}) << "told in the window; the log window stays down";
 
     openSucceeds_ = true;

@@ -63,7 +63,8 @@ TEST(ImageFiles, SavingOffersOnlyTypesThatRoundTrip)
             offered.insert(extension);
             Picture picture(frame);
             const std::string path = dir.File("frame." + extension);
-            ASSERT_EQ(SavePictureByName(picture, path), SaveByNameResult::Saved) << picture.LastError();
+            ASSERT_EQ(SavePictureByName(picture, path), SaveByNameResult::Saved)
+                << picture.LastError();
             Picture back;
             ASSERT_TRUE(back.Load(path, ImageTypeFromExtension(path))) << back.LastError();
             ASSERT_EQ(back.Image().size(), frame.size());
@@ -89,7 +90,8 @@ TEST(ImageFiles, SavingOffersOnlyTypesThatRoundTrip)
 
     bool metafilesOpen = false;
     for (const FileFilter& filter : open)
-        metafilesOpen = metafilesOpen || Extensions(filter) == std::vector<std::string>{"wmf", "emf"};
+        metafilesOpen =
+            metafilesOpen || Extensions(filter) == std::vector<std::string>{"wmf", "emf"};
     EXPECT_TRUE(metafilesOpen);
     EXPECT_EQ(Extensions(open[0]),
               (std::vector<std::string>{"bmp", "jpg", "jpeg", "png", "ico", "tif", "tiff", "tga",
