@@ -321,6 +321,7 @@ void MainWindow::ShowFromTray()
 
 void MainWindow::SetTrayImage(TrayImage image)
 {
+    trayImage_ = image;
     tray_->setIcon(TrayIconImage(image));
 }
 

@@ -43,6 +43,7 @@ public:
     void ShowPublishing(bool on);
     bool PublishingShown() const;
     void SetTrayImage(TrayImage image);
+    TrayImage TrayImageShown() const { return trayImage_; }
     QSystemTrayIcon* Tray() { return tray_; }
     // Shows the window in its normal state in front of the others (a click on the tray icon).
     void ShowFromTray();
@@ -138,6 +139,7 @@ private:
     QMenu* trayMenu_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    TrayImage trayImage_ = TrayImage::Application;
     CloseGate closeGate_;
     bool exiting_ = false;
     bool minimized_ = false;
