@@ -25,15 +25,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <map>
@@ -319,6 +322,38 @@ TEST(MainWindow, TheToolBarHasItsIconButtonsInOrder)
     }
     window.show();
     EXPECT_LE(window.ToolBar()->sizeHint().width(), window.width());
+}
+
+// A picture larger than the screen grows the window only as far as the screen's free area, its
+// frame included, also when the window system frames the window after it grew (as at start-up,
+// where the device connects before the window is on screen).
+TEST(MainWindow, GrowingToAPictureKeepsTheWindowOnTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown, then grown" : "grown, then shown");
+        MainWindow window;
+        window.setCentralWidget(new QWidget);
+        window.move(free.topLeft() + QPoint(40, 30));
+        if (shownFirst) {
+            window.show();
+            ASSERT_TRUE(test::ProcessEventsUntil([&] { return window.windowHandle()->isExposed(); },
+                                                 2000));
+        }
+        const QSize before = window.size();
+        window.GrowCentralTo(QSize(1280, 720).expandedTo(free.size() + QSize(100, 100)));
+        window.show();
+        ASSERT_TRUE(test::ProcessEventsUntil(
+            [&] {
+                return window.frameGeometry() != window.geometry() &&
+                       free.contains(window.frameGeometry());
+            },
+            2000))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        EXPECT_GT(window.width(), before.width());
+        EXPECT_GT(window.height(), before.height());
+    }
 }
 
 // ---- Access keys ----

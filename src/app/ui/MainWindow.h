@@ -66,8 +66,9 @@ public:
     using CloseGate = std::function<bool()>;
     void SetCloseGate(CloseGate gate) { closeGate_ = std::move(gate); }
 
-    // Makes the window larger, never smaller, so that its central area reaches `centralSize`,
-    // as far as the screen's free area allows; a maximized or full-screen window stays.
+    // Makes the window larger so that its central area reaches `centralSize`, as far as the
+    // screen's free area allows (the window, frame included, stays on it); a maximized or
+    // full-screen window stays.
     void GrowCentralTo(QSize centralSize);
 
 Q_SIGNALS:
