@@ -1,8 +1,12 @@
 #include "delivery/EmailImage.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
@@ -14,11 +18,36 @@ namespace stillwave {
 namespace {
 
 constexpr std::string_view kTitle = "E-mail Image";
+constexpr int kAskMs = 3000;
+
+// The desktop's program for mail messages as xdg-mime names it ("" when none is set), or none
+// when xdg-mime cannot be asked.
+std::optional<std::string> DefaultMailProgram()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return std::nullopt;
+    QProcess query;
+    query.setStandardInputFile(QProcess::nullDevice());
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("message/rfc822")});
+    if (!query.waitForFinished(kAskMs) || query.exitStatus() != QProcess::NormalExit ||
+        query.exitCode() != 0) {
+        query.kill();
+        query.waitForFinished(kAskMs);
+        return std::nullopt;
+    }
+    return query.readAllStandardOutput().trimmed().toStdString();
+}
 
 }  // namespace
 
 bool OpenWithDesktop(const std::string& path)
 {
+    // Without a mail program xdg-open hands the message to a web browser, or to nothing, and
+    // says so only in an exit code once it has tried them all: ask first.
+    if (const std::optional<std::string> program = DefaultMailProgram(); program && program->empty())
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
@@ -40,8 +69,8 @@ bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, Event
         // told in the window, so this is no error that brings the log up as well.
         log.Post(kTitle, "No program opened the e-mail message " + path, path, kSeverityWarning);
         if (failure)
-            *failure = "No program opened the e-mail message. It is saved as\n" + path +
-                       "\nOpen that file with your mail program, or set one up to open .eml "
+            *failure = "No program opened the e-mail message. It is saved here:\n" + path +
+                       "\n\nOpen that file with your mail program, or set one up to open .eml "
                        "files.";
         return false;
     }

@@ -14,8 +14,9 @@ inline constexpr char kUnsentEmailFileName[] = "_Email.eml";
 
 // Opens a file with the desktop's handler for its type; true when that was started.
 using FileOpener = std::function<bool(const std::string& path)>;
-// The desktop's default handler (xdg-open): for a .eml file the user's mail program, which shows
-// an "X-Unsent" message as a draft.
+// Opens a message file with the user's mail program through the desktop's default handler
+// (xdg-open), which shows an "X-Unsent" message as a draft. False when the desktop names no
+// program for mail messages, or the handler could not be started.
 bool OpenWithDesktop(const std::string& path);
 
 // "E-mail Image": writes the unsent message of the e-mail settings (ComposeUnsentEmail) to

@@ -26,6 +26,7 @@
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/ScreenFit.h"
 #include "config/ui/TitleFit.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
@@ -163,7 +164,9 @@ void Application::CreateMainWindow()
                      QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
-    RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
+    // Restored or in its default place, the window opens wholly on the screen.
+    if (!RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true))
+        KeepOnScreen(*window_);
     window_->show();
     if (splash_)
         splash_->raise();  // it stays above the main window that appeared after it

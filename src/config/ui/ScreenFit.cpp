@@ -36,13 +36,24 @@ const QScreen* ScreenFor(const QWidget& window, const QRect& outer)
     return QGuiApplication::primaryScreen();
 }
 
-// Moves the window back inside its screen until the window system has told its frame.
+// Moves the window back inside its screen until the window system has told its frame. Under
+// X11 the frame comes a moment after the window is mapped and no event says so (a window
+// manager that keeps the client where it was asked to be moves nothing): the keeper looks a few
+// times a second for a short while after the window was shown, then gives up.
 class ScreenKeeper : public QObject {
 public:
     explicit ScreenKeeper(QWidget& window) : QObject(&window), window_(window)
     {
         setObjectName(QStringLiteral("screenKeeper"));
         window_.installEventFilter(this);
+        poll_.setInterval(kPollMs);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            Keep();
+            if (--pollsLeft_ <= 0)
+                deleteLater();
+        });
+        if (window_.isVisible())
+            StartPolling();
     }
 
     void Keep()
@@ -64,8 +75,7 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
-            // The frame comes with the first events after showing; look once they are through.
-            QTimer::singleShot(0, this, [this] { Keep(); });
+            StartPolling();
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -79,7 +89,18 @@ protected:
     }
 
 private:
+    static constexpr int kPollMs = 50;
+    static constexpr int kPolls = 60;  // three seconds
+
+    void StartPolling()
+    {
+        pollsLeft_ = kPolls;
+        poll_.start();
+    }
+
     QWidget& window_;
+    QTimer poll_;
+    int pollsLeft_ = 0;
     bool keeping_ = false;
 };
 
