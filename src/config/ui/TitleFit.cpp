@@ -32,7 +32,8 @@ int TitleBarWidth(const QWidget& window)
 void FitTitle(QWidget& dialog)
 {
     const int wanted = TitleBarWidth(dialog);
-    if (dialog.property(kFittedWidth).toInt() >= wanted)
+    // A dialog wide enough by its contents keeps its layout as it is.
+    if (dialog.property(kFittedWidth).toInt() >= wanted || dialog.sizeHint().width() >= wanted)
         return;
     dialog.setProperty(kFittedWidth, wanted);
     QLayout* layout = dialog.layout();
