@@ -21,7 +21,8 @@ QMargins FrameMargins(const QWidget& window)
             frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
-// The window system has framed the window (or shows it without a frame, which it then says).
+// The window system has framed the window. One that shows it without a frame (no window
+// manager) never says so; the keeper below then gives up after its looks.
 bool FrameKnown(const QWidget& window)
 {
     return window.isVisible() && !FrameMargins(window).isNull();
