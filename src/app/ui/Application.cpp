@@ -27,6 +27,8 @@
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/ScreenFit.h"
+#include "config/ui/TitleFit.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
@@ -60,6 +62,8 @@ Application::Application()
     // The program ends when its main window closes, not when the last window of any kind does
     // (the event log window may outlive a hidden main window).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every dialog, message boxes included, leaves its title whole in the title bar.
+    qApp->installEventFilter(new TitleFitter(this));
 }
 
 Application::~Application()
@@ -214,7 +218,9 @@ void Application::CreateMainWindow()
                      QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
-    RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
+    // Restored or in its default place, the window opens wholly on the screen.
+    if (!RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true))
+        KeepOnScreen(*window_);
     window_->show();
     if (splash_)
         splash_->raise();  // it stays above the main window that appeared after it
@@ -379,7 +385,11 @@ void Application::EmailImageNow()
             capture_->GrabFrame();
         return pipeline ? pipeline->ComposedCopy() : QImage();
     };
-    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
+    std::string failure;
+    if (!EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop, &failure) &&
+        !failure.empty())
+        QMessageBox::warning(window_.get(), QStringLiteral("E-mail Image"),
+                             QString::fromStdString(failure));
 }
 
 void Application::SaveAtShutdown()
