@@ -16,6 +16,7 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <vector>
 
 namespace stillwave {
@@ -43,6 +44,11 @@ Engine::~Engine()
 void Engine::OpenFiles()
 {
     const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
+    folderProblem_ = AppFolders::WriteProblem(programFolder_);
+    if (!folderProblem_.empty()) {
+        std::fprintf(stderr, "Orvello Stillwave: %s\n", FolderProblemText(" ").c_str());
+        std::fflush(stderr);
+    }
     log_->Open(JoinPath(programFolder_, "Log.txt"));
     log_->Post("MainThread", "Application Started", "", kSeverityInformation);
     if (!haveFolder)
@@ -54,6 +60,14 @@ void Engine::OpenFiles()
         log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
 
     ProfileFiles(programFolder_).Load(tree_);
+}
+
+std::string Engine::FolderProblemText(const std::string& gap) const
+{
+    if (folderProblem_.empty())
+        return {};
+    return "The program folder " + programFolder_ + " cannot be written (" + folderProblem_ +
+           ")." + gap + "The settings, the overlay set and the event log are not saved.";
 }
 
 bool Engine::IsSetUp() const

@@ -49,10 +49,16 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Creates the program folder, opens "Log.txt" and posts "Application Started", loads the
-    // overlay set ("Default.oro", else "Default.bko") and the profile ("Default.orp", else
-    // "Default.bkp"). A window that shows the event log is attached to Log() before this.
+    // Creates the program folder (a folder that cannot be written is told on standard error at
+    // once: the event log cannot keep it in its file), opens "Log.txt" and posts "Application
+    // Started", loads the overlay set ("Default.oro", else "Default.bko") and the profile
+    // ("Default.orp", else "Default.bkp"). A window that shows the event log is attached to Log()
+    // before this.
     void OpenFiles();
+    // Why the program folder cannot be written; empty when it can.
+    const std::string& FolderProblem() const { return folderProblem_; }
+    // What a user is told about it, `gap` between its two sentences; empty when it can.
+    std::string FolderProblemText(const std::string& gap) const;
     // The profile loaded has been through a start ("RunTimes" above 0).
     bool IsSetUp() const;
     // Counts this start in "RunTimes". On the first, the first-run defaults are stored,
@@ -99,6 +105,7 @@ private:
     void StopEmail();
 
     std::string programFolder_;
+    std::string folderProblem_;
     const int saveCheckMs_;
     ConfigTree tree_;
     OverlaySet overlays_;  // outlives everything that draws it

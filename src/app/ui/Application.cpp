@@ -28,6 +28,8 @@
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/ScreenFit.h"
+#include "config/ui/TitleFit.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
@@ -59,6 +61,8 @@ Application::Application()
     // The program ends when its main window closes, not when the last window of any kind does
     // (the event log window may outlive a hidden main window).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every dialog, message boxes included, leaves its title whole in the title bar.
+    qApp->installEventFilter(new TitleFitter(this));
 }
 
 Application::~Application()
@@ -104,6 +108,7 @@ bool Application::Startup()
     engine_->OpenFiles();
     ShowSplash();
     CreateMainWindow();
+    ShowFolderProblem();
     CountRun();
     StartCapture();
     StartPublishing();
@@ -133,6 +138,20 @@ bool Application::ClaimSingleInstance()
     if (!raised && !endRequested_)
         QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
     return false;
+}
+
+void Application::ShowFolderProblem()
+{
+    const std::string problem = engine_->FolderProblemText("\n\n");
+    if (problem.empty() || endRequested_)
+        return;
+    // Not modal: start-up goes on (the program runs, only without saving), and a session without
+    // anyone at the screen is not held up.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvello Stillwave"),
+                                QString::fromStdString(problem), QMessageBox::Ok, window_.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void Application::ShowSplash()
@@ -171,7 +190,10 @@ void Application::CreateMainWindow()
                      QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
-    RestorePlacement(window_.get(), engine_->Tree(), kPositionsGroup, kMainWindowPlacement, true, true);
+    // Restored or in its default place, the window opens wholly on the screen.
+    if (!RestorePlacement(window_.get(), engine_->Tree(), kPositionsGroup, kMainWindowPlacement,
+                          true, true))
+        KeepOnScreen(*window_);
     window_->show();
     if (splash_)
         splash_->raise();  // it stays above the main window that appeared after it
@@ -282,8 +304,12 @@ void Application::StartEmail()
 void Application::EmailImageNow()
 {
     const EmailPictureSource picture = [this] { return engine_->FreshPicture(); };
-    EmailImage(engine_->Tree(), picture, engine_->Log(), engine_->ProgramFolder(),
-               OpenWithDesktop);
+    std::string failure;
+    if (!EmailImage(engine_->Tree(), picture, engine_->Log(), engine_->ProgramFolder(),
+                    OpenWithDesktop, &failure) &&
+        !failure.empty())
+        QMessageBox::warning(window_.get(), QStringLiteral("E-mail Image"),
+                             QString::fromStdString(failure));
 }
 
 void Application::SaveAtShutdown()
@@ -291,6 +317,10 @@ void Application::SaveAtShutdown()
     const bool saved = engine_->Shutdown();
     *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
     if (saved || endRequested_)
+        return;
+    // A folder that still cannot be written was told at start.
+    if (!engine_->FolderProblem().empty() &&
+        !AppFolders::WriteProblem(engine_->ProgramFolder()).empty())
         return;
     // Closed by the user, who can still do something about it; after a signal nobody is there
     // to read a message box, and the event log holds the failure.

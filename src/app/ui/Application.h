@@ -62,6 +62,7 @@ public:
 
 private:
     bool ClaimSingleInstance();
+    void ShowFolderProblem();
     void ShowSplash();
     void CreateMainWindow();
     void CountRun();

@@ -33,6 +33,8 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree,
     publisher_.SetUserHooks(std::move(hooks));
     publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
     window_.ShowPublishing(publishing_);
+    if (publishing_)
+        window_.SetTrayImage(TrayImage::PublishingOn);
     connect(&window_, &MainWindow::PublishingToggleRequested, this, &PublishingCommands::Toggle);
     connect(&window_, &MainWindow::UploadOneFrameRequested, this,
             &PublishingCommands::UploadOneFrame);

@@ -31,8 +31,8 @@ public:
     using Notice = std::function<void(const QString& text)>;
 
     // Everything passed in must outlive this object; made before the publisher starts. The
-    // publishing flag is taken from "Publishing"; the tray keeps the application image until the
-    // switch is used.
+    // publishing flag is taken from "Publishing"; while it is on, the tray shows the publishing
+    // badge from the start, else the application image until the switch is used.
     PublishingCommands(MainWindow& window, ConfigTree& tree, Publisher& publisher,
                        Notice notice = {});
     ~PublishingCommands() override;
