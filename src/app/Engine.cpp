@@ -127,6 +127,50 @@ void Engine::ApplyCaptureSettings()
         capture_->SetPreviewMode(preview);
 }
 
+void Engine::ReloadFiles()
+{
+    const bool profile = ReloadProfile();
+    const bool overlays = ReloadOverlays();
+    if (profile) {
+        if (flow_)
+            flow_->Pipeline().LiveChain().LoadFromSettings(SettingsReader(tree_));
+        ApplyCaptureSettings();
+    }
+    if ((profile || overlays) && flow_)
+        flow_->Pipeline().Compose(true);
+    if (profile && overlays)
+        log_->Post("MainThread", "Settings read again", programFolder_, kSeverityInformation);
+}
+
+// Only the profile itself counts: its backup is what this program saved last, so a profile that
+// cannot be used leaves the settings in force as they are.
+bool Engine::ReloadProfile()
+{
+    ConfigTree loaded;
+    loaded.SetFileKey(tree_.FileKey());
+    const std::string path = ProfileFiles(programFolder_).ProfilePath();
+    if (!loaded.Load(path, false, ConfigTree::Damage::Fail) || !ProfileFiles::IsUsable(loaded)) {
+        log_->Post("MainThread", "Unable to read the profile; the settings in force are kept",
+                   path, kSeverityWarning);
+        return false;
+    }
+    tree_.Parse(loaded.Serialize());
+    return true;
+}
+
+bool Engine::ReloadOverlays()
+{
+    const std::string path = DefaultOverlayFiles(programFolder_).CurrentPath();
+    OverlaySet loaded;
+    if (!loaded.LoadFile(path)) {
+        log_->Post("MainThread", "Unable to read the overlay set; the overlays in force are kept",
+                   path, kSeverityWarning);
+        return false;
+    }
+    overlays_.Restore(loaded.Snapshot());
+    return true;
+}
+
 void Engine::SetEmailStatus(std::function<void(const std::string&)> status)
 {
     emailStatus_ = std::move(status);

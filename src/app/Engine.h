@@ -72,6 +72,9 @@ public:
     // Follows device, preview and live effect chain settings stored behind the running parts
     // (the setup wizard, a profile read again): connects, changes or keeps the device.
     void ApplyCaptureSettings();
+    // Reads the profile and the overlay set from disk again and applies them to the running
+    // parts. A file that cannot be used keeps what is in force, and the event log says so.
+    void ReloadFiles();
     // Where the e-mail worker's status texts go (a window's status pane); before StartWorkers.
     void SetEmailStatus(std::function<void(const std::string&)> status);
     // The saver's periodic check, the upload worker and the e-mail worker; motion sets off one
@@ -101,6 +104,8 @@ public:
     const std::string& ProgramFolder() const { return programFolder_; }
 
 private:
+    bool ReloadProfile();
+    bool ReloadOverlays();
     void StartEmail();
     void StopEmail();
 

@@ -34,14 +34,16 @@ void CloseFd(int& fd)
     }
 }
 
-// This process's environment with `changes` set on top, as "NAME=value" words.
-std::vector<std::string> Environment(const std::map<std::string, std::string>& changes)
+// This process's environment without `unset` and with `changes` set on top, as "NAME=value"
+// words.
+std::vector<std::string> Environment(const std::map<std::string, std::string>& changes,
+                                     const std::vector<std::string>& unset)
 {
     std::vector<std::string> words;
     for (char** entry = environ; *entry; ++entry) {
         const std::string word = *entry;
         const std::string name = word.substr(0, word.find('='));
-        if (!changes.count(name))
+        if (!changes.count(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
             words.push_back(word);
     }
     for (const auto& [name, value] : changes)
@@ -99,7 +101,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = Environment(options.environment);
+    std::vector<std::string> environment = Environment(options.environment, options.unset);
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environment);
     const int rc = ::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());

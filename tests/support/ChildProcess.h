@@ -21,6 +21,8 @@ public:
     struct Options {
         // Variables set (or replaced) on top of this process's environment.
         std::map<std::string, std::string> environment;
+        // Variables of this process's environment the child does not get.
+        std::vector<std::string> unset;
         // Empty: standard error is a pipe read with ReadError. Otherwise the file it is appended to.
         std::string stderrPath;
     };

@@ -129,6 +129,20 @@ bool Application::ClaimSingleInstance()
         });
         return true;
     }
+    const SingleInstance::Holder holder = instance_->LockHolder();
+    if (holder.headless) {
+        // A copy without a window: there is nothing to bring forward, and the user is told what
+        // keeps this window from starting.
+        const QString text =
+            QStringLiteral("Orvello Stillwave is already running as a headless copy (process %1). "
+                           "Stop it before starting the window.")
+                .arg(holder.pid);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+        if (!endRequested_)
+            QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
+        return false;
+    }
     const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
