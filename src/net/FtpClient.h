@@ -57,6 +57,11 @@ public:
 // hears of the close through the socket callback (Close event). The client never sends QUIT:
 // closing ends a session.
 //
+// An upload is done only when every byte went out over a data connection that the server ended
+// cleanly after our end of data (FinishConnection), the server confirmed the transfer and the
+// rename went through. A data connection that failed or never opened fails the upload, whatever
+// the server replies.
+//
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
 // settled, the buffer is no longer read, and Result tells how it ended. Nothing of the job
@@ -75,6 +80,8 @@ public:
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
     // How long an open data connection waits for the server to accept the transfer.
     static constexpr std::uint32_t kTransferStartTimeoutMs = 30000;
+    // How long the data connection waits, once all is sent, for the server to end it too.
+    static constexpr std::uint32_t kDataEndTimeoutMs = 30000;
 
     explicit FtpClient(EventLog* log);
     ~FtpClient() override;
@@ -116,6 +123,14 @@ protected:
     int OnClose(std::int32_t error) override;
 
 private:
+    // How the data connection of the current upload stands.
+    enum class DataPath {
+        Waiting,  // being opened or open, nothing sent yet
+        Sending,  // the source is going out
+        Ended,    // every byte went out and the server ended the connection after ours
+        Failed,   // dataFailure_ says why
+    };
+
     // Where the bytes of the current upload come from.
     struct Source {
         const std::uint8_t* buffer = nullptr;  // null: the file
@@ -134,7 +149,11 @@ private:
     void OnLoginFolderAnswered(const ServerReply& reply);
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
-    void OnTransferComplete();
+    void OnStoreAnswered(const ServerReply& reply);
+    void OnTransferComplete(const ServerReply& reply);
+    // The data connection's end, waited for once the server said the transfer is complete;
+    // empty when it ended as it should, else why not.
+    std::string AwaitDataPathEnd();
     void OnRenamed(const ServerReply& reply);
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
@@ -165,12 +184,20 @@ private:
     static int AcceptCallback(AsyncSocket* socket, void* user, std::uint32_t events,
                               const std::int32_t* errors);
     void OnAcceptEvent();
-    void OnDataEvents(std::uint32_t events);
+    void OnDataEvents(std::uint32_t events, const std::int32_t* errors);
     // The data connection runs TLS when the control connection does.
     void PlanDataTls();
-    void OnDataTlsFailed();
     bool WaitForTransferStart();
-    void SendSource();
+    // Takes the source for sending; false when it went out already (a second notification).
+    bool TakeSource(Source* source);
+    // Sends the whole source; empty when every byte was handed over, else why not.
+    std::string SendSource(const Source& source);
+    void SendAndFinish();
+    void StartDataPath();
+    // Records how the data connection ended: empty `failure` for a clean end. A failure wakes
+    // the control connection (OnNoReply), so the upload ends without waiting for the server.
+    void EndDataPath(std::string failure);
+    std::optional<std::string> DataPathFailure();
 
     EventLog* const log_;
 
@@ -203,8 +230,9 @@ private:
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;
     Source source_;
+    DataPath dataPath_ = DataPath::Waiting;
+    std::string dataFailure_;
     std::mutex sendMutex_;
-    std::atomic<std::int32_t> transferError_{0};
     std::atomic<std::uint32_t> controlPeer_{0};
     std::mutex refusalMutex_;
     std::string loginRefusal_;
