@@ -16,6 +16,8 @@ Options:
   --drop-once              only the first STOR that reaches --drop-after is cut off
   --no-replace             RNTO onto an existing file is refused (550), as on servers whose
                            rename cannot replace a file
+  --refuse-rename REPLY    every RNTO is answered with REPLY (as "450 File busy.") and renames
+                           nothing
   --hide-folder            PWD is answered without naming the folder
   --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
                            "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it),
@@ -121,6 +123,10 @@ class Recording:
         return super().ftp_PWD(line)
 
     def ftp_RNTO(self, path):
+        if options.refuse_rename:
+            self._rnfr = None
+            self.respond(options.refuse_rename)
+            return None
         if options.no_replace and self._rnfr and self.fs.lexists(path):
             self._rnfr = None
             self.respond("550 File exists.")
@@ -186,6 +192,7 @@ def main():
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--drop-once", action="store_true")
     parser.add_argument("--no-replace", action="store_true")
+    parser.add_argument("--refuse-rename")
     parser.add_argument("--hide-folder", action="store_true")
     parser.add_argument("--intruder", action="store_true")
     parser.add_argument("--talk-back", action="store_true")
