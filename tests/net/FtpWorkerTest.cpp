@@ -406,10 +406,25 @@ TEST_F(FtpWorkerTest, WrongPasswordIsLoggedWithTheServersReplyAndNoPasswordIsEve
     EXPECT_TRUE(Logged(kSeverityError, "530 Authentication failed.")) << LogText();
     EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();
     EXPECT_FALSE(worker_.IsConnecting());
-    // The refusal, not the time-out that the wait for a login still runs into afterwards.
     EXPECT_EQ(worker_.LastConnectFailure().text, "530 Authentication failed.");
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
+}
+
+// The refusal ends the attempt: the worker does not sit out its connect time-out and then log one.
+TEST_F(FtpWorkerTest, RefusedLoginEndsTheAttemptAtOnce)
+{
+    StartFtpServer();
+    worker_.SetConnectTimeoutMs(600000);  // far beyond every wait here
+    EXPECT_FALSE(ConnectAs("cam", "wrong-password"));
+    // A job queued now is taken up at once (and refused, as nobody is logged in) rather than
+    // behind the connect time-out.
+    const char byte = 'x';
+    ASSERT_TRUE(worker_.UploadBuffer(&byte, 1, "live.jpg"));
+    EXPECT_TRUE(WaitUntil([&] { return !worker_.JobPending(); }));
+    EXPECT_EQ(worker_.LastJobResult().reason, "Not connected to the server");
+    EXPECT_FALSE(worker_.IsConnected());
+    EXPECT_FALSE(Logged(kSeverityWarning, "Timeout")) << LogText();
 }
 
 TEST_F(FtpWorkerTest, RefusedStoreLogsTheServersReplyEndsTheJobAndDisconnects)
