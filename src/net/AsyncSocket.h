@@ -155,7 +155,7 @@ public:
     // the text has none. Without `entry` the result becomes this socket's resolved host.
     bool Resolve(std::string_view host, std::uint16_t* port, HostEntry* entry = nullptr);
     // The text for the code from the fixed table (this system has no message texts for these
-    // codes), else "Unknown Winsock error". Code 0: the last socket error of this thread.
+    // codes), else "Unknown socket error". Code 0: the last socket error of this thread.
     static std::string ErrorText(std::int32_t code);
     // The code of the last failed operation on this thread (set by every failing call).
     static std::int32_t LastError();

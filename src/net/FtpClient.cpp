@@ -118,8 +118,8 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
 {
     std::lock_guard lock(mutex_);
     const std::string fileName = FileNamePart(remotePath);
-    if (step_ != FtpStep::Ready || fileName.empty() || remotePath.size() > kMaxTextBytes ||
-        HasLineBreak(remotePath))
+    if (step_ != FtpStep::Ready || fileName.empty() ||
+        !FtpArgumentProblem(remotePath, kMaxTextBytes).empty())
         return false;
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
@@ -312,8 +312,7 @@ void FtpClient::OnAuthTlsAnswered(const ServerReply& reply)
 void FtpClient::SendUser()
 {
     Enter(FtpStep::User);
-    if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
-        FailLogin(ErrorCodeMessage(LastError()));
+    SendCredential("USER", userName_, "user name");
 }
 
 void FtpClient::OnUserAnswered(const ServerReply& reply)
@@ -321,7 +320,20 @@ void FtpClient::OnUserAnswered(const ServerReply& reply)
     if (reply.code >= 400)  // "530 Not allowed."
         return FailLogin(reply.text);
     Enter(FtpStep::Password);
-    if (!SendLine(FtpCommandLine("PASS", password_, kMaxTextBytes)))
+    SendCredential("PASS", password_, "password");
+}
+
+// A user name or password that cannot be sent as it is ends the login with the reason; its
+// value is never logged.
+void FtpClient::SendCredential(std::string_view verb, const std::string& value,
+                               std::string_view what)
+{
+    const std::string line = FtpCommandLine(verb, value, kMaxTextBytes);
+    if (line.empty()) {
+        return FailLogin("The " + std::string(what) + " cannot be sent to the server: " +
+                         FtpArgumentProblem(value, kMaxTextBytes));
+    }
+    if (!SendLine(line))
         FailLogin(ErrorCodeMessage(LastError()));
 }
 

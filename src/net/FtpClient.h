@@ -144,6 +144,7 @@ private:
     void OnGreeting(const ServerReply& reply);
     void OnAuthTlsAnswered(const ServerReply& reply);
     void SendUser();
+    void SendCredential(std::string_view verb, const std::string& value, std::string_view what);
     void OnUserAnswered(const ServerReply& reply);
     void OnPasswordAnswered(const ServerReply& reply);
     void OnLoginFolderAnswered(const ServerReply& reply);

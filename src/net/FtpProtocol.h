@@ -48,8 +48,12 @@ enum class FtpRefusal {
 };
 FtpRefusal RefusalMeaning(FtpStep step);
 
-// "VERB argument\r\n"; empty when the argument holds a line break or is longer than
-// `maxArgument`, as it could then end the command early or start another.
+// Why `text` cannot go into a command as its argument: "it holds a line break" (which would end
+// the command early and start another one chosen by whoever wrote the text), "it holds a NUL
+// character" or "it is longer than <maxBytes> bytes"; empty when it can.
+std::string FtpArgumentProblem(std::string_view text, std::size_t maxBytes);
+
+// "VERB argument\r\n"; empty when the argument cannot go into a command (FtpArgumentProblem).
 std::string FtpCommandLine(std::string_view verb, std::string_view argument,
                            std::size_t maxArgument);
 
