@@ -190,9 +190,14 @@ bool AsyncSocket::FinishConnection(std::uint32_t timeMs, const std::function<boo
     const int fd = handle_;
     if (fd < 0)
         return FailWith(socket_error::NotSocket);
+    // On the notification thread a stop (Close, Shutdown) ends the wait at once, so whoever stops
+    // the thread finds it gone within its time and closes the handle only then.
+    const std::shared_ptr<Monitor> monitor = CurrentMonitor();
+    const Monitor* own = monitor && IsMonitorThread(monitor.get()) ? monitor.get() : nullptr;
+    const auto givenUp = [&] { return (own && own->stop) || (abandoned && abandoned()); };
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    if (TlsOn() && !FinishTls(fd, timeMs, abandoned))
+    if (TlsOn() && !FinishTls(fd, timeMs, givenUp))
         return false;
     if (::shutdown(fd, SHUT_WR) != 0)
         return FailWithErrno(errno);
@@ -203,11 +208,12 @@ bool AsyncSocket::FinishConnection(std::uint32_t timeMs, const std::function<boo
             return true;  // the peer's end: it has read everything before ours
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return FailWithErrno(errno);
-        if ((abandoned && abandoned()) || Clock::now() >= deadline)
+        if (givenUp() || Clock::now() >= deadline)
             return FailWith(socket_error::TimedOut);
         if (got < 0) {
-            pollfd entry{fd, POLLIN, 0};
-            ::poll(&entry, 1, kFinishSliceMs);
+            pollfd entries[2] = {{fd, POLLIN, 0}, {own ? own->wakeFd : -1, POLLIN, 0}};
+            if (::poll(entries, 2, kFinishSliceMs) > 0 && entries[1].revents)
+                own->DrainWake();  // the thread ends with this handler: Close follows it
         }
     }
 }

@@ -368,8 +368,10 @@ void FtpClient::OnTypeAnswered()
 
 void FtpClient::OnDataPortAnswered(const ServerReply& reply)
 {
-    if (passive_ && !OpenPassiveDataPath(reply.text))
-        return FailUpload(reply.text);
+    if (passive_) {
+        if (const std::string failure = OpenPassiveDataPath(reply.text); !failure.empty())
+            return FailUpload(failure);
+    }
     Next(FtpStep::Store, FtpCommandLine("STOR", tempName_, kMaxTextBytes));
 }
 
@@ -412,8 +414,8 @@ std::string FtpClient::AwaitDataPathEnd()
     case DataPath::Failed:
         return dataFailure_;
     case DataPath::Waiting:
-        return "The server reported the transfer complete, but the data connection never "
-               "opened: nothing was sent";
+        return "The server reported the transfer complete before the data connection carried "
+               "anything";
     case DataPath::Sending:
         break;
     }

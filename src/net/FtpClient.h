@@ -177,7 +177,8 @@ private:
     void Post(std::string_view message, std::uint32_t severity);
 
     // The data connection (FtpDataPath.cpp).
-    bool OpenPassiveDataPath(std::string_view reply);
+    // Empty once the connection is under way, else why it cannot be.
+    std::string OpenPassiveDataPath(std::string_view reply);
     bool OpenListener(std::uint32_t localAddress, std::uint16_t* port);
     void CloseDataPath();
     static int DataCallback(AsyncSocket* socket, void* user, std::uint32_t events,

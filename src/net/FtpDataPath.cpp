@@ -19,18 +19,18 @@ constexpr const char* kNotOpened = "The data connection could not be opened: ";
 
 }  // namespace
 
-bool FtpClient::OpenPassiveDataPath(std::string_view reply)
+std::string FtpClient::OpenPassiveDataPath(std::string_view reply)
 {
     std::string named;
     std::uint16_t port = 0;
     if (!ParsePassiveReply(reply, &named, &port))
-        return false;
+        return std::string(WithoutLineEnd(reply));  // names no port
     // The data connection goes to the server we are talking to, whatever address the reply
     // names: following it would let a server point our upload at any host (and servers behind
     // address translation often name one that cannot be reached anyway).
     std::uint32_t peer = 0;
     if (!PeerAddress(&peer))
-        return false;
+        return kNotOpened + AsyncSocket::ErrorText(LastError());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -40,7 +40,9 @@ bool FtpClient::OpenPassiveDataPath(std::string_view reply)
     dataSocket_.SetEventMask(socket_event::ClientMask);
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
     PlanDataTls();
-    return dataSocket_.Connect(&address, sizeof address);
+    if (!dataSocket_.Connect(&address, sizeof address))
+        return kNotOpened + AsyncSocket::ErrorText(LastError());
+    return std::string();
 }
 
 // Listens where the server can reach us and nobody else need: on the address of the control
@@ -98,6 +100,10 @@ void FtpClient::EndDataPath(std::string failure)
         std::lock_guard lock(stateMutex_);
         if (dataPath_ == DataPath::Failed)
             return;  // the first reason stands
+        // A data connection outliving its upload (reset meanwhile) has nobody to tell.
+        const FtpStep step = step_;
+        if (step != FtpStep::DataPort && step != FtpStep::Store && step != FtpStep::Transfer)
+            return;
         dataPath_ = failed ? DataPath::Failed : DataPath::Ended;
         dataFailure_ = std::move(failure);
     }
