@@ -549,6 +549,35 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
     }
 }
 
+// A user name or password that would break the command apart is never sent; the login ends with
+// the reason, and the value itself is not logged.
+TEST_F(FtpWorkerTest, CredentialsThatCannotBeSentEndTheLoginWithTheReason)
+{
+    const struct {
+        const char* user;
+        const char* password;
+        const char* logged;
+        Commands commands;
+    } cases[] = {
+        {"cam\r\nDELE index.html", "secret",
+         "The user name cannot be sent to the server: it holds a line break", {}},
+        {"cam", "sec\nret", "The password cannot be sent to the server: it holds a line break",
+         {"USER cam"}},
+    };
+    StartServer("scripted_ftp_server.py", {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ClearCommands();
+        log_.Clear();
+        EXPECT_FALSE(ConnectAs(c.user, c.password));
+        EXPECT_EQ(worker_.LastConnectFailure().text, c.logged);
+        EXPECT_EQ(LogText(), std::string("FTP: ") + c.logged + "\n");
+        EXPECT_TRUE(WaitUntil([&] { return RecordedCommands() == c.commands; }))
+            << ::testing::PrintToString(RecordedCommands());
+        worker_.Disconnect();
+    }
+}
+
 // The server text may name its port, which then wins over the caller's default; a port that is
 // no port is a failed connect with its reason logged, never a connection to some other port.
 TEST_F(FtpWorkerTest, ServerTextMayCarryThePort)
