@@ -44,15 +44,16 @@ public:
 //   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
 //   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
 //
-// A server that will not rename onto an existing file refuses that RNTO; the client then sends
-// DELE name, RNFR tmp_name, RNTO name. The remote folder of an upload is taken from the login
+// A server that will not rename onto an existing file refuses that RNTO for good (5xx); the
+// client then sends DELE name, RNFR tmp_name, RNTO name. A refusal for now (4xx) fails the upload
+// and leaves the published file alone. The remote folder of an upload is taken from the login
 // folder, as FTP paths are: before it first leaves that folder the connection asks where it is
 // (PWD), so that a later upload can name any folder from wherever the connection is.
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
 // changes. A refused login ends the connection with the server's reply in the event log. A
-// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and the first
-// RNTO), a reply that does not come within the reply time-out and a connection the server closes
+// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and a permanent
+// refusal of the first RNTO), a reply that does not come within the reply time-out and a connection the server closes
 // end the upload as failed: the reason goes to the event log, the connection closes and the owner
 // hears of the close through the socket callback (Close event). The client never sends QUIT:
 // closing ends a session.

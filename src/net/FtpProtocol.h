@@ -40,7 +40,8 @@ bool IsUploadStep(FtpStep step);
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
     Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
-    Fallback,    // the step decides: RNTO onto an existing file deletes it and renames again;
+    Fallback,    // the step decides: RNTO refused for good (5xx) deletes the file and renames
+                 // again, refused for now (4xx) ends the upload;
                  // a refused AUTH TLS goes on in the clear or ends the login, as set
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes
