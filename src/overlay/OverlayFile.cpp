@@ -64,8 +64,13 @@ void ReadNumber(const ConfigTree& tree, const ConfigGroup* group, const char* ke
     out = static_cast<std::int32_t>(value);
 }
 
+// Snapshots keep what a file leaves out, and say which element each group was.
+enum class Form { File, Snapshot };
+constexpr const char* kSerialKey = "Serial";
+
 // The stored fields of one group, or false when the group is not an element.
-bool ReadElement(const ConfigTree& tree, const ConfigGroup* group, OverlayElement& element)
+bool ReadElement(const ConfigTree& tree, const ConfigGroup* group, OverlayElement& element,
+                 Form form)
 {
     if (!tree.GetNumber(group, "Type", element.Type) || !tree.GetNumber(group, "F1", element.F1) ||
         !ReadRect(tree, group, "Rect", element.rect))
@@ -84,6 +89,8 @@ bool ReadElement(const ConfigTree& tree, const ConfigGroup* group, OverlayElemen
     ReadNumber(tree, group, "Flags", element.Flags);
     ReadNumber(tree, group, "Shadow", element.Shadow);
     ReadNumber(tree, group, "Translucency", element.Translucency);
+    if (form == Form::Snapshot)
+        return true;
     return element.rect.Width() > kMinLoadedSide && element.rect.Height() > kMinLoadedSide;
 }
 
@@ -119,22 +126,21 @@ void WriteElement(const OverlayElement& element, ConfigTree& tree, ConfigGroup* 
     tree.SetNumber(group, "Flags", element.Flags);
     tree.SetNumber(group, "Shadow", static_cast<std::uint32_t>(element.Shadow));
     tree.SetNumber(group, "Translucency", element.Translucency);
-    if (element.chain) {
+    // An empty chain changes nothing and is not kept, so a chain emptied again saves as none.
+    if (element.chain && !element.chain->IsEmpty()) {
         const std::string text = element.chain->ChainToText();
         if (!text.empty())
             tree.SetBinary(group, "ImageFx", text.data(), static_cast<std::uint32_t>(text.size()));
     }
 }
 
-}  // namespace
-
-void ReadTree(const ConfigTree& tree, OverlaySet& set)
+void ReadGroups(const ConfigTree& tree, OverlaySet& set, Form form)
 {
     std::vector<const ConfigGroup*> groups;
     tree.ForEachGroup([&groups](const ConfigGroup& group) { groups.push_back(&group); });
     for (const ConfigGroup* group : groups) {
         OverlayElement stored;
-        if (!ReadElement(tree, group, stored))
+        if (!ReadElement(tree, group, stored, form))
             continue;
         OverlayElement* element = set.Add(&stored);
         if (element == nullptr)
@@ -143,21 +149,52 @@ void ReadTree(const ConfigTree& tree, OverlaySet& set)
             element->chain = std::make_unique<EffectChain>();
             element->chain->ChainFromText(effects->block);
         }
+        if (form == Form::Snapshot)
+            tree.GetNumber(group, kSerialKey, element->serial);
     }
 }
 
-void WriteTree(const OverlaySet& set, ConfigTree& tree)
+void WriteGroups(const OverlaySet& set, ConfigTree& tree, Form form)
 {
     unsigned long number = 1;
     for (const auto& element : set.Elements()) {
-        if (!ShowsOnFrame(*element))
+        if (form == Form::File && !ShowsOnFrame(*element))
             continue;
         char name[32];
         std::snprintf(name, sizeof name, "Element %lu", number++);
         ConfigGroup* group = tree.GetGroup(name);
-        if (group != nullptr)
-            WriteElement(*element, tree, group);
+        if (group == nullptr)
+            continue;
+        WriteElement(*element, tree, group);
+        if (form == Form::Snapshot)
+            tree.SetNumber(group, kSerialKey, element->serial);
     }
+}
+
+}  // namespace
+
+void ReadTree(const ConfigTree& tree, OverlaySet& set)
+{
+    ReadGroups(tree, set, Form::File);
+}
+
+void WriteTree(const OverlaySet& set, ConfigTree& tree)
+{
+    WriteGroups(set, tree, Form::File);
+}
+
+std::string SnapshotText(const OverlaySet& set)
+{
+    ConfigTree tree;
+    WriteGroups(set, tree, Form::Snapshot);
+    return tree.Serialize();
+}
+
+void ReadSnapshot(std::string_view text, OverlaySet& set)
+{
+    ConfigTree tree;
+    tree.Parse(text);
+    ReadGroups(tree, set, Form::Snapshot);
 }
 
 bool Load(const std::string& path, OverlaySet& set)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace stillwave {
 
@@ -16,6 +17,13 @@ namespace overlay_file {
 void ReadTree(const ConfigTree& tree, OverlaySet& set);
 // Groups "Element 1", "Element 2", ... for the elements that still show on their frame.
 void WriteTree(const OverlaySet& set, ConfigTree& tree);
+
+// The set as overlay text that leaves nothing out: every element (off the frame, too small to be
+// saved) with its serial, so that reading it back gives the set it was taken from. A file saved
+// from a set read back this way is the file the original set saves, byte for byte.
+std::string SnapshotText(const OverlaySet& set);
+// Appends the snapshot's elements, each with the serial it had.
+void ReadSnapshot(std::string_view text, OverlaySet& set);
 
 // False when the file cannot be read or is damaged (cut short, overwritten): nothing of it is
 // then added.

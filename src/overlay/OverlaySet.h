@@ -51,6 +51,13 @@ public:
     // (when given) holds the system's text for the error.
     bool SaveFile(std::string_view path = {}, std::string* reason = nullptr) const;
 
+    // The whole set as text: every element, the ones a saved file leaves out included, with its
+    // serial. Restore makes the set what a snapshot holds; an element the snapshot shares with
+    // the set stays the same object (updated in place), so holders of it stay valid, the others
+    // are made or released. The file name, placement kind and frame rectangle are left alone.
+    std::string Snapshot() const;
+    void Restore(std::string_view snapshot);
+
     const ElementList& Elements() const { return elements_; }
     std::size_t Count() const { return elements_.size(); }
     const Rect& FrameRect() const { return frame_; }
@@ -67,6 +74,7 @@ private:
     Rect frame_;
     ElementType placementKind_ = ElementType::None;
     std::string fileName_;
+    std::uint32_t nextSerial_ = 1;
 };
 
 }  // namespace stillwave

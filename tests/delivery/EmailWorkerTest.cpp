@@ -24,7 +24,6 @@
 #include "net/LocalServer.h"
 #include "net/ScriptedSmtpServer.h"
 #include "platform/UserStore.h"
-#include "support/ChildProcesses.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -212,7 +211,6 @@ TEST_F(EmailWorkerTest, MessageCarriesTheComposedPicture)
     EXPECT_EQ(statuses.back(), kIdle);
     EXPECT_EQ(pictures_, 1);
 
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const test::MailParts mail = test::ReadMailParts(dir_.File("1.eml"));
     ASSERT_EQ(mail.error, "");
     EXPECT_EQ(mail.defects, Texts{});
@@ -248,7 +246,6 @@ TEST_F(EmailWorkerTest, GifNameSendsWithoutAttachment)
     EXPECT_EQ(pictures_, 0);
     EXPECT_EQ(log_.Records().size(), 0u);
 
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const test::MailParts mail = test::ReadMailParts(dir_.File("1.eml"));
     ASSERT_EQ(mail.parts.size(), 1u) << mail.error;
     EXPECT_EQ(mail.parts[0].text, "Motion seen.\r\n");

@@ -7,7 +7,7 @@
 #include "log/EventLog.h"
 #include "platform/Rect.h"
 #include "platform/UserStore.h"
-#include "support/ChildProcesses.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProcess>
 #include <QSet>
 
 #include <algorithm>
@@ -65,7 +64,6 @@ class SchemeBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
         if (!fs::exists(kChromium))
             GTEST_SKIP() << "chromium is not installed (scripts/bootstrap installs it)";
         const char* keep = std::getenv("STILLWAVE_SCREENSHOTS");
@@ -105,20 +103,19 @@ protected:
 
     QJsonObject Open(const std::string& page, const std::string& screenshot, const Visit& visit)
     {
-        QStringList arguments{QString::fromLatin1(STILLWAVE_DELIVERY_SCRIPTS "/browser_check.py"),
-                              QString::fromLatin1(kChromium), QString::fromStdString(page),
-                              QString::fromStdString(screenshot),
-                              QStringLiteral("--width"), QString::number(visit.width),
-                              QStringLiteral("--height"), QString::number(visit.height)};
+        std::vector<std::string> arguments{STILLWAVE_DELIVERY_SCRIPTS "/browser_check.py",
+                                           kChromium, page, screenshot,
+                                           "--width", std::to_string(visit.width),
+                                           "--height", std::to_string(visit.height)};
         if (visit.mobile)
-            arguments << QStringLiteral("--mobile");
-        if (visit.watchRefreshSeconds > 0)
-            arguments << QStringLiteral("--watch-refresh") << QString::number(visit.watchRefreshSeconds);
-        QProcess browser;
-        browser.start(QStringLiteral("/usr/bin/python3"), arguments);
-        EXPECT_TRUE(browser.waitForFinished(120000));
-        const QByteArray output = browser.readAllStandardOutput();
-        return QJsonDocument::fromJson(output).object();
+            arguments.push_back("--mobile");
+        if (visit.watchRefreshSeconds > 0) {
+            arguments.push_back("--watch-refresh");
+            arguments.push_back(QString::number(visit.watchRefreshSeconds).toStdString());
+        }
+        const test::RunResult browser = test::RunProgram("/usr/bin/python3", arguments, 120000);
+        EXPECT_TRUE(browser.finished) << browser.error << browser.errorOutput;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(browser.output)).object();
     }
 
     static int DistinctColours(const std::string& png)
