@@ -119,7 +119,7 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     std::lock_guard lock(mutex_);
     const std::string fileName = FileNamePart(remotePath);
     if (step_ != FtpStep::Ready || fileName.empty() ||
-        !FtpArgumentProblem(remotePath, kMaxTextBytes).empty())
+        !FtpArgumentProblem(remotePath, kMaxRemotePathBytes).empty())
         return false;
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;

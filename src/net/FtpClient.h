@@ -79,6 +79,9 @@ public:
     static constexpr std::size_t kChunkBytes = 1024;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
+    // The longest remote path of an upload: its temporary name, "tmp_" and the file name, must
+    // fit a command too.
+    static constexpr std::size_t kMaxRemotePathBytes = kMaxTextBytes - 4;
     // How long an open data connection waits for the server to accept the transfer.
     static constexpr std::uint32_t kTransferStartTimeoutMs = 30000;
     // How long the data connection waits, once all is sent, for the server to end it too.
@@ -95,7 +98,7 @@ public:
     // upload in progress ends as abandoned, with the UploadEnded report.
     bool Reset();
     // Refused (false, nothing sent) unless logged in and idle, the remote path names a file
-    // (at most kMaxTextBytes, no line breaks) and, for a file, the file opens. A buffer is not
+    // (at most kMaxRemotePathBytes, no line breaks) and, for a file, the file opens. A buffer is not
     // copied: it must stay valid until the UploadEnded report.
     bool UploadFile(const std::string& localPath, const std::string& remotePath);
     bool UploadBuffer(const void* buffer, std::uint32_t size, const std::string& remotePath);

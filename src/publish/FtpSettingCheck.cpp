@@ -10,6 +10,7 @@ namespace stillwave {
 namespace {
 
 constexpr std::size_t kMaxBytes = FtpClient::kMaxTextBytes;
+constexpr std::size_t kMaxPathBytes = FtpClient::kMaxRemotePathBytes;
 
 std::string Quoted(SettingId id)
 {
@@ -35,13 +36,18 @@ std::optional<std::string> FtpSettingCheck::RemotePath(const SettingsReader& set
         return std::nullopt;
     std::string path =
         JoinRemotePath(settings.Text(SettingId::RootDirectory), settings.Text(name));
-    const std::string both = Quoted(SettingId::RootDirectory) + " and " + Quoted(name);
-    if (path.size() > kMaxBytes) {
-        Refuse(both, "The settings " + both + " cannot be used together: the path they name is "
-                     "longer than " + std::to_string(kMaxBytes) + " bytes");
+    const std::string what = "path of " + Quoted(name);
+    if (path.size() > kMaxPathBytes) {
+        const std::string limit = "longer than " + std::to_string(kMaxPathBytes) + " bytes";
+        if (settings.Text(SettingId::RootDirectory).empty())
+            Refuse(what, "The setting " + Quoted(name) + " cannot be used: it is " + limit);
+        else
+            Refuse(what, "The settings " + Quoted(SettingId::RootDirectory) + " and " +
+                             Quoted(name) + " cannot be used together: the path they name is " +
+                             limit);
         return std::nullopt;
     }
-    Accept(both);
+    Accept(what);
     return path;
 }
 

@@ -457,9 +457,9 @@ TEST_F(UploadWorkerTest, UnusableSettingsFailTheCycleWithOneEntryNamingThem)
          "The setting \"ImageFileName\" cannot be used: it holds a line break"},
         {SettingId::RootDirectory, "webcam\nDELE index.html",
          "The setting \"RootDirectory\" cannot be used: it holds a line break"},
-        {SettingId::RootDirectory, std::string(1015, 'd'),
+        {SettingId::RootDirectory, std::string(1010, 'd'),
          "The settings \"RootDirectory\" and \"ImageFileName\" cannot be used together: the "
-         "path they name is longer than 1023 bytes"},
+         "path they name is longer than 1019 bytes"},
         {SettingId::UserName, "cam\r\nDELE index.html",
          "The setting \"UserName\" cannot be used: it holds a line break"},
         {SettingId::Password, "sec\nret",
