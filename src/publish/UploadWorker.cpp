@@ -21,6 +21,8 @@
 namespace stillwave {
 namespace {
 
+constexpr char kNoCameraPicture[] = "Camera image not uploaded: no video device connected";
+
 // The longest interval whose span the 32-bit tick can hold.
 constexpr std::uint32_t kMaxIntervalSeconds = UINT32_MAX / 1000;
 
@@ -150,6 +152,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
     if (phase_ == Idle) {
         phase_ = Connected;
         uploads_ = Uploads::AllDone;
+        cameraMissing_ = false;
     }
     if (ftp_.IsConnected() && !ftp_.JobPending()) {
         CheckLastUpload();
@@ -183,6 +186,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         countdownStart_ = now;
         if (uploads_ == Uploads::OneFailed)
             return PostText("Error, Unable to upload image(s)");
+        if (cameraMissing_)
+            return PostText(kNoCameraPicture);  // the status keeps saying why
         PostText("Upload Complete");
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
             hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
@@ -269,7 +274,22 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
                                               settings.Text(SettingId::ImageFileName));
     if (ImageTypeFromExtension(remote) == ImageType::Unknown)
         return;  // skipped silently, before a frame is asked for
-    EncodeAndUpload(hooks_.freshPicture ? hooks_.freshPicture() : QImage(), remote, settings);
+    const QImage picture = hooks_.freshPicture ? hooks_.freshPicture() : QImage();
+    if (picture.isNull())
+        return NoCameraPicture();
+    cameraMissingLogged_ = false;
+    EncodeAndUpload(picture, remote, settings);
+}
+
+// Without a device the view shows a stand-in, which must not replace the last real picture on
+// the site. Every cycle says so in the status pane; the log hears it once until a picture comes.
+void UploadWorker::NoCameraPicture()
+{
+    cameraMissing_ = true;
+    PostText(kNoCameraPicture);
+    if (!cameraMissingLogged_)
+        log_.Post("Capture Driver", kNoCameraPicture, {}, kSeverityWarning);
+    cameraMissingLogged_ = true;
 }
 
 void UploadWorker::ScreenShotStep(const SettingsReader& settings)

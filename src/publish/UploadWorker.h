@@ -62,7 +62,9 @@ public:
         // window asynchronously (never waiting for the window).
         std::function<void(UploadStatus)> status;
         // A fresh composed picture: one frame asked of the capture session when a device is
-        // connected, then a whole copy of the composed picture. Null when there is none.
+        // connected, then a whole copy of the composed picture. Null when no device is connected
+        // (what the view shows then is no camera image) or nothing was composed: the camera
+        // image is then not uploaded, and the status pane and the event log say why.
         std::function<QImage()> freshPicture;
         // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
         // with the main tree's settings when empty.
@@ -118,6 +120,7 @@ private:
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
     void CheckLastUpload();
+    void NoCameraPicture();
     std::string MarkedIfSecure(std::string text) const;
     void PostText(std::string text);
     std::uint32_t Now() const;
@@ -141,6 +144,8 @@ private:
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     Uploads uploads_ = Uploads::AllDone;
+    bool cameraMissing_ = false;        // this cycle had no camera picture to upload
+    bool cameraMissingLogged_ = false;  // said once in the log until a picture comes again
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 

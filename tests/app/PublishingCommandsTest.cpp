@@ -7,6 +7,7 @@
 #include "config/Settings.h"
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "net/LocalServer.h"
 #include "overlay/OverlaySet.h"
 #include "platform/UserStore.h"
@@ -20,6 +21,9 @@
 #include <QAction>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace stillwave {
 namespace {
@@ -56,6 +60,46 @@ protected:
     }
     std::uint32_t StoredPublishing() { return Settings(tree_).Number(SettingId::Publishing); }
 
+    // An FTP server on loopback that takes "cam" with `password`, and the settings to publish
+    // the camera image to it as cam/live.jpg.
+    void StartServer(const std::string& password = "secret")
+    {
+        home_ = dir_.File("home");
+        fs::create_directories(home_);
+        server_ = std::make_unique<test::LocalServer>(
+            test::NetScript("ftp_server.py"),
+            std::vector<std::string>{"--home", home_, "--user", "cam:" + password},
+            dir_.File("server.log"));
+        ASSERT_TRUE(server_->Started()) << server_->Error();
+        Settings settings(tree_);
+        settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(server_->Port()));
+        settings.SetText(SettingId::UserName, "cam");
+        settings.SetText(SettingId::Password, "secret");
+        settings.SetNumber(SettingId::PublishCamera, 1);
+        settings.SetText(SettingId::RootDirectory, "cam");
+        settings.SetText(SettingId::ImageFileName, "live.jpg");
+        settings.SetNumber(SettingId::FtpSecurity, 0);  // the test server speaks no TLS
+    }
+
+    // "Upload One Frame", then events until the status pane shows `last`; the texts the pane
+    // showed meanwhile (those handed over together show only the last of them).
+    QStringList UploadOneFrameUntil(const QString& last)
+    {
+        window_.SetStatusText(QStringLiteral("(before the cycle)"));
+        QStringList shown;
+        Action("Upload One Frame")->trigger();
+        const bool done = test::ProcessEventsUntil(
+            [&] {
+                const QString text = window_.StatusText();
+                if (shown.isEmpty() || shown.back() != text)
+                    shown << text;
+                return text == last;
+            },
+            kWaitMs);
+        EXPECT_TRUE(done) << shown.join(QStringLiteral(" | ")).toStdString();
+        return shown;
+    }
+
     test::TempDir dir_;
     UserStore store_;
     EventLog log_;
@@ -66,6 +110,8 @@ protected:
     CaptureCommands captureCommands_;
     std::unique_ptr<PublishingCommands> publishing_;
     QStringList told_;
+    std::string home_;
+    std::unique_ptr<test::LocalServer> server_;
 };
 
 TEST_F(PublishingCommandsTest, SwitchWithoutAnFtpHostIsRefusedAndStoredOff)
@@ -115,41 +161,44 @@ TEST_F(PublishingCommandsTest, SwitchFollowsThePublishingSettingStoredBehindIt)
 // composed and published at its size, the steps shown in the status pane.
 TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
 {
-    const std::string home = dir_.File("home");
-    fs::create_directories(home);
-    test::LocalServer server(test::NetScript("ftp_server.py"),
-                             {"--home", home, "--user", "cam:secret"}, dir_.File("server.log"));
-    ASSERT_TRUE(server.Started()) << server.Error();
-    Settings settings(tree_);
-    settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(server.Port()));
-    settings.SetText(SettingId::UserName, "cam");
-    settings.SetText(SettingId::Password, "secret");
-    settings.SetNumber(SettingId::PublishCamera, 1);
-    settings.SetText(SettingId::RootDirectory, "cam");
-    settings.SetText(SettingId::ImageFileName, "live.jpg");
+    StartServer();
     ASSERT_TRUE(capture_.Connect(0));
     publishing_->Start();
 
-    QStringList shown;
-    Action("Upload One Frame")->trigger();
-    const bool done = test::ProcessEventsUntil(
-        [&] {
-            const QString text = window_.StatusText();
-            if (shown.isEmpty() || shown.back() != text)
-                shown << text;
-            return text == QStringLiteral("Upload Complete");
-        },
-        kWaitMs);
-    ASSERT_TRUE(done) << shown.join(QStringLiteral(" | ")).toStdString();
+    const QStringList shown = UploadOneFrameUntil(QStringLiteral("Upload Complete"));
     EXPECT_TRUE(shown.contains(QStringLiteral("Uploading image...")))
         << shown.join(QStringLiteral(" | ")).toStdString();
 
     Picture picture;
-    ASSERT_TRUE(picture.Load(home + "/cam/live.jpg", ImageType::Jpeg));
+    ASSERT_TRUE(picture.Load(home_ + "/cam/live.jpg", ImageType::Jpeg));
     EXPECT_EQ(picture.Width(), 640);
     EXPECT_EQ(picture.Height(), 480);
     publishing_->Stop();
     EXPECT_FALSE(publishing_->Worker().IsRunning());
+}
+
+// With the device disconnected the view shows a stand-in picture, which is never published: the
+// cycles upload nothing, the status pane says why each time, and the log once. Connected again,
+// the camera image goes up as before.
+TEST_F(PublishingCommandsTest, DisconnectedCameraUploadsNothingAndSaysWhyOnce)
+{
+    const QString noCamera =
+        QStringLiteral("Camera image not uploaded: no video device connected");
+    StartServer();
+    ASSERT_FALSE(capture_.IsConnected());
+    publishing_->Start();
+    for (int cycle = 0; cycle < 2; ++cycle)
+        UploadOneFrameUntil(noCamera);
+    EXPECT_FALSE(fs::exists(home_ + "/cam/live.jpg"));
+    const auto records = log_.Records();
+    ASSERT_EQ(records.size(), 1u) << records.back().title << ": " << records.back().message;
+    EXPECT_EQ(records[0].message, noCamera.toStdString());
+    EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityWarning);
+
+    ASSERT_TRUE(capture_.Connect(0));
+    UploadOneFrameUntil(QStringLiteral("Upload Complete"));
+    EXPECT_TRUE(fs::exists(home_ + "/cam/live.jpg"));
+    EXPECT_EQ(log_.Records().size(), 1u);
 }
 
 }  // namespace

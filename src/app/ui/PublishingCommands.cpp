@@ -19,7 +19,11 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     : window_(window),
       tree_(tree),
       notice_(std::move(notice)),
-      grab_(this, [&capture] { return capture.IsConnected() && capture.GrabFrame(); }),
+      grab_(this,
+            [this, &capture] {
+                cameraConnected_ = capture.IsConnected();
+                return cameraConnected_ && capture.GrabFrame();
+            }),
       sound_(std::make_unique<WaveSound>(WaveSound::UploadChime()))
 {
     if (!notice_) {
@@ -31,9 +35,11 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     // Queued to this object: a status still on its way when this object goes is dropped.
     hooks.status = [this](UploadStatus status) { HandOver(std::move(status), std::nullopt); };
     // The grab runs on this thread and composes the new frame before the worker copies it; a
-    // grab refused (no device, or shutting down) leaves the last composed picture.
-    hooks.freshPicture = [grab = grab_.WorkerCall(), &pipeline] {
-        grab();
+    // grab that failed, or was refused while shutting down, leaves the last composed picture.
+    // Without a device what is composed is no camera image, so there is none to publish.
+    hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline] {
+        if (!grab() && !cameraConnected_)
+            return QImage();
         return pipeline.ComposedCopy();
     };
     hooks.playUploadSound = [this](const std::string& path) { HandOver(std::nullopt, path); };

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -66,6 +67,7 @@ private:
     MainWindow& window_;
     ConfigTree& tree_;
     Notice notice_;
+    std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     std::unique_ptr<WaveSound> sound_;
     std::unique_ptr<UploadWorker> worker_;
