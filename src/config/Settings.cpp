@@ -130,6 +130,8 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     // 0 plain, 1 STARTTLS when offered, 2 STARTTLS required, 3 implicit TLS.
     Num(Id::EmailSecurity, "EmailSecurity", 1, kAsStored, kNoFirstRun, {0, 3}),
     Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
+    // Where a browser sees the site ("https://cam.example.org"); empty: built from "Domain".
+    Str(Id::WebSiteUrl, "WebSiteUrl"),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

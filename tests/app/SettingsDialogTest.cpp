@@ -322,6 +322,17 @@ TEST_F(SettingsDialogTest, FolderBackslashesBecomeSlashesUnlessDoubled)
     }
 }
 
+TEST_F(SettingsDialogTest, WebSiteAddressIsLoadedAndStoredTrimmed)
+{
+    settings_.SetText(SettingId::WebSiteUrl, "http://127.0.0.1:8080");
+    FoldersPage page(settings_, {});
+    auto* webSite = Find<QLineEdit>(page, "webSite");
+    EXPECT_EQ(webSite->text(), QStringLiteral("http://127.0.0.1:8080"));
+    webSite->setText(QStringLiteral("  https://cam.example.org "));
+    page.Apply(settings_);
+    EXPECT_EQ(settings_.Text(SettingId::WebSiteUrl), "https://cam.example.org");
+}
+
 TEST_F(SettingsDialogTest, WebFolderFollowsTheFtpFolderWhileTheyMatch)
 {
     settings_.SetText(SettingId::RootDirectory, "webcam");

@@ -195,9 +195,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree_, *log_, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [this](QWidget* parent) {
             Settings settings(tree_);
