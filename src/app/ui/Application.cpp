@@ -387,9 +387,11 @@ bool Application::ShowSettings(int firstNode)
         if (capture_)
             capture_->SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (email_)
-            email_->SendNow();
+            email_->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));

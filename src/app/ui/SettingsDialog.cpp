@@ -243,7 +243,12 @@ QWidget* SettingsDialog::CreatePage(int node)
     case kEmailServer:
         return Watched(node, new EmailServerPage(tree_));
     case kEmailMessage:
-        return Watched(node, new EmailMessagePage(tree_, parts_.sendEmailNow));
+    {
+        auto* page = Watched(node, new EmailMessagePage(tree_, parts_.sendEmailTest));
+        // "Test" says the settings will be saved: all of them, as Apply would.
+        page->SetApplyAll([this] { return ApplyPages(); });
+        return page;
+    }
     default:
         return nullptr;
     }

@@ -3,11 +3,13 @@
 #include "config/Settings.h"
 #include "delivery/ui/PageTexts.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,11 +25,10 @@ QLineEdit* LineEdit(const char* name)
 
 }  // namespace
 
-EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendNow,
-                                   QWidget* parent)
+EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent)
     : QWidget(parent),
       tree_(tree),
-      sendNow_(std::move(sendNow)),
+      sendTest_(std::move(sendTest)),
       ask_([this](const QString& title, const QString& text) {
           return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
                  QMessageBox::Yes;
@@ -36,9 +37,13 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendN
       to_(LineEdit("to")),
       subject_(LineEdit("subject")),
       fileName_(LineEdit("fileName")),
+      result_(new QLabel),
       body_(new QPlainTextEdit)
 {
     body_->setObjectName(QStringLiteral("body"));
+    result_->setObjectName(QStringLiteral("testResult"));
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* test = new QPushButton(QStringLiteral("Test"));
     test->setObjectName(QStringLiteral("test"));
     connect(test, &QPushButton::clicked, this, [this] { Test(); });
@@ -56,6 +61,7 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendN
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(test, 0, Qt::AlignRight);
+    layout->addWidget(result_);
     Load();
 }
 
@@ -83,10 +89,43 @@ bool EmailMessagePage::Test()
 {
     if (!ask_(QStringLiteral("Warning"), QString::fromLatin1(kTestQuestion)))
         return false;
-    Apply();
-    if (sendNow_)
-        sendNow_();
+    // The server and login typed on the other page count as much as this page's texts.
+    if (applyAll_) {
+        if (!applyAll_())
+            return false;
+    } else {
+        Apply();
+    }
+    if (!sendTest_)
+        return false;
+    result_->setText(QStringLiteral("Sending a test e-mail..."));
+    // The outcome comes from a worker's thread; it is shown on this page's thread, and not at
+    // all once the page is gone.
+    sendTest_([page = QPointer<EmailMessagePage>(this)](const JobResult& result) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [page, result] {
+                if (page)
+                    page->ShowTestResult(result);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
+}
+
+QString EmailMessagePage::TestResult() const
+{
+    return result_->text();
+}
+
+void EmailMessagePage::ShowTestResult(const JobResult& result)
+{
+    if (result.outcome == JobOutcome::Done)
+        result_->setText(QStringLiteral("The test e-mail was sent to %1.")
+                             .arg(SettingText(tree_, SettingId::EmailTo)));
+    else
+        result_->setText(QStringLiteral("The test e-mail was not sent: %1")
+                             .arg(QString::fromStdString(result.reason)));
 }
 
 }  // namespace stillwave
