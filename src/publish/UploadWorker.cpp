@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "compose/ScreenShot.h"
 #include "config/Settings.h"
@@ -152,6 +153,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
     if (phase_ == Idle) {
         phase_ = Connected;
         uploads_ = Uploads::AllDone;
+        uploadFailure_.clear();
         cameraMissing_ = false;
     }
     if (ftp_.IsConnected() && !ftp_.JobPending()) {
@@ -184,11 +186,14 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         publishNow_ = false;
         phase_ = Idle;
         countdownStart_ = now;
-        if (uploads_ == Uploads::OneFailed)
-            return PostText("Error, Unable to upload image(s)");
+        if (uploads_ == Uploads::OneFailed) {
+            PostText("Error, Unable to upload image(s)");
+            return PostOutcome(UploadOutcome::Result::Failed, uploadFailure_);
+        }
         if (cameraMissing_)
             return PostText(kNoCameraPicture);  // the status keeps saying why
         PostText("Upload Complete");
+        PostOutcome(UploadOutcome::Result::Ok);
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
             hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
     }
@@ -203,9 +208,14 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
         client.SetPassword(settings.Text(SettingId::Password));
     }
     std::string host;
+    attemptHost_.clear();
+    attemptRefused_ = "no FTP server is set";
     if (settings.Has(SettingId::Domain)) {
         host = settings.Text(SettingId::Domain);
-        ftp_.Connect(host, FtpWorker::kDefaultPort);  // "Domain" may name another port
+        attemptHost_ = host;
+        // "Domain" may name another port.
+        const bool started = ftp_.Connect(host, FtpWorker::kDefaultPort);
+        attemptRefused_ = started ? "" : "\"" + host + "\" is not a server address";
     }
     ++attemptNumber_;
     char text[FtpWorker::kMaxTextBytes + 64];
@@ -222,10 +232,22 @@ void UploadWorker::GiveUpConnecting()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;         // and starts again with the camera image
     PostText("Error, Unable to upload image(s)");
-    log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
+    const std::string reason = ConnectFailureReason();
+    log_.Post("FTP", "Unable to connect to server: " + reason, {}, kSeverityError);
+    PostOutcome(UploadOutcome::Result::Failed, reason);
     ftp_.Disconnect();
     dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
+}
+
+// Why the last attempt found no server: the server's own reply to the login where it refused
+// it ("530 Login incorrect."), else what the connection ran into.
+std::string UploadWorker::ConnectFailureReason() const
+{
+    if (!attemptRefused_.empty())
+        return attemptRefused_;
+    const std::string text = ftp_.LastConnectFailure().text;
+    return text.empty() ? "no answer from " + attemptHost_ : text;
 }
 
 // With "ModemEnable" 1 only our own dial-up link will do: dialled once, waited for while the
@@ -259,6 +281,7 @@ void UploadWorker::GiveUpDialling()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;
     PostText("Error, Unable to establish dial-up link");
+    PostOutcome(UploadOutcome::Result::Failed, "Unable to establish dial-up link");
     dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
 }
@@ -340,9 +363,15 @@ void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remot
 // have been found only after reconnecting, as a failed upload closes the connection.
 void UploadWorker::CheckLastUpload()
 {
-    if (uploads_ == Uploads::Unchecked)
-        uploads_ = ftp_.LastJobResult().outcome == JobOutcome::Done ? Uploads::AllDone
-                                                                     : Uploads::OneFailed;
+    if (uploads_ != Uploads::Unchecked)
+        return;
+    const JobResult result = ftp_.LastJobResult();
+    if (result.outcome == JobOutcome::Done) {
+        uploads_ = Uploads::AllDone;
+        return;
+    }
+    uploads_ = Uploads::OneFailed;
+    uploadFailure_ = result.reason.empty() ? "the upload did not finish" : result.reason;
 }
 
 // The status pane shows that the upload goes over TLS.
@@ -351,6 +380,12 @@ std::string UploadWorker::MarkedIfSecure(std::string text) const
     if (ftp_.IsConnected() && ftp_.Client().TlsActive())
         text += " (TLS)";
     return text;
+}
+
+void UploadWorker::PostOutcome(UploadOutcome::Result result, std::string reason)
+{
+    if (hooks_.outcome)
+        hooks_.outcome({result, std::time(nullptr), std::move(reason)});
 }
 
 void UploadWorker::PostText(std::string text)

@@ -61,6 +61,9 @@ public:
         // A status notification. Called on the worker thread; the owner hands it on to the
         // window asynchronously (never waiting for the window).
         std::function<void(UploadStatus)> status;
+        // How a cycle ended: every completed cycle that put its pictures up (or had none to
+        // put), and every failed one with its reason. Called on the worker thread like status.
+        std::function<void(UploadOutcome)> outcome;
         // A fresh composed picture: one frame asked of the capture session when a device is
         // connected, then a whole copy of the composed picture. Null when no device is connected
         // (what the view shows then is no camera image) or nothing was composed: the camera
@@ -121,6 +124,8 @@ private:
                          const SettingsReader& settings);
     void CheckLastUpload();
     void NoCameraPicture();
+    void PostOutcome(UploadOutcome::Result result, std::string reason = {});
+    std::string ConnectFailureReason() const;
     std::string MarkedIfSecure(std::string text) const;
     void PostText(std::string text);
     std::uint32_t Now() const;
@@ -144,6 +149,9 @@ private:
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     Uploads uploads_ = Uploads::AllDone;
+    std::string uploadFailure_;         // why this cycle's first failed upload failed
+    std::string attemptHost_;           // the server of the last connect attempt
+    std::string attemptRefused_;        // why it could not even start; empty when it started
     bool cameraMissing_ = false;        // this cycle had no camera picture to upload
     bool cameraMissingLogged_ = false;  // said once in the log until a picture comes again
     // The last encoded image: the FTP upload reads it in place until its job ends.

@@ -2,6 +2,7 @@
 
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/TrayImages.h"
 #include "capture/CaptureController.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
 
 #include <filesystem>
 #include <memory>
@@ -175,6 +178,45 @@ TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
     EXPECT_EQ(picture.Height(), 480);
     publishing_->Stop();
     EXPECT_FALSE(publishing_->Worker().IsRunning());
+}
+
+// How the last upload went shows beside the status pane and in the tray's tool tip, with the
+// server's own reply when it failed; the tray icon carries the error badge until a cycle works.
+TEST_F(PublishingCommandsTest, LastUploadShowsInTheStatusBarAndTheTrayWithTheServersReply)
+{
+    const auto trayShows = [this](TrayImage image) {
+        return window_.Tray()->icon().pixmap(32).toImage() ==
+               TrayIconImage(image).pixmap(32).toImage();
+    };
+    // "HH:MM:SS" after `prefix`, then `suffix`.
+    const auto timed = [](const QString& text, const QString& prefix, const QString& suffix) {
+        const QRegularExpression pattern(QStringLiteral("^%1\\d\\d:\\d\\d:\\d\\d%2$")
+                                             .arg(QRegularExpression::escape(prefix),
+                                                  QRegularExpression::escape(suffix)));
+        return pattern.match(text).hasMatch();
+    };
+    StartServer();
+    Settings(tree_).SetText(SettingId::Password, "wrong");
+    ASSERT_TRUE(capture_.Connect(0));
+    EXPECT_TRUE(window_.UploadHealthText().isEmpty());
+    publishing_->Start();
+
+    UploadOneFrameUntil(QStringLiteral("Error, Unable to upload image(s)"));
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return !window_.UploadHealthText().isEmpty(); }));
+    const QString failed = window_.UploadHealthText();
+    EXPECT_TRUE(timed(failed, QStringLiteral("Last upload failed "),
+                      QStringLiteral(": 530 Authentication failed.")))
+        << failed.toStdString();
+    EXPECT_EQ(window_.Tray()->toolTip(), QStringLiteral("Orvello Stillwave\n") + failed);
+    EXPECT_TRUE(trayShows(TrayImage::UploadFailed));
+
+    Settings(tree_).SetText(SettingId::Password, "secret");
+    UploadOneFrameUntil(QStringLiteral("Upload Complete"));
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return window_.UploadHealthText() != failed; }));
+    const QString ok = window_.UploadHealthText();
+    EXPECT_TRUE(timed(ok, QStringLiteral("Last upload "), QStringLiteral(" OK"))) << ok.toStdString();
+    EXPECT_EQ(window_.Tray()->toolTip(), QStringLiteral("Orvello Stillwave\n") + ok);
+    EXPECT_TRUE(trayShows(TrayImage::PublishingOff));  // publishing itself is off
 }
 
 // With the device disconnected the view shows a stand-in picture, which is never published: the

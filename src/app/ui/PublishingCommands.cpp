@@ -34,6 +34,9 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     UploadWorker::Hooks hooks;
     // Queued to this object: a status still on its way when this object goes is dropped.
     hooks.status = [this](UploadStatus status) { HandOver(std::move(status), std::nullopt); };
+    hooks.outcome = [this](UploadOutcome outcome) {
+        HandOver(std::nullopt, std::nullopt, std::move(outcome));
+    };
     // The grab runs on this thread and composes the new frame before the worker copies it; a
     // grab that failed, or was refused while shutting down, leaves the last composed picture.
     // Without a device what is composed is no camera image, so there is none to publish.
@@ -79,7 +82,7 @@ void PublishingCommands::Toggle()
         publishing_ = false;
         notice_(QStringLiteral("You have not provided FTP information."));
     }
-    window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     settings.SetNumber(SettingId::Publishing, publishing_ ? 1 : 0);
     if (!publishing_)
         window_.SetStatusText(QStringLiteral("Idle"));
@@ -92,7 +95,7 @@ void PublishingCommands::FollowSetting()
     if (on == publishing_)
         return;
     publishing_ = on;
-    window_.SetTrayImage(on ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     if (!on)
         window_.SetStatusText(QStringLiteral("Idle"));
     window_.ShowPublishing(on);
@@ -110,7 +113,8 @@ void PublishingCommands::PublishNow()
 }
 
 void PublishingCommands::HandOver(std::optional<UploadStatus> status,
-                                  std::optional<std::string> sound)
+                                  std::optional<std::string> sound,
+                                  std::optional<UploadOutcome> outcome)
 {
     {
         std::lock_guard lock(pendingMutex_);
@@ -118,6 +122,8 @@ void PublishingCommands::HandOver(std::optional<UploadStatus> status,
             pendingStatus_.push_back(std::move(*status));
         if (sound)
             pendingSound_ = std::move(sound);
+        if (outcome)
+            pendingOutcome_ = std::move(outcome);
     }
     // Queued to this object: a call still on its way when this object goes is dropped.
     QMetaObject::invokeMethod(this, "DeliverPending", Qt::QueuedConnection);
@@ -127,15 +133,34 @@ void PublishingCommands::DeliverPending()
 {
     std::deque<UploadStatus> statuses;
     std::optional<std::string> sound;
+    std::optional<UploadOutcome> outcome;
     {
         std::lock_guard lock(pendingMutex_);
         statuses.swap(pendingStatus_);
         sound.swap(pendingSound_);
+        outcome.swap(pendingOutcome_);
     }
     for (const UploadStatus& status : statuses)
         ShowStatus(status);
+    if (outcome)
+        ShowOutcome(*outcome);
     if (sound)
         sound_->Play(*sound);
+}
+
+void PublishingCommands::ShowOutcome(const UploadOutcome& outcome)
+{
+    window_.ShowUploadHealth(QString::fromStdString(UploadOutcomeText(outcome)));
+    lastCycleFailed_ = outcome.result == UploadOutcome::Result::Failed;
+    ShowTrayImage();
+}
+
+void PublishingCommands::ShowTrayImage()
+{
+    if (lastCycleFailed_)
+        window_.SetTrayImage(TrayImage::UploadFailed);
+    else
+        window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
 }
 
 void PublishingCommands::ShowStatus(const UploadStatus& status)
