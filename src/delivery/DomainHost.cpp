@@ -64,15 +64,11 @@ bool IsDomainName(std::string_view host)
     return host.find('.') != std::string_view::npos && !IsIpAddress(host);
 }
 
-// The user's own web address, with "http://" before it when it names no scheme; empty when it
-// is not set or names another scheme (nothing but a web page is handed to the browser).
+// The user's own web address (the Folders page stores it trimmed), with "http://" before it
+// when it names no scheme; empty when it is not set or names another scheme (nothing but a web
+// page is handed to the browser).
 std::string OwnSiteBase(std::string_view webSiteUrl)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!webSiteUrl.empty() && blank(webSiteUrl.front()))
-        webSiteUrl.remove_prefix(1);
-    while (!webSiteUrl.empty() && blank(webSiteUrl.back()))
-        webSiteUrl.remove_suffix(1);
     if (webSiteUrl.empty())
         return std::string();
     const std::size_t scheme = webSiteUrl.find("://");

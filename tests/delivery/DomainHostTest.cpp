@@ -63,7 +63,7 @@ TEST(DomainHostTest, WebAddressesPutWwwOnlyBeforeADomainNameAndTakeTheUsersOwnFi
         {"", "", ""},
         // The user's own web address: as typed, "http://" put before it when it names no scheme.
         {"127.0.0.1:2221", "http://127.0.0.1:8080", "http://127.0.0.1:8080/cam/index.htm"},
-        {"ftp.example.org", " https://cam.example.org/ ", "https://cam.example.org/cam/index.htm"},
+        {"ftp.example.org", "https://cam.example.org/", "https://cam.example.org/cam/index.htm"},
         {"ftp.example.org", "example.org/~me", "http://example.org/~me/cam/index.htm"},
         {"", "HTTPS://cam.example.org", "HTTPS://cam.example.org/cam/index.htm"},
         // Only web pages go to the browser: another scheme is not used.
