@@ -49,11 +49,11 @@ private:
     TestSender sendTest_;
     Question ask_;
     ApplyAll applyAll_;
-    QLabel* result_;
     QLineEdit* from_;
     QLineEdit* to_;
     QLineEdit* subject_;
     QLineEdit* fileName_;
+    QLabel* result_;
     QPlainTextEdit* body_;
 };
 
