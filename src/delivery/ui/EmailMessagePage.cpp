@@ -3,15 +3,16 @@
 #include "config/Settings.h"
 #include "delivery/ui/PageTexts.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <mutex>
+#include <optional>
 
 namespace stillwave {
 namespace {
@@ -24,6 +25,15 @@ QLineEdit* LineEdit(const char* name)
 }
 
 }  // namespace
+
+// Where an e-mail's outcome waits for the page: the thread that hears it leaves it here and
+// queues a call without data, which the page answers on its own thread; the page unhooks itself
+// under the lock when it goes, so nothing is queued to a page that no longer exists.
+struct EmailMessagePage::OutcomeBox {
+    std::mutex mutex;
+    EmailMessagePage* page = nullptr;
+    std::optional<JobResult> result;
+};
 
 EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent)
     : QWidget(parent),
@@ -38,8 +48,10 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidge
       subject_(LineEdit("subject")),
       fileName_(LineEdit("fileName")),
       result_(new QLabel),
-      body_(new QPlainTextEdit)
+      body_(new QPlainTextEdit),
+      outcome_(std::make_shared<OutcomeBox>())
 {
+    outcome_->page = this;
     body_->setObjectName(QStringLiteral("body"));
     result_->setObjectName(QStringLiteral("testResult"));
     result_->setWordWrap(true);
@@ -63,6 +75,12 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidge
     layout->addWidget(test, 0, Qt::AlignRight);
     layout->addWidget(result_);
     Load();
+}
+
+EmailMessagePage::~EmailMessagePage()
+{
+    std::lock_guard lock(outcome_->mutex);
+    outcome_->page = nullptr;
 }
 
 void EmailMessagePage::Load()
@@ -99,18 +117,24 @@ bool EmailMessagePage::Test()
     if (!sendTest_)
         return false;
     result_->setText(QStringLiteral("Sending a test e-mail..."));
-    // The outcome comes from a worker's thread; it is shown on this page's thread, and not at
-    // all once the page is gone.
-    sendTest_([page = QPointer<EmailMessagePage>(this)](const JobResult& result) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [page, result] {
-                if (page)
-                    page->ShowTestResult(result);
-            },
-            Qt::QueuedConnection);
+    sendTest_([box = outcome_](const JobResult& result) {
+        std::lock_guard lock(box->mutex);
+        box->result = result;
+        if (box->page)
+            QMetaObject::invokeMethod(box->page, "DeliverTestResult", Qt::QueuedConnection);
     });
     return true;
+}
+
+void EmailMessagePage::DeliverTestResult()
+{
+    std::optional<JobResult> result;
+    {
+        std::lock_guard lock(outcome_->mutex);
+        result.swap(outcome_->result);
+    }
+    if (result)
+        ShowTestResult(*result);
 }
 
 QString EmailMessagePage::TestResult() const

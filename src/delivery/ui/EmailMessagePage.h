@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,7 @@ public:
     static constexpr char kTestQuestion[] = "Settings will be saved!\n\nDo you want to continue?";
 
     EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent = nullptr);
+    ~EmailMessagePage() override;
 
     void SetQuestion(Question ask) { ask_ = std::move(ask); }
     // What "Test" applies first; only this page when none is set.
@@ -42,7 +44,11 @@ public:
     bool Test();
     QString TestResult() const;
 
+    // Shows the outcome left for the page. Queued from the thread that heard it.
+    Q_INVOKABLE void DeliverTestResult();
+
 private:
+    struct OutcomeBox;
     void ShowTestResult(const JobResult& result);
 
     ConfigTree& tree_;
@@ -55,6 +61,7 @@ private:
     QLineEdit* fileName_;
     QLabel* result_;
     QPlainTextEdit* body_;
+    std::shared_ptr<OutcomeBox> outcome_;
 };
 
 }  // namespace stillwave
