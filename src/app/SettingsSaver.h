@@ -3,6 +3,7 @@
 #include "app/ProfileFiles.h"
 #include "overlay/DefaultOverlayFiles.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
 
     // The last failure as "<file>: <reason>"; empty after a save that succeeded.
     const std::string& LastFailure() const { return failure_; }
+    // How many times the overlay set was made into file text: once per write of its files. A
+    // check that finds the set unchanged makes none, however large the set.
+    std::uint64_t OverlayTextsBuilt() const { return overlayTextsBuilt_; }
 
 private:
     bool Save(bool force);
@@ -50,7 +54,8 @@ private:
     EventLog& log_;
     std::function<void()> prepare_;
     std::string savedProfile_;   // configuration text last written, before the cipher
-    std::string savedOverlays_;
+    std::string savedOverlays_;  // digest of the overlay set last written
+    std::uint64_t overlayTextsBuilt_ = 0;
     std::string failure_;
     std::string posted_;         // the failure last posted
 };

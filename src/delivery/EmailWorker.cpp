@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "config/Settings.h"
 #include "delivery/TlsSettings.h"
@@ -56,6 +57,22 @@ std::string WarnedSettings(const SettingsReader& settings)
            '\n' + settings.Text(SettingId::EmailTo);
 }
 
+// Why an address setting cannot be used (`none` when it holds no address), or empty. A line
+// break is refused outright, even one that folds: the value is typed as one line, and a break
+// in it adds a header of its own.
+std::string AddressProblem(const SettingsReader& settings, SettingId id, const char* none)
+{
+    const std::string text = settings.Text(id);
+    const std::string setting = std::string("the setting \"") + SettingsReader::Key(id) + "\" ";
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return setting + "holds a line break";
+    std::vector<MailAddress> addresses;
+    std::string problem;
+    if (!ParseAddressList(text, &addresses, &problem))
+        return setting + "is not a list of addresses: " + problem;
+    return addresses.empty() ? none : "";
+}
+
 // Why nothing can be sent with these settings, or empty.
 std::string SettingsProblem(const SettingsReader& settings)
 {
@@ -68,10 +85,12 @@ std::string SettingsProblem(const SettingsReader& settings)
         add("no e-mail server");
     else if (!EmailServerAddress(settings))
         add("the e-mail server \"" + server + "\" is not a host or host:port");
-    if (!NextAddress(settings.Text(SettingId::EmailFrom), nullptr))
-        add("no sender address");
-    if (!NextAddress(settings.Text(SettingId::EmailTo), nullptr))
-        add("no recipient address");
+    for (const std::string& problem :
+         {AddressProblem(settings, SettingId::EmailFrom, "no sender address"),
+          AddressProblem(settings, SettingId::EmailTo, "no recipient address")}) {
+        if (!problem.empty())
+            add(problem);
+    }
     return problems;
 }
 

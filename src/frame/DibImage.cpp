@@ -140,9 +140,16 @@ void DibImage::Clear()
     stride_ = 0;
     width_ = 0;
     height_ = 0;
+    alpha_.clear();
     mask_ = QImage();
     cache_.Release();
     cacheKeyed_ = QImage();
+}
+
+void DibImage::SetAlpha(std::vector<std::uint8_t> alpha)
+{
+    const bool fits = alpha.size() == std::size_t(width_) * std::size_t(height_);
+    alpha_ = fits ? std::move(alpha) : std::vector<std::uint8_t>();
 }
 
 DibInfoHeader DibImage::Header() const

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace stillwave {
 
@@ -72,6 +73,13 @@ public:
     // The pixel at (x, y), y counted from the top, as 0x00BBGGRR; 0 outside the image.
     std::uint32_t Pixel(int x, int y) const;
 
+    // The picture's own coverage, one byte a pixel (0 none .. 255 opaque), rows from the top;
+    // empty for a picture without one. Cached and translucent drawing at the image's own size
+    // blend each pixel by it, under the translucency and the key colour. Anything but
+    // width x height bytes, or a new picture, leaves the image opaque.
+    void SetAlpha(std::vector<std::uint8_t> alpha);
+    bool HasAlpha() const { return !alpha_.empty(); }
+
     bool IsTransparent() const { return transparent_; }
     void SetTransparent(bool transparent) { transparent_ = transparent; }
     std::uint32_t KeyColor() const { return keyColor_; }  // 0x00BBGGRR
@@ -128,6 +136,7 @@ private:
     std::int32_t positiveTolerance_ = 0;
     std::int32_t negativeTolerance_ = 0;
 
+    std::vector<std::uint8_t> alpha_;
     QImage mask_;
     FrameSurface cache_;
     QImage cacheKeyed_;  // the cache with key pixels see-through; made on first use

@@ -48,8 +48,10 @@ void CopyCut(QImage& target, const Rect& rect, const QImage& image)
     painter.drawImage(QPoint(rect.left, rect.top), image, QRect(0, 0, width, height));
 }
 
-// Blends the part of `rect` that `cache` covers (from its top-left corner), cut to the target.
-void BlendOver(QImage& target, const Rect& rect, const QImage& cache, int weight, bool keepBlack)
+// Blends the part of `rect` that `cache` covers (from its top-left corner), cut to the target;
+// with `alpha` (the cache's size, rows from the top) each pixel by its own coverage too.
+void BlendOver(QImage& target, const Rect& rect, const QImage& cache, int weight, bool keepBlack,
+               const std::uint8_t* alpha = nullptr)
 {
     const std::int64_t right =
         std::int64_t{rect.left} + std::min<std::int64_t>(rect.Width(), cache.width());
@@ -70,7 +72,12 @@ void BlendOver(QImage& target, const Rect& rect, const QImage& cache, int weight
         auto* to = reinterpret_cast<QRgb*>(toBits + y * toStride) + x0;
         const auto* from = reinterpret_cast<const QRgb*>(fromBits + (y - rect.top) * fromStride) +
                            (x0 - rect.left);
-        BlendRow(to, from, count, weight, keepBlack);
+        if (alpha)
+            BlendRowWithAlpha(to, from,
+                              alpha + (y - rect.top) * cache.width() + (x0 - rect.left), count,
+                              weight, keepBlack);
+        else
+            BlendRow(to, from, count, weight, keepBlack);
     }
 }
 
@@ -193,6 +200,12 @@ bool DibImage::DrawCached(FrameSurface* target, const Rect* rect)
     if (place.IsEmpty())
         return false;
 
+    if (HasAlpha()) {
+        if (transparent_ && mask_.isNull() && !BuildMask(target, &cache_.Image()))
+            return false;
+        BlendOver(target->Image(), place, cache_.Image(), 0, transparent_, alpha_.data());
+        return true;
+    }
     if (transparent_) {
         if (mask_.isNull() && !BuildMask(target, &cache_.Image()))
             return false;
@@ -225,7 +238,9 @@ bool DibImage::DrawTranslucent(FrameSurface& target, const Rect& rect, std::int3
     if (weight == 256)
         return true;  // fully transparent: the target stays as it is
 
-    BlendOver(target.Image(), rect, cache_.Image(), weight, transparent_);
+    const bool ownSize = cache_.Width() == width_ && cache_.Height() == height_;
+    BlendOver(target.Image(), rect, cache_.Image(), weight, transparent_,
+              HasAlpha() && ownSize ? alpha_.data() : nullptr);
     return true;
 }
 

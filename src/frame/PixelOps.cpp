@@ -65,4 +65,25 @@ void BlendRow(QRgb* target, const QRgb* image, int count, int weight, bool keepB
     }
 }
 
+void BlendRowWithAlpha(QRgb* target, const QRgb* image, const std::uint8_t* alpha, int count,
+                       int weight, bool keepBlack)
+{
+    const std::uint32_t share = 256 - static_cast<std::uint32_t>(weight);
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t i = image[x];
+        if (keepBlack && (i & 0xFFFFFF) == 0)
+            continue;
+        // 255 maps to the whole share, so an opaque pixel at weight 0 is copied as it is.
+        const std::uint32_t a = alpha[x] + (alpha[x] >> 7);
+        const std::uint32_t w = share * a >> 8;
+        if (w == 0)
+            continue;
+        const std::uint32_t v = 256 - w;
+        const std::uint32_t b = target[x];
+        const std::uint32_t redBlue = (((i & 0xFF00FF) * w + (b & 0xFF00FF) * v) >> 8) & 0xFF00FF;
+        const std::uint32_t green = (((i & 0x00FF00) * w + (b & 0x00FF00) * v) >> 8) & 0x00FF00;
+        target[x] = 0xFF000000u | redBlue | green;
+    }
+}
+
 }  // namespace stillwave

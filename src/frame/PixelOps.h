@@ -37,4 +37,9 @@ QImage KeyedImage(const QImage& pixels, const QImage& mask);
 // image is pure black (a key pixel) the target is left as it is.
 void BlendRow(QRgb* target, const QRgb* image, int count, int weight, bool keepBlack);
 
+// As BlendRow, with each image pixel's own coverage `alpha` (0 none .. 255 opaque) on top of the
+// weight: the image counts (256 - weight) x alpha / 255. Weight 0 draws opaque pixels exactly.
+void BlendRowWithAlpha(QRgb* target, const QRgb* image, const std::uint8_t* alpha, int count,
+                       int weight, bool keepBlack);
+
 }  // namespace stillwave

@@ -8,8 +8,6 @@
 #include <new>
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
 #include <QThread>
 
 #include "platform/UserStore.h"
@@ -35,13 +33,10 @@ void EventLog::QueueLocked(Call call)
 {
     if (!courier_)
         return;
-    QMetaObject::invokeMethod(
-        courier_.get(),
-        [this, call = std::move(call)] {
-            if (view_)
-                call(*view_);
-        },
-        Qt::QueuedConnection);
+    courier_->Post([this, call = std::move(call)] {
+        if (view_)
+            call(*view_);
+    });
 }
 
 EventLog::~EventLog()
@@ -101,7 +96,7 @@ void EventLog::ShowWindow()
 
 void EventLog::Close()
 {
-    std::unique_ptr<QObject> courier;
+    std::unique_ptr<CallRelay> courier;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
@@ -162,7 +157,7 @@ bool EventLog::CreateView()
         return false;
     view_ = std::move(view);
     std::lock_guard lock(mutex_);
-    courier_ = std::make_unique<QObject>();
+    courier_ = std::make_unique<CallRelay>();
     // Records posted by workers before the window existed appear with this first refill.
     QueueLocked([](EventLogView& view) { view.Refill(); });
     return true;

@@ -11,8 +11,7 @@
 #include "log/EventLogView.h"
 #include "log/LogFile.h"
 #include "log/LogRecord.h"
-
-class QObject;
+#include "platform/CallRelay.h"
 
 namespace stillwave {
 
@@ -73,7 +72,7 @@ private:
     std::unique_ptr<EventLogView> view_;    // user-interface thread only
 
     mutable std::mutex mutex_;
-    std::unique_ptr<QObject> courier_;      // lives on the user-interface thread; null = no window
+    std::unique_ptr<CallRelay> courier_;    // lives on the user-interface thread; null = no window
     std::vector<LogRecord> records_;
     std::uint64_t nextId_ = 1;
     LogFile file_;

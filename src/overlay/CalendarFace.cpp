@@ -2,7 +2,10 @@
 
 #include "overlay/OverlayPaint.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 
@@ -52,24 +55,80 @@ CalendarFace CalendarFace::Compute(const Rect& box, const ClockTime& date)
             const std::int64_t x = gridLeft + column * cellWidth;
             const std::int64_t y = gridTop + row * cellHeight;
             face.dayMarks.push_back({x, y, x + markWidth, y + markHeight});
+            face.dayCells.push_back({x + 1, y + 1, x + cellWidth, y + cellHeight});
         }
     }
 
     const std::int64_t x = gridLeft + weekday * cellWidth;
     const std::int64_t y = gridTop + todayRow * cellHeight;
     face.today = {x, y, x + cellWidth, y + cellHeight};
+    face.todayNumber = std::min(day, face.days);
+    face.month = std::string(LongMonthName(month)) + " " + std::to_string(date.year);
     return face;
 }
 
-void CalendarFace::Paint(QPainter& painter, std::uint32_t color) const
+namespace {
+
+QRect CellRect(const CalendarFace::Box& box)
+{
+    return QRect(static_cast<int>(box.left), static_cast<int>(box.top),
+                 static_cast<int>(box.right - box.left), static_cast<int>(box.bottom - box.top));
+}
+
+}  // namespace
+
+bool CalendarFace::NumbersFit(const QFont& font) const
+{
+    if (dayCells.empty())
+        return false;
+    const QFontMetrics metrics(font);
+    // The widest two-digit number stands for all; the cells are all one size.
+    int widest = 0;
+    for (int n = 10; n <= 31; ++n)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::number(n)));
+    const Box& cell = dayCells.front();
+    return widest <= cell.right - cell.left && metrics.height() <= cell.bottom - cell.top;
+}
+
+void CalendarFace::Paint(QPainter& painter, std::uint32_t color, const QFont* numbers) const
 {
     // With pen and brush of one colour an outlined rectangle is simply a filled one.
     FillBox(painter, title.left, title.top, title.right, title.bottom, color);
     for (const Line& line : lines)
         DrawLine(painter, line.x0, line.y0, line.x1, line.y1, 1, color);
-    for (const Box& mark : dayMarks)
-        FillBox(painter, mark.left, mark.top, mark.right, mark.bottom, color);
+    if (!numbers) {
+        for (const Box& mark : dayMarks)
+            FillBox(painter, mark.left, mark.top, mark.right, mark.bottom, color);
+    }
     FillBox(painter, today.left, today.top, today.right, today.bottom, color);
+    if (!numbers)
+        return;
+    painter.save();
+    painter.setFont(*numbers);
+    painter.setPen(ColorFromBgr(color));
+    for (std::size_t i = 0; i < dayCells.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (number == todayNumber)
+            continue;
+        painter.drawText(CellRect(dayCells[i]), Qt::AlignCenter, QString::number(number));
+    }
+    // Today's cell and the title bar are filled with the colour, so their texts take black or
+    // white, whichever stands out from it.
+    const QColor fill = ColorFromBgr(color);
+    painter.setPen(qGray(fill.rgb()) >= 128 ? Qt::black : Qt::white);
+    const QRect titleRect(static_cast<int>(title.left), static_cast<int>(title.top),
+                          static_cast<int>(title.right - title.left),
+                          static_cast<int>(title.bottom - title.top));
+    const QString monthText = QString::fromStdString(month);
+    const QFontMetrics metrics(*numbers);
+    if (metrics.height() <= titleRect.height() &&
+        metrics.horizontalAdvance(monthText) <= titleRect.width())
+        painter.drawText(titleRect, Qt::AlignCenter, monthText);
+    if (todayNumber >= 1 && static_cast<std::size_t>(todayNumber) <= dayCells.size()) {
+        painter.drawText(CellRect(dayCells[static_cast<std::size_t>(todayNumber) - 1]),
+                         Qt::AlignCenter, QString::number(todayNumber));
+    }
+    painter.restore();
 }
 
 }  // namespace stillwave

@@ -176,6 +176,9 @@ public:
     std::uint32_t F1AtLastLoad = 0;
     std::unique_ptr<DibImage> picture;  // prepared by the drawing pass
     std::unique_ptr<EffectChain> chain;  // "ImageFx"
+    // Which element this is for as long as the set lives, whatever its fields become: given by
+    // the set when the element is added and kept by undo and redo (0: not in a set yet).
+    std::uint32_t serial = 0;
 
     // How the drawing pass made `picture`, so that it is made again only when one of these no
     // longer holds. The loaded size is loadedFile's picture after its effect chain (what a

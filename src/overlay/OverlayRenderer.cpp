@@ -5,6 +5,7 @@
 #include "overlay/ClockFace.h"
 #include "overlay/ElementCanvas.h"
 #include "overlay/OverlayElement.h"
+#include "overlay/OverlayFont.h"
 #include "overlay/OverlayPaint.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/PicturePreparer.h"
@@ -60,6 +61,16 @@ void DrawTextElement(OverlayElement& element, FrameSurface& target, bool editMar
     canvas.Finish(element);
 }
 
+// Numbered days when the element's font fits the cells, marked days otherwise.
+void DrawCalendar(QPainter& painter, const Rect& box, const OverlayElement& element,
+                  const ClockTime& time)
+{
+    const CalendarFace face = CalendarFace::Compute(box, time);
+    const std::optional<QFont> font = FontFromRecord(element.Font);
+    const bool numbered = font && face.NumbersFit(*font);
+    face.Paint(painter, element.Color, numbered ? &*font : nullptr);
+}
+
 template <typename Face>
 void DrawFace(OverlayElement& element, FrameSurface& target, const ClockTime& time)
 {
@@ -72,7 +83,7 @@ void DrawFace(OverlayElement& element, FrameSurface& target, const ClockTime& ti
     if constexpr (std::is_same_v<Face, ClockFace>)
         ClockFace::Compute(canvas.Box(), element.Shadow, time).Paint(painter, element.Color);
     else
-        CalendarFace::Compute(canvas.Box(), time).Paint(painter, element.Color);
+        DrawCalendar(painter, canvas.Box(), element, time);
     painter.end();
     canvas.Finish(element);
 }

@@ -1,11 +1,14 @@
 #include "overlay/OverlaySet.h"
 
+#include "effects/EffectChain.h"
+#include "frame/DibImage.h"
 #include "overlay/OverlayFile.h"
 
 #include <algorithm>
 #include <iterator>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace stillwave {
 
@@ -54,6 +57,7 @@ OverlayElement* OverlaySet::Add(const OverlayElement::Record& record)
         auto element = std::make_unique<OverlayElement>();
         element->FromRecord(record);
         element->loadedFile.Clear();
+        element->serial = nextSerial_++;
         elements_.push_back(std::move(element));
         return elements_.back().get();
     } catch (const std::bad_alloc&) {
@@ -157,11 +161,72 @@ void OverlaySet::FitToFrame(OverlayElement& element) const
     element.Scale = frame_;
 }
 
-bool OverlaySet::LoadFile(std::string_view path)
+std::string OverlaySet::Snapshot() const
+{
+    return overlay_file::SnapshotText(*this);
+}
+
+namespace {
+
+// An empty chain and none do the same, and neither is saved.
+std::string ChainText(const OverlayElement& element)
+{
+    return element.chain && !element.chain->IsEmpty() ? element.chain->ChainToText()
+                                                      : std::string();
+}
+
+// Takes over the stored fields and the effects of `from`. The chain object stays the one the
+// element has (an effects editor may be showing it); the prepared picture is made again only
+// when what it is made from changed.
+void UpdateInPlace(OverlayElement& element, OverlayElement& from)
+{
+    const std::string effects = ChainText(from);
+    const bool pictureChanged =
+        element.Data.View() != from.Data.View() || ChainText(element) != effects;
+    element.FromRecord(from.ToRecord());
+    if (ChainText(element) != effects) {
+        if (!element.chain)
+            element.chain = std::move(from.chain);
+        else
+            element.chain->ChainFromText(effects);
+    }
+    if (pictureChanged)
+        element.picture.reset();
+}
+
+}  // namespace
+
+void OverlaySet::Restore(std::string_view snapshot)
+{
+    OverlaySet stored;
+    overlay_file::ReadSnapshot(snapshot, stored);
+    std::unordered_map<std::uint32_t, ElementList::iterator> present;
+    for (auto it = elements_.begin(); it != elements_.end(); ++it)
+        present.emplace((*it)->serial, it);
+    ElementList next;
+    for (auto& restored : stored.elements_) {
+        const auto kept = present.find(restored->serial);
+        if (kept == present.end()) {
+            next.push_back(std::move(restored));
+            continue;
+        }
+        UpdateInPlace(**kept->second, *restored);
+        next.splice(next.end(), elements_, kept->second);
+        present.erase(kept);  // a serial met twice makes a second element
+    }
+    elements_.swap(next);  // what is left in `next` had no place in the snapshot
+    for (const auto& element : elements_)
+        nextSerial_ = std::max(nextSerial_, element->serial + 1);
+}
+
+bool OverlaySet::LoadFile(std::string_view path, overlay_file::LoadResult* result)
 {
     Clear();
     fileName_.assign(path.substr(0, kMaxFileName));
-    return overlay_file::Load(std::string(path), *this);
+    const overlay_file::LoadResult loaded = overlay_file::Load(std::string(path), *this);
+    if (result)
+        *result = loaded;
+    return loaded == overlay_file::LoadResult::Loaded;
 }
 
 bool OverlaySet::SaveFile(std::string_view path, std::string* reason) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/OverlayElement.h"
+#include "overlay/OverlayFile.h"
 #include "platform/Rect.h"
 
 #include <cstddef>
@@ -45,11 +46,19 @@ public:
     // Rescales the element's box from its Scale to the set's frame rectangle.
     void FitToFrame(OverlayElement& element) const;
 
-    // A file that cannot be read or is damaged fails and leaves the set empty.
-    bool LoadFile(std::string_view path);
+    // A file that cannot be read, is damaged or holds more than overlay_file::kMaxElements
+    // elements fails and leaves the set empty; `result` (when given) tells which.
+    bool LoadFile(std::string_view path, overlay_file::LoadResult* result = nullptr);
     // Saves to the path, or to the set's file name when the path is empty. On failure `reason`
     // (when given) holds the system's text for the error.
     bool SaveFile(std::string_view path = {}, std::string* reason = nullptr) const;
+
+    // The whole set as text: every element, the ones a saved file leaves out included, with its
+    // serial. Restore makes the set what a snapshot holds; an element the snapshot shares with
+    // the set stays the same object (updated in place), so holders of it stay valid, the others
+    // are made or released. The file name, placement kind and frame rectangle are left alone.
+    std::string Snapshot() const;
+    void Restore(std::string_view snapshot);
 
     const ElementList& Elements() const { return elements_; }
     std::size_t Count() const { return elements_.size(); }
@@ -67,6 +76,7 @@ private:
     Rect frame_;
     ElementType placementKind_ = ElementType::None;
     std::string fileName_;
+    std::uint32_t nextSerial_ = 1;
 };
 
 }  // namespace stillwave

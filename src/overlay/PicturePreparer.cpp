@@ -3,6 +3,7 @@
 #include "frame/DibImage.h"
 #include "frame/FrameSurface.h"
 #include "effects/EffectChain.h"
+#include "imaging/CodecSupport.h"
 #include "imaging/ImageCodec.h"
 #include "imaging/ImageType.h"
 #include "imaging/Picture.h"
@@ -12,12 +13,14 @@
 #include "overlay/OverlayPaint.h"
 #include "platform/AsciiCase.h"
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 namespace stillwave {
@@ -92,6 +95,56 @@ bool FailedBefore(const OverlayElement& element)
            element.failedFile == element.Data.View();
 }
 
+// Formats whose fourth channel is coverage. Other 32-bit files (BMP among them) often hold
+// zeros there, so for them it is ignored as it always was.
+bool KeepsAlpha(ImageType type, const Picture& loaded)
+{
+    const bool alphaFormat =
+        type == ImageType::Png || type == ImageType::Tga || type == ImageType::Ico;
+    return alphaFormat && HasTranslucentPixels(loaded.Image());
+}
+
+// The part of the drawing on the surface, scaled as for the whole drawing and shifted so that
+// only that part lands in `picture`; see-through parts land on black, as on a freshly made
+// bitmap.
+bool DrawOnBlack(const Picture& loaded, const Rect& part, std::int64_t width, std::int64_t height,
+                 const FrameSurface& target, DibImage& picture)
+{
+    FrameSurface drawn;
+    if (!drawn.EnsureSize(&target, 0, 0, static_cast<std::int32_t>(part.Width()),
+                          static_cast<std::int32_t>(part.Height())))
+        return false;
+    // A new surface holds whatever memory it got.
+    drawn.Image().fill(Qt::black);
+    return loaded.Draw(drawn.Image(), -part.left, -part.top, static_cast<int>(width),
+                       static_cast<int>(height)) &&
+           picture.CreateFromSurface(drawn);
+}
+
+// As DrawOnBlack, keeping the picture's own colours and its coverage beside them.
+bool DrawWithAlpha(const Picture& loaded, const Rect& part, std::int64_t width,
+                   std::int64_t height, DibImage& picture)
+{
+    QImage drawn(static_cast<int>(part.Width()), static_cast<int>(part.Height()),
+                 QImage::Format_ARGB32);
+    if (drawn.isNull())
+        return false;
+    drawn.fill(Qt::transparent);
+    if (!loaded.Draw(drawn, -part.left, -part.top, static_cast<int>(width),
+                     static_cast<int>(height)) ||
+        !picture.CreateFromBitmap(drawn))
+        return false;
+    std::vector<std::uint8_t> alpha(std::size_t(drawn.width()) * std::size_t(drawn.height()));
+    auto out = alpha.begin();
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        out = std::transform(row, row + drawn.width(), out,
+                             [](QRgb pixel) { return static_cast<std::uint8_t>(qAlpha(pixel)); });
+    }
+    picture.SetAlpha(std::move(alpha));
+    return true;
+}
+
 }  // namespace
 
 bool NeedsPreparing(const OverlayElement& element, const Rect& box, const Rect& bounds)
@@ -154,20 +207,13 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
     const std::int64_t height = DrawingHeight(element, box);
     const Rect part =
         PartOnSurface(width, height, box, Rect{0, 0, target.Width(), target.Height()});
-    FrameSurface drawn;
-    if (part.IsEmpty() || !drawn.EnsureSize(&target, 0, 0, static_cast<std::int32_t>(part.Width()),
-                                            static_cast<std::int32_t>(part.Height())))
+    if (part.IsEmpty())
         return false;
-    // A new surface holds whatever memory it got; a picture with see-through parts lands on
-    // black, as on a freshly made bitmap.
-    drawn.Image().fill(Qt::black);
-    // Scaled as for the whole drawing, shifted so that only the part on the surface lands here.
-    if (!loaded.Draw(drawn.Image(), -part.left, -part.top, static_cast<int>(width),
-                     static_cast<int>(height)))
-        return false;
-
     auto picture = std::make_unique<DibImage>();
-    if (!picture->CreateFromSurface(drawn))
+    const bool made = KeepsAlpha(type, loaded)
+                          ? DrawWithAlpha(loaded, part, width, height, *picture)
+                          : DrawOnBlack(loaded, part, width, height, target, *picture);
+    if (!made)
         return false;
     picture->SetKeyColor(element.TransparentColor);
     picture->SetPositiveTolerance(element.ChromaPositive);

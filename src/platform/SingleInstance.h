@@ -1,25 +1,50 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLockFile;
+class QSocketNotifier;
 
 namespace stillwave {
 
 // Guards against a second copy of the program for the same user: a lock file in the user's
 // runtime folder. A lock left by a crashed copy is taken over once its process is gone.
+//
+// The copy holding the lock also listens on a local socket beside it (only the user can reach
+// the folder, and the socket is the owner's alone), so that a later copy can ask it to bring its
+// window forward before that later copy ends.
 class SingleInstance {
 public:
     SingleInstance();
-    ~SingleInstance();  // releases the lock
+    ~SingleInstance();  // releases the lock and removes the socket
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this process now holds the lock; false when another copy holds it.
     bool Acquire();
+    // With the lock held: `raise` runs on this thread (its event loop) whenever a later copy
+    // asks. False when the socket cannot be made; the program then runs without it.
+    bool Listen(std::function<void()> raise);
+    // Without the lock: asks the copy holding it to bring its window forward. Never waits on
+    // that copy; false when it could not be told (an older copy, or none listening).
+    bool AskToRaise() const;
+
+    std::string SocketPath() const;
 
 private:
+    void Accept();
+    void Read(int client);
+    void Drop(int client, bool fromItsNotifier);
+
     std::unique_ptr<QLockFile> lock_;
+    std::function<void()> raise_;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> accepting_;
+    struct Client;
+    std::vector<std::unique_ptr<Client>> clients_;
 };
 
 }  // namespace stillwave

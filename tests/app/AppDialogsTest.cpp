@@ -1,6 +1,7 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
+#include "compose/ui/CStillwaveView.h"
 #include "capture/CaptureController.h"
 #include "config/ConfigTree.h"
 #include "log/EventLog.h"
@@ -23,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrinter>
+#include <QTimer>
 #include <QPushButton>
 
 namespace stillwave {
@@ -52,11 +55,13 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("  S&ave Overlay"), QStringLiteral("  &Print..."),
         QStringLiteral("  Print Pre&view"), QStringLiteral("  P&rint Setup..."),
         QStringLiteral("  E&xit"),
-        QStringLiteral("&Edit"), QStringLiteral("  Cu&t"), QStringLiteral("  &Copy"),
+        QStringLiteral("&Edit"), QStringLiteral("  U&ndo"), QStringLiteral("  &Redo"),
+        QStringLiteral("  Cu&t"), QStringLiteral("  &Copy"),
         QStringLiteral("  &Paste"), QStringLiteral("  &Delete"), QStringLiteral("  D&uplicate"),
         QStringLiteral("&View"), QStringLiteral("  &Toolbar"), QStringLiteral("  &Overlay Tools"),
         QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
-        QStringLiteral("  &Properties"),
+        QStringLiteral("  &Properties"), QStringLiteral("  Zoom to &Fit"),
+        QStringLiteral("  &Actual Size"),
         QStringLiteral("&Video"), QStringLiteral("  Co&nnect to Video Driver"),
         QStringLiteral("  &Preview Mode"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"), QStringLiteral("  &Effects"),
@@ -173,6 +178,37 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
     EXPECT_EQ(composed.Width(), 320);
     EXPECT_EQ(composed.Image().pixel(160, 120) & 0xFFFFFFu, 0x404040u) << "grey without a frame";
     EXPECT_FALSE(action(Command::Connect)->isChecked());
+}
+
+// The print preview holds the picture still while it is open and gives the live picture back
+// when it closes.
+TEST(CaptureCommands, PrintPreviewGivesThePreviewModeBack)
+{
+    UserStore store;
+    EventLog log(store);
+    ConfigTree tree;
+    MainWindow window;
+    CaptureController capture(tree, log, test::TestPatternOnly());
+    CaptureCommands commands(window, capture);
+    OverlaySet overlays;
+    commands.AttachPipeline(tree, overlays, &log);
+    window.show();
+    ASSERT_TRUE(capture.Connect(0));
+    for (const int mode : {1, 0}) {
+        capture.SetPreviewMode(mode);
+        int modeWhileOpen = -1;
+        QTimer::singleShot(100, [&] {
+            modeWhileOpen = capture.PreviewMode();
+            if (QWidget* preview = QApplication::activeModalWidget())
+                preview->close();
+        });
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        commands.View()->ShowPrintPreview(printer);
+        EXPECT_EQ(modeWhileOpen, 0) << "mode " << mode;
+        EXPECT_EQ(capture.PreviewMode(), mode);
+        EXPECT_EQ(window.Action(Command::Preview)->isChecked(), mode == 1);
+    }
 }
 
 // A chroma key background that cannot be read is told once, not with every frame: one entry in

@@ -2,10 +2,14 @@
 
 #include "app/EffectsTargets.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OverlayCommands.h"
+#include "app/ui/UndoCommands.h"
 #include "capture/CaptureController.h"
 #include "compose/FramePipeline.h"
 #include "compose/MotionDetector.h"
 #include "config/ConfigTree.h"
+#include "effects/EffectCatalogue.h"
+#include "effects/EffectChain.h"
 #include "effects/ui/EffectsEditor.h"
 #include "frame/DibImage.h"
 #include "log/EventLog.h"
@@ -114,6 +118,65 @@ TEST_F(EffectsCommandsTest, TheElementHookRetargetsTheOneEditor)
     EXPECT_EQ(commands_->Editor(), editor);
     EXPECT_EQ(EditorTitle(), QStringLiteral("sun.bmp"));
     EXPECT_NE(element->chain, nullptr);
+}
+
+// The editor's changes are steps of the one Edit history: on the live chain and on a picture's,
+// taken back from the editor's own keys; an editor on a picture stays on it.
+TEST_F(EffectsCommandsTest, UndoAndRedoTakeBackTheEditorsChanges)
+{
+    auto* overlayCommands =
+        new OverlayCommands(window_, tree_, overlays_, pipeline_, "/nowhere", "/nowhere");
+    auto* undoCommands =
+        new UndoCommands(window_, overlays_, pipeline_.LiveChain(), *overlayCommands, commands_);
+    ASSERT_TRUE(capture_.Connect(0));
+    commands_->OpenLiveVideo();
+    EffectsEditor* editor = commands_->Editor();
+    ASSERT_TRUE(editor->actions().contains(window_.Action(Command::Undo)));
+    auto* available = editor->findChild<QTreeWidget*>(QStringLiteral("available"));
+    auto* applied = editor->findChild<QTreeWidget*>(QStringLiteral("applied"));
+    auto* add = editor->findChild<QPushButton*>(QStringLiteral("add"));
+    const auto addEffect = [&](const char* name) {
+        available->setCurrentItem(
+            available->findItems(QLatin1String(name), Qt::MatchExactly | Qt::MatchRecursive)
+                .front());
+        add->click();
+    };
+    addEffect("Mirror");
+    addEffect("Negative");
+    QAction* undo = window_.Action(Command::Undo);
+    QAction* redo = window_.Action(Command::Redo);
+
+    const int framesBefore = frames_;
+    undo->trigger();
+    ASSERT_EQ(pipeline_.LiveChain().Count(), 1u);
+    EXPECT_EQ(pipeline_.LiveChain().At(0)->type, kEffectMirror);
+    EXPECT_EQ(applied->topLevelItemCount(), 1) << "the editor shows the chain as it is now";
+    EXPECT_GT(frames_, framesBefore) << "the live video is made again";
+    undo->trigger();
+    EXPECT_TRUE(pipeline_.LiveChain().IsEmpty());
+    redo->trigger();
+    EXPECT_EQ(pipeline_.LiveChain().Count(), 1u);
+
+    OverlayElement* picture = AddPicture("/pictures/a.png");
+    undoCommands->Record();  // as placing it in the video window does
+    commands_->OpenForElement(*picture);
+    addEffect("Flip");
+    ASSERT_EQ(picture->chain->Count(), 1u);
+    undo->trigger();
+    EXPECT_TRUE(picture->chain->IsEmpty());
+    EXPECT_TRUE(editor->HasTarget()) << "the editor stays on the picture";
+    EXPECT_EQ(applied->topLevelItemCount(), 0);
+    EXPECT_EQ(pipeline_.LiveChain().Count(), 1u) << "the live chain is left alone";
+    redo->trigger();
+    ASSERT_EQ(picture->chain->Count(), 1u);
+    EXPECT_EQ(picture->chain->At(0)->type, kEffectFlip);
+
+    // Undone past the picture's placing, the editor lets it go.
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(overlays_.Count(), 0u);
+    EXPECT_FALSE(editor->HasTarget());
+    EXPECT_EQ(pipeline_.LiveChain().Count(), 1u);
 }
 
 }  // namespace

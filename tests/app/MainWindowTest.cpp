@@ -23,6 +23,7 @@
 #include <QMetaMethod>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
@@ -120,6 +121,8 @@ TEST(MainWindow, EveryMenuItemButtonAndTrayItemReachesItsHandler)
         {"&File > &Print...", "PrintRequested"},
         {"&File > Print Pre&view", "PrintPreviewRequested"},
         {"&File > P&rint Setup...", "PrintSetupRequested"},
+        {"&Edit > U&ndo", "UndoRequested"},
+        {"&Edit > &Redo", "RedoRequested"},
         {"&Edit > Cu&t", "CutRequested"},
         {"&Edit > &Copy", "CopyRequested"},
         {"&Edit > &Paste", "PasteRequested"},
@@ -207,6 +210,43 @@ TEST(MainWindow, EveryMenuItemButtonAndTrayItemReachesItsHandler)
     }
 }
 
+// The keys of the commonest commands, typed into the window, reach their commands; no key is
+// given to two commands.
+TEST(MainWindow, ShortcutKeysReachTheirCommands)
+{
+    MainWindow window;
+    for (const CommandText& command : CommandTexts())
+        window.EnableCommand(command.id, true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SignalSpies spies(window);
+    const struct {
+        const char* keys;
+        const char* signal;
+    } cases[] = {
+        {"Ctrl+Z", "UndoRequested"},       {"Ctrl+Shift+Z", "RedoRequested"},
+        {"Ctrl+Y", "RedoRequested"},       {"Ctrl+U", "UploadOneFrameRequested"},
+        {"F1", "HelpContentsRequested"},   {"Ctrl+N", "NewOverlayRequested"},
+        {"Ctrl+Q", "ExitRequested"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const QKeySequence keys(QString::fromLatin1(c.keys));
+        QTest::keySequence(&window, keys);
+        EXPECT_EQ(spies.Take(), QStringList{QString::fromLatin1(c.signal)});
+    }
+    std::map<QString, QString> owners;
+    for (const CommandText& command : CommandTexts()) {
+        for (const QKeySequence& key : window.Action(command.id)->shortcuts()) {
+            const QString text = key.toString(QKeySequence::PortableText);
+            const auto [it, fresh] = owners.emplace(text, QString::fromLatin1(command.text));
+            EXPECT_TRUE(fresh) << text.toStdString() << " is given to " << it->second.toStdString()
+                               << " and " << command.text;
+        }
+    }
+}
+
 // The checked and enabled rules: what starts disabled (no device, owner not wired), what the
 // capture state, the publishing flag and the motion switch change.
 TEST(MainWindow, CommandsFollowTheStateTheyShow)
@@ -219,7 +259,8 @@ TEST(MainWindow, CommandsFollowTheStateTheyShow)
             disabled.insert(command.id);
     using C = Command;
     const std::set<Command> expected = {
-        C::NewOverlay,     C::LoadOverlay,   C::SaveOverlay,     C::Cut,           C::Copy,
+        C::NewOverlay,     C::LoadOverlay,   C::SaveOverlay,     C::Undo,          C::Redo,
+        C::Cut,            C::Copy,
         C::Paste,          C::Delete,        C::Duplicate,       C::OverlayTools,  C::Properties,
         C::Preview,        C::Source,        C::Format,          C::Display,       C::Compression,
         C::Effects,        C::EmailImage,    C::SetupWizard,     C::GeneralSettings,

@@ -3,14 +3,12 @@
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
 #include "net/LocalServer.h"
-#include "support/ChildProcesses.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <csignal>
@@ -22,6 +20,7 @@
 namespace stillwave {
 namespace {
 
+using test::ChildProcess;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -50,11 +49,6 @@ bool WaitFor(const std::function<bool()>& condition)
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
-    }
-
     StartupTest()
     {
         for (const char* name : {"home", "config", "runtime"})
@@ -67,24 +61,28 @@ protected:
         return name.empty() ? root_.File("home") : root_.File("home/" + name);
     }
 
-    // `keys`: a script the key driver plays into the program.
-    std::unique_ptr<QProcess> Launch(const std::string& keys = std::string()) const
+    // `keys`: a script the key driver plays into the program. Its standard error goes to a
+    // file of its own (`errors`), so whatever the program (or a sanitizer) writes there can
+    // neither fill a pipe nobody reads nor be lost.
+    std::unique_ptr<ChildProcess> Launch(const std::string& keys = std::string(),
+                                         const std::string& errors = "program.err") const
     {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("STILLWAVE_HOME"), QString::fromStdString(Home()));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(root_.File("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(root_.File("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ChildProcess::Options options;
+        options.environment = {{"STILLWAVE_HOME", Home()},
+                               {"XDG_CONFIG_HOME", root_.File("config")},
+                               {"XDG_RUNTIME_DIR", root_.File("runtime")},
+                               {"QT_QPA_PLATFORM", "offscreen"}};
         if (!keys.empty()) {
             const std::string script = root_.File("keys.txt");
             WriteFile(script, keys);
-            env.insert(QStringLiteral("STILLWAVE_KEY_SCRIPT"), QString::fromStdString(script));
-            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(STILLWAVE_KEY_DRIVER));
+            options.environment["STILLWAVE_KEY_SCRIPT"] = script;
+            options.environment["LD_PRELOAD"] = STILLWAVE_KEY_DRIVER;
         }
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(STILLWAVE_EXECUTABLE), {});
-        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
+        std::remove(root_.File(errors).c_str());
+        options.stderrPath = root_.File(errors);
+        auto process = std::make_unique<ChildProcess>(STILLWAVE_EXECUTABLE, std::vector<std::string>(),
+                                                      options);
+        EXPECT_TRUE(process->Started()) << process->Error();
         return process;
     }
 
@@ -96,8 +94,10 @@ protected:
     // Starts the program, waits until it runs and ends it with the signal; true on a clean exit.
     // With `keys`, the key driver plays them and the program is ended once the driver has said
     // `said`.
-    bool RunOnce(const std::function<bool()>& ready = {}, int signalNumber = SIGTERM,
-                 const std::string& keys = std::string(), const std::string& said = std::string())
+    ::testing::AssertionResult RunOnce(const std::function<bool()>& ready = {},
+                                       int signalNumber = SIGTERM,
+                                       const std::string& keys = std::string(),
+                                       const std::string& said = std::string())
     {
         std::remove(Home("Log.txt").c_str());
         auto process = Launch(keys);
@@ -110,26 +110,25 @@ protected:
     }
 
     // Waits until the program has printed `line` (the key driver's "say").
-    static bool WaitForOutput(QProcess& process, const std::string& line)
+    static bool WaitForOutput(ChildProcess& process, const std::string& line)
     {
-        std::string output;
-        return WaitFor([&] {
-            process.waitForReadyRead(kPollMs);
-            output += process.readAllStandardOutput().toStdString();
-            return output.find(line + "\n") != std::string::npos;
-        });
+        return process.WaitForOutput(line + "\n", kTimeoutMs);
     }
 
-    static bool Terminate(QProcess& process, int signalNumber = SIGTERM)
+    // Ends the program with the signal; success when it then exited with 0. What it wrote to
+    // standard error is shown when it did not.
+    ::testing::AssertionResult Terminate(ChildProcess& process, int signalNumber = SIGTERM) const
     {
-        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
-        const bool finished = process.waitForFinished(kTimeoutMs);
-        EXPECT_TRUE(finished) << "the program did not end after SIGTERM";
-        if (!finished) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        process.Signal(signalNumber);
+        const bool finished = process.WaitForExit(kTimeoutMs);
+        EXPECT_TRUE(finished) << "the program did not end after signal " << signalNumber;
+        if (!finished)
+            process.Stop();
+        if (finished && process.ExitedNormally() && process.ExitCode() == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "exit code " << process.ExitCode() << ", signal "
+                                             << process.TermSignal() << ", standard error:\n"
+                                             << ReadFile(root_.File("program.err"));
     }
 
     std::unique_ptr<ConfigTree> LoadProfile(const std::string& name) const
@@ -236,19 +235,19 @@ TEST_F(StartupTest, SecondCopyTouchesNothing)
     const std::string log = ReadFile(Home("Log.txt"));
     const auto profileTime = std::filesystem::last_write_time(Home("Default.orp"));
 
-    auto second = Launch();
-    std::string said;
+    auto second = Launch({}, "second.err");
     ASSERT_TRUE(WaitFor([&] {
-        second->waitForReadyRead(50);
-        said += second->readAllStandardError().toStdString();
-        return said.find("Orvello Stillwave is already running.") != std::string::npos;
-    })) << said;
-    Terminate(*second);  // closes its message box
-    EXPECT_EQ(second->exitCode(), 1);
+        return ReadFile(root_.File("second.err")).find("Orvello Stillwave is already running.") !=
+               std::string::npos;
+    })) << ReadFile(root_.File("second.err"));
+    // The first copy was told to come forward, so the second ends by itself, without a box.
+    ASSERT_TRUE(second->WaitForExit(kTimeoutMs));
+    EXPECT_TRUE(second->ExitedNormally());
+    EXPECT_EQ(second->ExitCode(), 1) << ReadFile(root_.File("second.err"));
 
     EXPECT_EQ(ReadFile(Home("Log.txt")), log);
     EXPECT_EQ(std::filesystem::last_write_time(Home("Default.orp")), profileTime);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(first->Running());
     EXPECT_TRUE(Terminate(*first));
 }
 
@@ -287,8 +286,8 @@ TEST_F(StartupTest, ProgramKilledAfterTheFirstStartWizardStillCountsTheRun)
         "window Tip of the Day\n"
         "say running\n");
     ASSERT_TRUE(WaitForOutput(*process, "running"));
-    process->kill();
-    process->waitForFinished(kTimeoutMs);
+    process->Signal(SIGKILL);
+    ASSERT_TRUE(process->WaitForExit(kTimeoutMs));
 
     const auto profile = LoadProfile("Default.orp");
     EXPECT_EQ(Number(*profile, "RunTimes"), 1u);
@@ -390,6 +389,33 @@ TEST_F(StartupTest, RunningProgramEmailsEveryPeriod)
         EXPECT_EQ(event, expected);
     }
     EXPECT_TRUE(Terminate(*process));
+}
+
+// A "Default.oro" beyond the bound (an older version could save one) is not loaded, is recorded,
+// and is kept under another name, so the program's own saves cannot replace those elements.
+TEST_F(StartupTest, AnOverlayFileOfTooManyElementsIsSetAsideAtStartUp)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 1); });
+    ConfigTree overlay;
+    const std::uint8_t box[16] = {0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0};
+    for (int i = 1; i <= 2001; ++i) {
+        const std::string group = "Element " + std::to_string(i);
+        overlay.SetNumber(group, "Type", 4);
+        overlay.SetNumber(group, "F1", 0);
+        overlay.SetBinary(group, "Rect", box, sizeof box);
+    }
+    ASSERT_TRUE(overlay.Save(Home("Default.oro")));
+    const std::string stored = ReadFile(Home("Default.oro"));
+
+    ASSERT_TRUE(RunOnce());
+    const std::string log = ReadFile(Home("Log.txt"));
+    EXPECT_NE(log.find("Message : Overlay file not loaded: it holds more than 2000 elements\r\n"
+                       "Location : " + Home("Default.oro.refused") + "\r\n"),
+              std::string::npos) << log;
+    EXPECT_TRUE(ReadFile(Home("Default.oro.refused")) == stored) << "the refused file was not kept";
+    ConfigTree saved;
+    ASSERT_TRUE(saved.Load(Home("Default.oro")));  // what the program had: no elements
+    EXPECT_TRUE(saved.GroupNames().empty());
 }
 
 }  // namespace

@@ -83,5 +83,46 @@ TEST_F(VideoViewTest, AConnectedFormatSizesTheWindowCentredOrScrolled)
     EXPECT_FALSE(pipeline_.Composed().IsValid());
 }
 
+// Zoomed to fit, the window follows the view with the picture's shape kept, while the picture
+// (and what the pipeline composes) stays at the format's size; back at actual size the view
+// scrolls again.
+TEST_F(VideoViewTest, ZoomToFitScalesTheWindowNotThePicture)
+{
+    format_ = QSize(640, 480);
+    view_.RecreateVideoWindow();
+    view_.SetZoomToFit(true);
+    const struct {
+        QSize view;
+        QRect container;
+    } steps[] = {
+        {QSize(800, 600), QRect(0, 0, 800, 600)},    // 1.25
+        {QSize(400, 400), QRect(0, 50, 400, 300)},   // 0.625, centred
+        {QSize(1000, 480), QRect(180, 0, 640, 480)}, // the height decides: 1
+    };
+    for (const auto& step : steps) {
+        view_.resize(step.view);
+        EXPECT_EQ(view_.Container()->geometry(), step.container);
+        EXPECT_EQ(view_.Window()->size(), step.container.size());
+        EXPECT_EQ(view_.Window()->PictureSize(), QSize(640, 480));
+        EXPECT_EQ(view_.horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(view_.verticalScrollBar()->maximum(), 0);
+        pipeline_.Compose(true);
+        EXPECT_EQ(pipeline_.Composed().Width(), 640);
+        FrameSurface shown;
+        ASSERT_TRUE(view_.Window()->RenderInto(shown));
+        EXPECT_EQ(shown.Width(), 640);
+    }
+    // At 0.625 a point of the window is 1.6 picture pixels.
+    view_.resize(400, 400);
+    EXPECT_EQ(view_.Window()->ToPicture(QPointF(100, 50)), QPoint(160, 80));
+    EXPECT_EQ(view_.Window()->ToPicture(QPointF(399.5, 299.5)), QPoint(639, 479));
+
+    view_.SetZoomToFit(false);
+    EXPECT_EQ(view_.Container()->geometry(), QRect(0, 0, 640, 480));
+    EXPECT_EQ(view_.Window()->size(), QSize(640, 480));
+    EXPECT_EQ(view_.Window()->ToPicture(QPointF(100, 50)), QPoint(100, 50));
+    EXPECT_GT(view_.horizontalScrollBar()->maximum(), 0);
+}
+
 }  // namespace
 }  // namespace stillwave

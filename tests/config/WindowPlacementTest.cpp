@@ -1,4 +1,5 @@
 #include "config/ui/WindowPlacement.h"
+#include "config/ui/EditorControls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <optional>
 
 #include "config/ConfigTree.h"
 #include "config/Placement.h"
@@ -173,6 +175,30 @@ TEST(WindowPlacement, MissingWindowOrNameFails)
     EXPECT_FALSE(SavePlacement(&window, tree, kPositionsGroup, ""));
     EXPECT_FALSE(RestorePlacement(nullptr, tree, kPositionsGroup, kMainWindowPlacement, true, true));
     EXPECT_FALSE(RestorePlacement(&window, tree, "", kMainWindowPlacement, true, true));
+}
+
+// Editors open beside the window they belong to while the screen has room, so the picture they
+// edit stays in sight.
+TEST(BesidePosition, RightThenLeftThenBelowThenAboveInsideTheScreen)
+{
+    const QRect screen(0, 0, 1600, 900);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QSize frame;
+        std::optional<QPoint> want;
+    } cases[] = {
+        {"right", QRect(100, 100, 700, 500), QSize(400, 300), QPoint(800, 100)},
+        {"right, held on the screen", QRect(100, 700, 700, 150), QSize(400, 300),
+         QPoint(800, 600)},
+        {"left", QRect(900, 50, 600, 500), QSize(400, 300), QPoint(500, 50)},
+        {"below", QRect(300, 0, 1000, 500), QSize(400, 300), QPoint(300, 500)},
+        {"above", QRect(300, 500, 1000, 400), QSize(400, 300), QPoint(300, 200)},
+        {"no room", QRect(0, 0, 1600, 900), QSize(400, 300), std::nullopt},
+        {"larger than the screen", QRect(0, 0, 10, 10), QSize(1700, 300), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BesidePosition(c.anchor, c.frame, screen), c.want) << c.name;
 }
 
 }  // namespace

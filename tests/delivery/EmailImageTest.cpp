@@ -15,7 +15,6 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "platform/UserStore.h"
-#include "support/ChildProcesses.h"
 #include "support/TempDir.h"
 
 namespace stillwave {
@@ -82,7 +81,6 @@ TEST_F(EmailImageTest, EmptyFileNameWritesTheHeadersAlone)
     EXPECT_EQ(pictures_, 0);
     EXPECT_EQ(LoggedErrors(), Texts{});
 
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const test::MailParts mail = test::ReadMailParts(path_);
     ASSERT_EQ(mail.error, "");
     EXPECT_EQ(mail.defects, Texts{});
@@ -101,7 +99,6 @@ TEST_F(EmailImageTest, FileNameAttachesTheComposedPicture)
     EXPECT_EQ(opened_, Texts{path_});
     EXPECT_EQ(pictures_, 1);
 
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const test::MailParts mail = test::ReadMailParts(path_);
     ASSERT_EQ(mail.error, "");
     EXPECT_EQ(mail.defects, Texts{});

@@ -3,10 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include "imaging/Picture.h"
+#include "support/ChildProcess.h"
 
 namespace stillwave::test {
 namespace {
@@ -38,15 +38,14 @@ std::string MailParts::Header(const std::string& name) const
 MailParts ReadMailParts(const std::string& path)
 {
     MailParts parts;
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(STILLWAVE_DELIVERY_SCRIPTS "/mail_parts.py"),
-                   QString::fromStdString(path)});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        parts.error = "mail_parts.py failed: " + process.readAllStandardError().toStdString();
+    const RunResult run =
+        RunProgram("/usr/bin/python3", {STILLWAVE_DELIVERY_SCRIPTS "/mail_parts.py", path}, 30000);
+    if (run.exitCode != 0) {
+        parts.error = "mail_parts.py failed: " + run.error + run.errorOutput;
         return parts;
     }
-    const QJsonObject found = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject found =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.output)).object();
     for (const QJsonValue defect : found[QStringLiteral("defects")].toArray())
         parts.defects.push_back(Text(defect));
     for (const QJsonValue header : found[QStringLiteral("headers")].toArray())

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
-#include "support/ChildProcesses.h"
+#include "support/ChildProcess.h"
 #include <QStringList>
 
 #include <algorithm>
@@ -329,7 +328,6 @@ TEST(LibraryCodecs, WmfRendersItsRecordsAndMetafilesAreNeverSaved)
 // A second reader: ImageMagick's identify must see the size we wrote.
 TEST(LibraryCodecs, WrittenFilesOpenInAnotherReader)
 {
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const char* identify = "/usr/bin/identify";
     if (!std::filesystem::exists(identify))
         GTEST_SKIP() << "no " << identify;
@@ -344,13 +342,11 @@ TEST(LibraryCodecs, WrittenFilesOpenInAnotherReader)
         SCOPED_TRACE(c.name);
         const std::string path = folder.File(c.name);
         ASSERT_TRUE(picture.Save(path, c.type)) << picture.LastError();
-        QProcess process;
-        process.start(QString::fromLatin1(identify),
-                      {QStringLiteral("-format"), QStringLiteral("%w %h"),
-                       QString::fromStdString(path)});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        EXPECT_EQ(process.readAllStandardOutput().toStdString(), "64 48");
+        const test::RunResult identified =
+            test::RunProgram(identify, {"-format", "%w %h", path}, 30000);
+        ASSERT_TRUE(identified.finished) << identified.error;
+        EXPECT_EQ(identified.exitCode, 0) << identified.errorOutput;
+        EXPECT_EQ(identified.output, "64 48");
     }
 }
 

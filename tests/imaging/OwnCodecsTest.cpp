@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
-#include "support/ChildProcesses.h"
+#include "support/ChildProcess.h"
 #include <QStringList>
 
 #include <filesystem>
@@ -88,7 +87,6 @@ TEST(OwnCodecsTest, WrittenPicturesReadBackExactly)
 // Our own reader could share a writer's mistake; ImageMagick cannot.
 TEST(OwnCodecsTest, WrittenPicturesOpenInImageMagick)
 {
-    STILLWAVE_SKIP_WITHOUT_CHILD_PROCESSES();
     const char* convert = "/usr/bin/convert";
     if (!std::filesystem::exists(convert))
         GTEST_SKIP() << "ImageMagick is not installed";
@@ -99,18 +97,15 @@ TEST(OwnCodecsTest, WrittenPicturesOpenInImageMagick)
         const std::string path = dir.File(std::string("picture.") + c.extension);
         test::WriteFile(path, std::string(file.begin(), file.end()));
 
-        QProcess process;
-        process.start(QString::fromLatin1(convert),
-                      {QString::fromStdString(path), QStringLiteral("-auto-orient"),
-                       QStringLiteral("-depth"),
-                       QStringLiteral("8"), QStringLiteral("rgba:-")});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        const QByteArray rgba = process.readAllStandardOutput();
+        const test::RunResult converted =
+            test::RunProgram(convert, {path, "-auto-orient", "-depth", "8", "rgba:-"}, 30000);
+        ASSERT_TRUE(converted.finished) << converted.error;
+        ASSERT_EQ(converted.exitCode, 0) << converted.errorOutput;
+        const std::string& rgba = converted.output;
 
         std::vector<QRgb> seen;
-        for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(rgba.constData() + i);
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(rgba.data() + i);
             seen.push_back(qRgba(p[0], p[1], p[2], p[3]));
         }
         EXPECT_EQ(seen, PixelsOf(TestPicture(5, 3, c.keepsAlpha)));

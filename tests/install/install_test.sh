@@ -8,9 +8,6 @@ set -euo pipefail
 build=$1
 app_id=org.orvello.Stillwave
 
-if [ "${STILLWAVE_CHILD_PROCESSES:-1}" = 0 ]; then
-  echo "skipped: this build does not start other programs from its tests"; exit 77
-fi
 for tool in desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/bootstrap installs it)"; exit 77; }
 done

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace stillwave::test {
 
 // A server program for one test, run as `/usr/bin/python3 -u <script> <args...>` on 127.0.0.1.
 // The script must print the TCP port it listens on as the first line of its standard output;
 // anything it prints later can be read with ReadLine. Its standard error goes to `stderrPath`
-// (or is dropped when that is empty). The child is started with posix_spawn, which also works
-// under ThreadSanitizer, and is terminated and reaped by the destructor.
+// (or is dropped when that is empty). The child is a ChildProcess, terminated and reaped by the
+// destructor.
 //
 // Its standard input is a pipe that only this object holds open. A script that bounds its
 // lifetime (server_lifetime.py) ends when that pipe closes, so the server goes with its test
@@ -44,11 +45,8 @@ public:
     bool WaitForExit(int timeoutMs);
 
 private:
-    pid_t pid_ = -1;
-    int stdinFd_ = -1;
-    int stdoutFd_ = -1;
+    std::unique_ptr<ChildProcess> child_;
     std::uint16_t port_ = 0;
-    std::string pending_;  // output read past the last line handed out
     std::string error_;
 };
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace stillwave {
 namespace {
@@ -43,6 +44,7 @@ protected:
         window_.show();
         OverlayEditor::Hooks hooks;
         hooks.recompose = [this] { ++recomposed_; };
+        hooks.edited = [this](std::uintptr_t key) { edits_.push_back(key); };
         hooks.fixedDrawingOrder = [this] { return fixedOrder_; };
         hooks.properties = &properties_;
         hooks.runMenu = [this](QMenu& menu, QPoint) {
@@ -84,6 +86,7 @@ protected:
     RecordingProperties properties_;
     OverlayEditor* editor_ = nullptr;  // the window's child
     int recomposed_ = 0;
+    std::vector<std::uintptr_t> edits_;  // the merge key of every finished edit
     bool fixedOrder_ = false;
     QString menuChoice_;
 };
@@ -153,6 +156,44 @@ TEST_F(OverlayEditorTest, MovingAndResizingKeepTheBoxAtLeastFifteenPixels)
     EXPECT_GT(recomposed_, 0);
 }
 
+// A window showing the picture at twice its size: the mouse is mapped through the zoom, so the
+// handles sit where they are drawn.
+TEST(OverlayEditorZoom, HandlesAreHitThroughTheZoom)
+{
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    OverlaySet set;
+    OverlayEditor::Hooks hooks;
+    hooks.toPicture = [](QPointF p) { return QPoint(int(p.x() / 2), int(p.y() / 2)); };
+    hooks.pictureSize = [] { return QSize(320, 240); };
+    auto* editor = new OverlayEditor(set, &window, &window, hooks);
+    OverlayElement* box = set.Add();
+    box->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+    box->rect = Rect{50, 50, 150, 100};
+
+    // (120, 150) on the window is (60, 75) in the picture: inside the box, not on its edge.
+    QTest::mouseMove(&window, QPoint(120, 150));
+    EXPECT_EQ(editor->HoverBox(), std::optional<Rect>(box->rect));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(120, 150));
+    ASSERT_EQ(editor->Current(), box);
+
+    // The bottom-right handle, drawn at (149, 99), is at (298, 198) on the window; 40 window
+    // pixels are 20 picture pixels.
+    const auto send = [&window](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, p, window.mapToGlobal(p),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::MouseMove, QPoint(298, 198), Qt::NoButton);
+    send(QEvent::MouseButtonPress, QPoint(298, 198), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(298, 198), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(338, 238), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(338, 238), Qt::NoButton);
+    EXPECT_EQ(box->rect, (Rect{50, 50, 170, 120}));
+}
+
 TEST_F(OverlayEditorTest, ABoxDraggedOffTheLeftComesBackOnePixelInside)
 {
     OverlayElement* box = AddBox({50, 50, 150, 100});
@@ -220,6 +261,74 @@ TEST_F(OverlayEditorTest, DeleteAndInsertKeysRemoveAndDuplicate)
     EXPECT_EQ(set_.Count(), 1u);
     EXPECT_EQ(editor_->Current(), nullptr);
     EXPECT_TRUE(set_.Contains(box));
+}
+
+TEST_F(OverlayEditorTest, ArrowKeysMoveAndWithCtrlResizeTheSelectedElement)
+{
+    OverlayElement* box = AddBox({50, 50, 150, 100});
+    QTest::keyClick(&window_, Qt::Key_Right);
+    EXPECT_EQ(box->rect, (Rect{50, 50, 150, 100})) << "nothing is selected";
+    editor_->Select(box);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Rect after;
+    } cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, {51, 50, 151, 100}},
+        {Qt::Key_Down, Qt::NoModifier, {51, 51, 151, 101}},
+        {Qt::Key_Left, Qt::ShiftModifier, {41, 51, 141, 101}},
+        {Qt::Key_Up, Qt::ShiftModifier, {41, 41, 141, 91}},
+        {Qt::Key_Right, Qt::ControlModifier, {41, 41, 142, 91}},
+        {Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier, {41, 41, 142, 101}},
+        {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, {41, 41, 132, 101}},
+        {Qt::Key_Up, Qt::ControlModifier, {41, 41, 132, 100}},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(&window_, c.key, c.modifiers);
+        EXPECT_EQ(box->rect, c.after) << c.key << " " << c.modifiers;
+        EXPECT_EQ(*editor_->SelectionBox(), c.after) << "the selection follows";
+    }
+    // Shrinking stops at the 15 pixels a drag keeps.
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&window_, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&window_, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(box->rect, (Rect{41, 41, 56, 56}));
+    // A run of arrow presses on one element is one undo step.
+    ASSERT_FALSE(edits_.empty());
+    EXPECT_NE(edits_.front(), 0u);
+    EXPECT_TRUE(std::all_of(edits_.begin(), edits_.end(),
+                            [&](std::uintptr_t key) { return key == edits_.front(); }));
+    EXPECT_GT(properties_.refreshed, 0);
+}
+
+// Undo takes back whole edits: a drag is one, however many moves it had; a click that changes
+// nothing is none; typing into one element is a run of its own.
+TEST_F(OverlayEditorTest, EachFinishedEditIsReportedOnce)
+{
+    OverlayElement* text = AddBox({50, 50, 150, 100}, ElementType::Text);
+    QTest::mouseClick(&window_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 75));
+    EXPECT_TRUE(edits_.empty()) << "selecting is no edit";
+    QTest::mouseMove(&window_, QPoint(100, 75));
+    QTest::mousePress(&window_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 75));
+    for (int x = 100; x <= 140; x += 5)
+        SendMove(QPoint(x, 75));
+    EXPECT_TRUE(edits_.empty()) << "not while the button is down";
+    QTest::mouseRelease(&window_, Qt::LeftButton, Qt::NoModifier, QPoint(140, 75));
+    EXPECT_EQ(edits_, (std::vector<std::uintptr_t>{0}));
+
+    edits_.clear();
+    QTest::keyClicks(&window_, QStringLiteral("abc"));
+    ASSERT_EQ(edits_.size(), 3u);
+    EXPECT_NE(edits_[0], 0u);
+    EXPECT_EQ(edits_[1], edits_[0]);
+    EXPECT_EQ(edits_[2], edits_[0]);
+
+    edits_.clear();
+    editor_->Duplicate();
+    editor_->Delete();
+    EXPECT_EQ(edits_, (std::vector<std::uintptr_t>{0, 0}));
+    EXPECT_TRUE(set_.Contains(text));
 }
 
 TEST_F(OverlayEditorTest, PastedTextKeepsItsFirst64Bytes)

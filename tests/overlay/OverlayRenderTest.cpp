@@ -309,6 +309,57 @@ TEST(CalendarFaceTest, MonthsLayOutFromTheirFirstWeekday)
     }
 }
 
+TEST(CalendarFaceTest, DaysAreNumberedWhenTheFontFitsTheirCells)
+{
+    // December 2002 starts on a Sunday; the 25th is today. Cells are 40 x 40 in the large box
+    // and 10 x 8 in the small one; a 12-pixel font fits the first, a 40-pixel one neither.
+    const ClockTime christmas = At(2002, 12, 25, 3, 19, 5, 9);
+    const struct {
+        const char* name;
+        Rect box;
+        int fontHeight;
+        bool numbered;
+    } cases[] = {
+        {"large cells", Rect{0, 0, 280, 222}, -12, true},
+        {"small cells", Rect{0, 0, 70, 50}, -12, false},
+        {"large font", Rect{0, 0, 280, 222}, -40, false},
+    };
+    for (const auto& c : cases) {
+        FrameSurface frame = MakeFrame(300, 240, qRgb(0, 0, 0));
+        OverlaySet set;
+        OverlayElement& element = AddText(set, ElementType::Date, c.box);
+        element.F1 = DATE_CALENDAR;
+        UseFont(element, c.fontHeight);
+        ASSERT_TRUE(DrawElement(element, frame, Rect{0, 0, 300, 240}, false,
+                                FixedClock(christmas, christmas)));
+        const CalendarFace face = CalendarFace::Compute(c.box, christmas);
+        const auto whiteIn = [&](const CalendarFace::Box& box) {
+            int count = 0;
+            for (auto y = box.top; y < box.bottom; ++y)
+                for (auto x = box.left; x < box.right; ++x)
+                    count += qGray(frame.Image().pixel(int(x), int(y))) > 200;
+            return count;
+        };
+        // The 11th: a mark fills its corner, a number sits in its middle and leaves the corner.
+        const CalendarFace::Box mark = face.dayMarks[10];
+        const CalendarFace::Box cell = face.dayCells[10];
+        const auto markArea = (mark.right - mark.left) * (mark.bottom - mark.top);
+        const CalendarFace::Box middle{(cell.left + cell.right) / 2 - 4, cell.top + 2,
+                                       (cell.left + cell.right) / 2 + 4, cell.bottom - 2};
+        const CalendarFace::Box corner{cell.left, cell.top, cell.left + 3, cell.top + 3};
+        if (c.numbered) {
+            EXPECT_GT(whiteIn(middle), 4) << c.name;
+            EXPECT_EQ(whiteIn(corner), 0) << c.name;
+            // Today's number shows dark on its filled cell.
+            const CalendarFace::Box today = face.dayCells[24];
+            const auto todayArea = (today.right - today.left) * (today.bottom - today.top);
+            EXPECT_LT(whiteIn(today), todayArea - 4) << c.name;
+        } else {
+            EXPECT_EQ(whiteIn(mark), markArea) << c.name;
+        }
+    }
+}
+
 // --- Text drawing -----------------------------------------------------------------------------
 
 TEST(TextPainterTest, EscapementShiftTurnsTheBlockAboutItsCentre)
@@ -809,6 +860,66 @@ TEST_F(OverlayPictureTest, KeyColourTranslucencyAndEffectChain)
         EXPECT_EQ(frame_.Image().pixel(15, 15), c.keyed) << c.name;
         EXPECT_EQ(frame_.Image().pixel(45, 25), c.opaque) << c.name;
         EXPECT_EQ(frame_.Image().pixel(50, 25), kGrey) << c.name;
+    }
+}
+
+// A 40 x 20 picture in quarters: red at no coverage, white at half, then opaque blue and
+// opaque magenta.
+std::string WriteAlphaPicture(const TempDir& dir, const std::string& name, ImageType type)
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    const QRgb quarters[] = {qRgba(255, 0, 0, 0), qRgba(255, 255, 255, 128), qRgb(0, 0, 255),
+                             qRgb(255, 0, 255)};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, quarters[x / 10]);
+    Picture picture(image);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(picture.Save(path, type));
+    return path;
+}
+
+TEST_F(OverlayPictureTest, PicturesKeepTheirOwnTransparencyUnderTranslucencyAndKey)
+{
+    // Over grey 128: half white at weight 0 is (255 x 129 + 128 x 127) >> 8 = 191; under
+    // translucency 5000 the picture's share halves: (255 x 64 + 128 x 192) >> 8 = 159.
+    const struct {
+        const char* name;
+        ImageType type;
+        std::uint32_t f1;
+        std::uint32_t translucency;
+        QRgb clear, half, blue, magenta;
+    } cases[] = {
+        {"png", ImageType::Png, 0, 0, kGrey, qRgb(191, 191, 191), qRgb(0, 0, 255),
+         qRgb(255, 0, 255)},
+        {"tga", ImageType::Tga, 0, 0, kGrey, qRgb(191, 191, 191), qRgb(0, 0, 255),
+         qRgb(255, 0, 255)},
+        {"png, half translucent", ImageType::Png, 0, 5000, kGrey, qRgb(159, 159, 159),
+         qRgb(64, 64, 191), qRgb(191, 64, 191)},
+        {"png, magenta keyed", ImageType::Png, IMAGE_TRANSPARENT, 0, kGrey,
+         qRgb(191, 191, 191), qRgb(0, 0, 255), kGrey},
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    for (const auto& c : cases) {
+        const std::string file = WriteAlphaPicture(
+            dir_, c.type == ImageType::Png ? "alpha.png" : "alpha.tga", c.type);
+        frame_.Image().fill(kGrey);
+        set_.Clear();
+        OverlayElement& element = AddPicture(file, Rect{10, 10, 50, 30});
+        element.F1 = c.f1;
+        element.Translucency = c.translucency;
+        element.TransparentColor = kMagenta;
+        Draw(element);
+        const QImage& image = frame_.Image();
+        EXPECT_TRUE(near(image.pixel(15, 15), c.clear)) << c.name << std::hex << image.pixel(15, 15);
+        EXPECT_TRUE(near(image.pixel(25, 15), c.half)) << c.name << std::hex << image.pixel(25, 15);
+        EXPECT_TRUE(near(image.pixel(35, 15), c.blue)) << c.name << std::hex << image.pixel(35, 15);
+        EXPECT_TRUE(near(image.pixel(45, 15), c.magenta))
+            << c.name << std::hex << image.pixel(45, 15);
+        EXPECT_EQ(image.pixel(55, 15), kGrey) << c.name;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -420,6 +421,56 @@ TEST_F(PropertiesWindowTest, FollowsTheSelectionAndActsOnlyOnElementsStillInTheS
     const int before = composed_;
     Type(Child<QLineEdit>("shadow"), "9");
     EXPECT_EQ(composed_, before);
+}
+
+// X, Y, Width and Height sit above the pages for every kind, write the box as they are typed
+// into, and show it again when it moved elsewhere.
+TEST_F(PropertiesWindowTest, GeometryFieldsEditTheElementsBox)
+{
+    OverlayElement* element = set_.Add();
+    element->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+    element->BackgroundColor = 0x0000FF;
+    element->rect = Rect{10, 10, 60, 40};
+    window_.ShowProperties(element, true);
+    QWidget* geometry = window_.Geometry();
+    ASSERT_TRUE(geometry->isVisible());
+    const auto field = [&](const char* name) {
+        auto* box = geometry->findChild<QSpinBox*>(QLatin1String(name));
+        EXPECT_NE(box, nullptr) << name;
+        return box;
+    };
+    EXPECT_EQ(field("x")->value(), 10);
+    EXPECT_EQ(field("width")->value(), 50);
+
+    const struct {
+        const char* name;
+        const char* typed;
+        Rect after;
+    } cases[] = {
+        {"x", "30", {30, 10, 80, 40}},
+        {"y", "-5", {30, -5, 80, 25}},
+        {"width", "120", {30, -5, 150, 25}},
+        {"height", "70", {30, -5, 150, 65}},
+        {"width", "3", {30, -5, 150, 65}},  // below the smallest box: not taken
+    };
+    for (const auto& c : cases) {
+        QSpinBox* box = field(c.name);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        EXPECT_EQ(element->rect, c.after) << c.name << " " << c.typed;
+    }
+    EXPECT_EQ(Rgb(0x0000FF), Pixel(149, 64)) << "the frame shows the new box";
+    EXPECT_NE(Rgb(0x0000FF), Pixel(151, 64));
+
+    element->rect = Rect{1, 2, 21, 32};  // moved by the mouse, say
+    window_.RefreshProperties();
+    EXPECT_EQ(field("x")->value(), 1);
+    EXPECT_EQ(field("y")->value(), 2);
+    EXPECT_EQ(field("width")->value(), 20);
+    EXPECT_EQ(field("height")->value(), 30);
+    window_.ShowProperties(nullptr, false);
+    EXPECT_FALSE(geometry->isVisible()) << "the drawing order has no box";
 }
 
 TEST_F(PropertiesWindowTest, DrawingOrderMovesTheSelectedRowAndStoresFixedOrder)

@@ -1,10 +1,10 @@
 #include "platform/LoginAutostart.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,20 +19,15 @@ using test::WriteFile;
 
 bool ValidatorPresent()
 {
-    return std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0;
+    return test::RunProgram("desktop-file-validate", {"--help"}, 30000).error.empty();
 }
 
-// desktop-file-validate's verdict on `path` (its output in `report`); true when it accepts it.
+// desktop-file-validate's verdict on `path` (what it said in `report`); true when it accepts it.
 bool Validates(const std::string& path, std::string& report)
 {
-    const std::string command = "desktop-file-validate '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        report += buffer;
-    return pclose(pipe) == 0 && report.find("error") == std::string::npos;
+    const test::RunResult run = test::RunProgram("desktop-file-validate", {path}, 30000);
+    report = run.error + run.output + run.errorOutput;
+    return run.exitCode == 0 && report.find("error") == std::string::npos;
 }
 
 // Each path carries characters the Exec line's two layers of escaping must survive.

@@ -21,6 +21,7 @@
 #include "app/ui/SettingsDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
+#include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
@@ -34,6 +35,8 @@
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
+#include "overlay/OverlayFile.h"
+#include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserStore.h"
@@ -45,6 +48,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <vector>
 
 namespace stillwave {
 
@@ -84,7 +88,7 @@ bool Application::Startup()
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    DefaultOverlayFiles(programFolder_).Load(overlays_);
+    LoadOverlays();
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
@@ -102,12 +106,21 @@ bool Application::Startup()
 
 bool Application::ClaimSingleInstance()
 {
-    if (instance_->Acquire())
+    if (instance_->Acquire()) {
+        // A later start brings this window forward instead of a second one.
+        instance_->Listen([this] {
+            if (window_)
+                window_->ShowFromTray();
+        });
         return true;
+    }
+    const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
-    if (!endRequested_)
+    // The running copy's window coming forward says it; an older copy that cannot be asked
+    // gets the message box.
+    if (!raised && !endRequested_)
         QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
     return false;
 }
@@ -118,6 +131,14 @@ void Application::OpenEventLog()
     AttachEventLogWindow(*log_, *store_);
     log_->Open(JoinPath(programFolder_, "Log.txt"));
     log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+}
+
+void Application::LoadOverlays()
+{
+    std::vector<std::string> refused;
+    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
+    for (const std::string& path : refused)
+        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
 }
 
 void Application::LoadProfile()
@@ -247,6 +268,7 @@ void Application::StartCapture()
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
+    overlayCommands->SetEventLog(log_.get());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.
@@ -254,6 +276,9 @@ void Application::StartCapture()
                                    overlays_);
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
+    // The window owns it; its history starts from the overlay and the live chain as loaded.
+    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
+                     *overlayCommands, effects_);
     capture_->ConnectAtStartUp();
     captureCommands_->UpdateState();
 }
@@ -285,12 +310,12 @@ void Application::StartEmail()
 {
     EmailWorker::Hooks hooks;
     MainWindow* window = window_.get();
-    hooks.status = [window, open = emailStatusOpen_](const std::string& text) {
-        // Queued on the window, so a status still queued when the window goes is dropped.
+    // A child of the window, so a status still queued when the window goes is dropped; and the
+    // connection's thread, which may report after the worker has stopped, then posts nothing.
+    const CallPoster status = (new CallRelay(window))->Poster();
+    hooks.status = [window, status, open = emailStatusOpen_](const std::string& text) {
         if (*open)
-            QMetaObject::invokeMethod(
-                window, [window, text = QString::fromStdString(text)] { window->SetStatusText(text); },
-                Qt::QueuedConnection);
+            status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
     };
     FramePipeline* pipeline = captureCommands_->Pipeline();
     hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
@@ -370,8 +395,8 @@ void Application::ShowHtmlPublisher()
     };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
-            setup.video = {static_cast<std::uint32_t>(video->width()),
-                           static_cast<std::uint32_t>(video->height())};
+            setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
+                           static_cast<std::uint32_t>(video->PictureSize().height())};
     }
     setup.opener = SystemUrlOpener();
     HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());

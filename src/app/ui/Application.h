@@ -66,6 +66,7 @@ public:
 private:
     bool ClaimSingleInstance();
     void OpenEventLog();
+    void LoadOverlays();
     void LoadProfile();
     void ShowSplash();
     void CreateMainWindow();

@@ -156,8 +156,23 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
             return std::nullopt;
         return QSize(width, height);
     });
-    connect(view_, &CStillwaveView::PreviewStarting, this,
-            [this] { capture_.SetPreviewMode(0); });
+    // The print preview shows a still picture; the live one comes back when it closes.
+    connect(view_, &CStillwaveView::PreviewStarting, this, [this] {
+        previewBeforePrint_ = capture_.PreviewMode();
+        capture_.SetPreviewMode(0);
+    });
+    connect(view_, &CStillwaveView::PreviewEnded, this, [this] {
+        if (capture_.IsConnected() && previewBeforePrint_ != capture_.PreviewMode())
+            capture_.SetPreviewMode(previewBeforePrint_);
+    });
+    connect(&window_, &MainWindow::ZoomRequested, this, [this](bool fit) {
+        if (view_)
+            view_->SetZoomToFit(fit);
+        window_.ShowZoom(fit);
+    });
+    window_.EnableCommand(Command::ZoomToFit);
+    window_.EnableCommand(Command::ActualSize);
+    window_.ShowZoom(false);
     window_.setCentralWidget(view_);
     RefitVideo(capture_.IsConnected());
 }

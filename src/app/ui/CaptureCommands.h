@@ -59,6 +59,7 @@ private:
     QPointer<CStillwaveView> view_;  // in the main window
     std::function<void()> publishNow_;
     std::function<void()> sendNow_;
+    int previewBeforePrint_ = 0;  // the preview mode a print preview turned off
 };
 
 }  // namespace stillwave

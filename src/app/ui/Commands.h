@@ -12,9 +12,9 @@ enum class Command : std::uint8_t {
     // File
     SaveVideoFrame, NewOverlay, LoadOverlay, SaveOverlay, Print, PrintPreview, PrintSetup, Exit,
     // Edit
-    Cut, Copy, Paste, Delete, Duplicate,
+    Undo, Redo, Cut, Copy, Paste, Delete, Duplicate,
     // View
-    Toolbar, OverlayTools, RefreshVideo, EventLog, Properties,
+    Toolbar, OverlayTools, RefreshVideo, EventLog, Properties, ZoomToFit, ActualSize,
     // Video
     Connect, Preview, Source, Format, Display, Compression, Effects, EmailImage,
     // Options

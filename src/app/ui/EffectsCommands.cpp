@@ -2,7 +2,12 @@
 
 #include "app/EffectsTargets.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/UndoCommands.h"
+#include "capture/CaptureController.h"
+#include "compose/FramePipeline.h"
 #include "effects/ui/EffectsEditor.h"
+
+#include <QAction>
 
 namespace stillwave {
 
@@ -49,10 +54,36 @@ EffectsEditor* EffectsCommands::Editor() const
     return editor_.data();
 }
 
+void EffectsCommands::SetEditedHook(std::function<void(std::uintptr_t mergeKey)> edited)
+{
+    edited_ = std::move(edited);
+}
+
+void EffectsCommands::AfterRestore(bool liveChain)
+{
+    if (editor_)
+        editor_->ShowChain();
+    if (liveChain) {
+        capture_.GrabFrame();
+        pipeline_.Compose(true);
+    }
+}
+
 void EffectsCommands::Open(EffectsTarget target)
 {
-    if (!editor_)
+    if (!editor_) {
         editor_ = new EffectsEditor(tree_, &window_);
+        // Undo and Redo work from the editor too, as from the main window.
+        for (Command id : {Command::Undo, Command::Redo})
+            editor_->addAction(window_.Action(id));
+    }
+    // Every change the editor makes ends in a refresh of its target: that is where it is kept.
+    target.refresh = [refresh = std::move(target.refresh), edits = QPointer<EffectsCommands>(this)] {
+        if (refresh)
+            refresh();
+        if (edits && edits->edited_)
+            edits->edited_(FocusMergeKey());
+    };
     editor_->OpenEffectsEditor(std::move(target));
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 
 namespace stillwave {
@@ -33,6 +34,12 @@ public:
 
     EffectsEditor* Editor() const;  // null until first opened
 
+    // Called after every change the editor makes to a chain (see OverlayEditor::Hooks::edited).
+    void SetEditedHook(std::function<void(std::uintptr_t mergeKey)> edited);
+    // A chain was given back an earlier state (undo, redo): the editor shows it again, and lets go
+    // of an element that is gone; with `liveChain` the live video is grabbed and composed again.
+    void AfterRestore(bool liveChain);
+
 private:
     void Open(EffectsTarget target);
 
@@ -42,6 +49,7 @@ private:
     FramePipeline& pipeline_;
     OverlaySet& overlays_;
     QPointer<EffectsEditor> editor_;
+    std::function<void(std::uintptr_t mergeKey)> edited_;
 };
 
 }  // namespace stillwave

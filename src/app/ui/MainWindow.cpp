@@ -46,6 +46,7 @@ QList<QKeySequence> Shortcuts(const char* text)
 // shown, but cannot be chosen.
 constexpr Command kAwaitingOwner[] = {
     Command::NewOverlay,     Command::LoadOverlay,    Command::SaveOverlay,
+    Command::Undo,           Command::Redo,
     Command::Cut,            Command::Copy,           Command::Paste,
     Command::Delete,         Command::Duplicate,      Command::OverlayTools,
     Command::Properties,     Command::Effects,        Command::EmailImage,
@@ -109,6 +110,8 @@ void MainWindow::Route(Command id)
         exiting_ = true;
         Q_EMIT ExitRequested();
         break;
+    case Command::Undo: Q_EMIT UndoRequested(); break;
+    case Command::Redo: Q_EMIT RedoRequested(); break;
     case Command::Cut: Q_EMIT CutRequested(); break;
     case Command::Copy: Q_EMIT CopyRequested(); break;
     case Command::Paste: Q_EMIT PasteRequested(); break;
@@ -119,6 +122,8 @@ void MainWindow::Route(Command id)
     case Command::RefreshVideo: Q_EMIT RefreshRequested(); break;
     case Command::EventLog: Q_EMIT EventLogRequested(); break;
     case Command::Properties: Q_EMIT PropertiesRequested(); break;
+    case Command::ZoomToFit: Q_EMIT ZoomRequested(true); break;
+    case Command::ActualSize: Q_EMIT ZoomRequested(false); break;
     case Command::Connect: Q_EMIT ConnectRequested(); break;
     case Command::Preview: Q_EMIT PreviewRequested(); break;
     case Command::Source: Q_EMIT SourceDialogRequested(); break;
@@ -158,6 +163,12 @@ QAction* MainWindow::Action(Command id) const
     return id == Command::Count ? nullptr : actions_[static_cast<std::size_t>(id)];
 }
 
+void MainWindow::ShowZoom(bool fit)
+{
+    Action(Command::ZoomToFit)->setChecked(fit);
+    Action(Command::ActualSize)->setChecked(!fit);
+}
+
 void MainWindow::EnableCommand(Command id, bool enabled)
 {
     if (QAction* action = Action(id))
@@ -183,12 +194,16 @@ void MainWindow::CreateMenus()
     add(file, {Command::Exit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, {Command::Undo, Command::Redo});
+    edit->addSeparator();
     add(edit, {Command::Cut, Command::Copy, Command::Paste, Command::Delete, Command::Duplicate});
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     add(view, {Command::Toolbar, Command::OverlayTools});
     view->addSeparator();
     add(view, {Command::RefreshVideo, Command::EventLog, Command::Properties});
+    view->addSeparator();
+    add(view, {Command::ZoomToFit, Command::ActualSize});
 
     // Connect and Preview are here as well as on the tool bar, so hiding the bar strands
     // nothing.

@@ -28,6 +28,8 @@ public:
     // The command's action (a menu item, a tool bar button or both).
     QAction* Action(Command id) const;
     void EnableCommand(Command id, bool enabled = true);
+    // Checks the zoom command in effect.
+    void ShowZoom(bool fit);
     QToolBar* ToolBar() const { return toolBar_; }
     QMenu* TrayMenu() const { return trayMenu_; }
 
@@ -84,6 +86,8 @@ Q_SIGNALS:
     void PrintSetupRequested();
     void ExitRequested();  // the exiting flag is already set
     // Edit
+    void UndoRequested();
+    void RedoRequested();
     void CutRequested();
     void CopyRequested();
     void PasteRequested();
@@ -94,6 +98,7 @@ Q_SIGNALS:
     void RefreshRequested();  // grab one frame
     void EventLogRequested();
     void PropertiesRequested();
+    void ZoomRequested(bool fit);  // true: zoom to fit; false: actual size
     // Video
     void ConnectRequested();  // connect when disconnected, disconnect when connected
     void PreviewRequested();  // toggle the preview mode

@@ -2,11 +2,14 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/SvgIcon.h"
+#include "app/ui/UndoCommands.h"
 #include "compose/FramePipeline.h"
 #include "compose/ui/CStillwaveView.h"
 #include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/OverlayCursors.h"
@@ -18,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolBar>
 
 #include <iterator>
@@ -57,7 +61,7 @@ OverlayCommands::OverlayCommands(MainWindow& window, ConfigTree& tree, OverlaySe
 {
     CreateToolsBar();
     propertiesWindow_ = new PropertiesWindow(overlays_, tree_, programFolder_,
-                                             [this] { Recompose(); }, &window_);
+                                             [this] { PropertiesChanged(); }, &window_);
     properties_ = propertiesWindow_;
     auto edit = [this](void (MainWindow::*signal)(), void (OverlayEditor::*run)(), Command id) {
         connect(&window_, signal, this, [this, run] {
@@ -140,11 +144,17 @@ void OverlayCommands::AttachWindow(VideoWindow* window)
         return SettingsReader(tree_).Switch(SettingId::FixedDrawingOrder);
     };
     hooks.properties = properties_;
+    hooks.edited = [this](std::uintptr_t mergeKey) { NotifyEdited(mergeKey); };
     hooks.programFolder = dataFolder_;
     hooks.inactiveCaptionColor = [] {
         const QColor c = QPalette().color(QPalette::Inactive, QPalette::Highlight);
         return static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
     }();
+    QPointer<VideoWindow> video(window);
+    hooks.toPicture = [video](QPointF point) {
+        return video ? video->ToPicture(point) : point.toPoint();
+    };
+    hooks.pictureSize = [video] { return video ? video->PictureSize() : QSize(); };
     auto* editor = new OverlayEditor(overlays_, window, view_, std::move(hooks));
     editor_ = editor;
     window->SetMarkPainter([editor](QPainter& painter) { editor->PaintMarks(painter); });
@@ -166,6 +176,40 @@ void OverlayCommands::Recompose()
         pipeline_->Compose(true);
 }
 
+void OverlayCommands::NotifyEdited(std::uintptr_t mergeKey)
+{
+    if (edited_)
+        edited_(mergeKey);
+}
+
+// A field of the Properties window changed the current element: the picture and the selection
+// follow it, and a run of changes through one field (typing, a slider) is one step.
+void OverlayCommands::PropertiesChanged()
+{
+    Recompose();
+    if (editor_)
+        editor_->SyncSelection();
+    NotifyEdited(FocusMergeKey());
+}
+
+void OverlayCommands::AfterRestore()
+{
+    if (editor_)
+        editor_->SyncSelection();
+    properties_->ShowProperties(editor_ ? editor_->Current() : nullptr, false);
+    properties_->RefreshProperties();
+    Recompose();
+}
+
+bool OverlayCommands::Confirm(const QString& text)
+{
+    if (question_)
+        return question_(text);
+    return QMessageBox::question(&window_, tr("New Overlay"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void OverlayCommands::Complain(const QString& text)
 {
     if (complaint_)
@@ -184,14 +228,19 @@ QString OverlayCommands::StartFolder() const
     return overlays;
 }
 
-void OverlayCommands::NewOverlay()
+bool OverlayCommands::NewOverlay()
 {
+    if (overlays_.Count() > 0 &&
+        !Confirm(tr("Remove every element of the present overlay? Undo brings them back.")))
+        return false;
     properties_->CloseProperties();
     if (editor_)
         editor_->Forget();
     overlays_.Clear();
     ReleaseTool();
     Recompose();
+    NotifyEdited(0);
+    return true;
 }
 
 bool OverlayCommands::LoadOverlay()
@@ -204,7 +253,18 @@ bool OverlayCommands::LoadOverlay()
         return false;
     // Tried on a scratch set first, so that a file that is not an overlay keeps the present set.
     OverlaySet trial;
-    if (!overlay_file::LoadOverlayOnly(path.toStdString(), trial)) {
+    const overlay_file::LoadResult result = overlay_file::LoadOverlayOnly(path.toStdString(), trial);
+    if (result == overlay_file::LoadResult::TooManyElements) {
+        if (log_)
+            log_->Post("Overlay", overlay_file::kTooManyElementsMessage, path.toStdString(),
+                       kSeverityWarning);
+        Complain(tr("%1 holds more than %2 overlay elements, more than the live picture can "
+                    "draw; the present overlay is kept.")
+                     .arg(path)
+                     .arg(overlay_file::kMaxElements));
+        return false;
+    }
+    if (result != overlay_file::LoadResult::Loaded) {
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
@@ -215,6 +275,7 @@ bool OverlayCommands::LoadOverlay()
     ReleaseTool();
     Settings(tree_).SetText(SettingId::OverlayPath, QFileInfo(path).absolutePath().toStdString());
     Recompose();
+    NotifyEdited(0);
     return true;
 }
 

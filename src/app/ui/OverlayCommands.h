@@ -16,6 +16,7 @@ namespace stillwave {
 
 class CStillwaveView;
 class ConfigTree;
+class EventLog;
 class FramePipeline;
 class MainWindow;
 class OverlaySet;
@@ -31,6 +32,10 @@ public:
     using FileChooser = std::function<QString(bool save, const QString& start)>;
     // Tells the user why a command failed.
     using Complaint = std::function<void(const QString& text)>;
+    // Asks the user to confirm; true to go on.
+    using Question = std::function<bool(const QString& text)>;
+    // Called after every finished edit of the set; see OverlayEditor::Hooks::edited.
+    using Edited = std::function<void(std::uintptr_t mergeKey)>;
 
     // `programFolder` holds "Overlays"; `dataFolder` the shipped picture folders.
     OverlayCommands(MainWindow& window, ConfigTree& tree, OverlaySet& overlays,
@@ -40,6 +45,13 @@ public:
     void AttachView(CStillwaveView& view);
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void SetComplaint(Complaint complaint) { complaint_ = std::move(complaint); }
+    void SetQuestion(Question question) { question_ = std::move(question); }
+    void SetEditedHook(Edited edited) { edited_ = std::move(edited); }
+    // The set was given back an earlier state (undo, redo): selection, Properties window and
+    // picture follow it.
+    void AfterRestore();
+    // Where a refused overlay file is recorded besides the complaint; none until set.
+    void SetEventLog(EventLog* log) { log_ = log; }
     // Where editing calls on the Properties window; a hook that does nothing until set.
     void SetPropertiesHook(PropertiesHook* hook) { properties_ = hook; }
 
@@ -52,7 +64,8 @@ public:
     // editing recomposes nothing.
     void ForgetPipeline() { pipeline_ = nullptr; }
 
-    void NewOverlay();
+    // With elements present it asks first; false when the user keeps them.
+    bool NewOverlay();
     bool LoadOverlay();
     bool SaveOverlay();
 
@@ -63,6 +76,9 @@ private:
     void Recompose();
     QString StartFolder() const;
     void Complain(const QString& text);
+    bool Confirm(const QString& text);
+    void NotifyEdited(std::uintptr_t mergeKey);
+    void PropertiesChanged();
 
     MainWindow& window_;
     ConfigTree& tree_;
@@ -77,8 +93,11 @@ private:
     PropertiesHook noProperties_;
     PropertiesHook* properties_ = &noProperties_;
     PropertiesWindow* propertiesWindow_ = nullptr;  // the main window's child
+    EventLog* log_ = nullptr;
     FileChooser chooser_;
     Complaint complaint_;
+    Question question_;
+    Edited edited_;
 };
 
 }  // namespace stillwave

@@ -7,6 +7,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace stillwave {
 namespace {
 
@@ -21,12 +23,23 @@ QRect ToQRect(const Rect& rect)
 
 }  // namespace
 
-Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize)
+Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize, double zoom)
 {
-    const QSize size = formatSize.value_or(QSize(kNoDeviceWidth, kNoDeviceHeight));
+    const QSize picture = formatSize.value_or(QSize(kNoDeviceWidth, kNoDeviceHeight));
+    const QSize size = zoom == 1.0 ? picture
+                                   : QSize(std::max(1, qRound(picture.width() * zoom)),
+                                           std::max(1, qRound(picture.height() * zoom)));
     return Rect::FromOriginAndSize(viewWidth / 2 - size.width() / 2,
                                    viewHeight / 2 - size.height() / 2, size.width(),
                                    size.height());
+}
+
+double ZoomToFit(QSize area, QSize picture)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return 1.0;
+    return std::min(static_cast<double>(area.width()) / picture.width(),
+                    static_cast<double>(area.height()) / picture.height());
 }
 
 VideoContainer::VideoContainer(QWidget* parent) : QWidget(parent)
@@ -86,23 +99,43 @@ QSize CStillwaveView::PictureSize() const
 void CStillwaveView::FitVideo()
 {
     format_ = formatSize_ ? formatSize_() : std::nullopt;
-    canvas_->setMinimumSize(PictureSize());
+    // Fitted, the picture follows the view, so the canvas may be as small as the view.
+    canvas_->setMinimumSize(zoomToFit_ ? QSize(1, 1) : PictureSize());
     PlaceContainer();
     if (!format_ && !window_)
         RecreateVideoWindow();
     if (window_)
-        window_->SetVideoSize(container_->size());
+        window_->SetVideoSize(PictureSize(), Zoom());
+}
+
+void CStillwaveView::SetZoomToFit(bool fit)
+{
+    if (fit == zoomToFit_)
+        return;
+    zoomToFit_ = fit;
+    FitVideo();
+}
+
+double CStillwaveView::Zoom() const
+{
+    return zoomToFit_ ? ZoomToFit(canvas_->size(), PictureSize()) : 1.0;
 }
 
 void CStillwaveView::PlaceContainer()
 {
-    container_->setGeometry(ToQRect(FitVideoRect(canvas_->width(), canvas_->height(), format_)));
+    const double zoom = Zoom();
+    container_->setGeometry(
+        ToQRect(FitVideoRect(canvas_->width(), canvas_->height(), format_, zoom)));
+    if (window_ && (window_->PictureSize() != PictureSize() || window_->Zoom() != zoom ||
+                    window_->size() != container_->size()))
+        window_->SetVideoSize(PictureSize(), zoom);
 }
 
 VideoWindow* CStillwaveView::RecreateVideoWindow()
 {
     DestroyVideoWindow();
-    window_ = new VideoWindow(pipeline_, tree_, container_->size(), container_);
+    window_ = new VideoWindow(pipeline_, tree_, PictureSize(), container_);
+    PlaceContainer();
     window_->show();
     Q_EMIT VideoWindowCreated(window_);
     pipeline_.Compose(true);
@@ -136,6 +169,7 @@ void CStillwaveView::ShowPrintPreview(QPrinter& printer)
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { PrintComposed(*target); });
     preview.exec();
+    Q_EMIT PreviewEnded();
 }
 
 void CStillwaveView::showEvent(QShowEvent* event)

@@ -19,9 +19,13 @@ class FramePipeline;
 class VideoWindow;
 
 // Where the picture's container goes in an area of the given size: centred at the video
-// format's size, or at 320 x 240 without one. An area smaller than the picture gives negative
-// offsets.
-Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize);
+// format's size, or at 320 x 240 without one, times `zoom`. An area smaller than the picture
+// gives negative offsets.
+Rect FitVideoRect(int viewWidth, int viewHeight, std::optional<QSize> formatSize,
+                  double zoom = 1.0);
+
+// The zoom that shows a picture whole in an area, its shape kept; 1 for an empty picture.
+double ZoomToFit(QSize area, QSize picture);
 
 // The black, plain child that holds the video window, sized like the picture.
 class VideoContainer : public QWidget {
@@ -44,9 +48,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// The main window's view: the composed picture at its own size in the middle of a hatched
-// background, with scroll bars when the picture is larger than the view. Owns the container and
-// the video window, and prints the composed picture.
+// The main window's view: the composed picture in the middle of a hatched background, at its
+// own size with scroll bars when the picture is larger than the view, or zoomed to fit the view.
+// Owns the container and the video window, and prints the composed picture.
 class CStillwaveView : public QScrollArea {
     Q_OBJECT
 public:
@@ -59,7 +63,13 @@ public:
     // Sizes and centres the container (and the video window); makes the video window when
     // there is no device and none exists.
     void FitVideo();
-    // The picture's size: the view shows it whole, without scroll bars, at this size or larger.
+    // Zoom to fit, or actual size (the start).
+    void SetZoomToFit(bool fit);
+    bool ZoomsToFit() const { return zoomToFit_; }
+    // The window's size over the picture's: 1 at actual size.
+    double Zoom() const;
+    // The picture's size: at actual size the view shows it whole, without scroll bars, at this
+    // size or larger.
     QSize PictureSize() const;
     // A new video window filling the container, composed once at once.
     VideoWindow* RecreateVideoWindow();
@@ -70,12 +80,14 @@ public:
     // Draws the composed picture on the printer's page, as large as fits with its shape kept.
     // Nothing is printed when there is no composed picture.
     bool PrintComposed(QPrinter& printer);
-    // The print preview on `printer`; the preview mode is turned off first (PreviewStarting).
+    // The print preview on `printer`; the live picture holds still while it is open
+    // (PreviewStarting before, PreviewEnded after it closes).
     void ShowPrintPreview(QPrinter& printer);
 
 Q_SIGNALS:
     void VideoWindowCreated(VideoWindow* window);
     void PreviewStarting();
+    void PreviewEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,6 +104,7 @@ private:
     std::optional<QSize> format_;  // as FitVideo last found it
     VideoWindow* window_ = nullptr;
     bool fitted_ = false;
+    bool zoomToFit_ = false;
 };
 
 }  // namespace stillwave

@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace stillwave {
 namespace {
 
@@ -39,14 +42,26 @@ VideoWindow::VideoWindow(FramePipeline& pipeline, const ConfigTree& tree, QSize 
     setAutoFillBackground(false);
     setAcceptDrops(true);
     setObjectName(QStringLiteral("videoWindow"));
+    pictureSize_ = size;
     setGeometry(0, 0, size.width(), size.height());
     pipeline_.WindowCreated(size.width(), size.height());
 }
 
-void VideoWindow::SetVideoSize(QSize size)
+void VideoWindow::SetVideoSize(QSize size, double zoom)
 {
-    setGeometry(0, 0, size.width(), size.height());
+    pictureSize_ = size;
+    zoom_ = zoom > 0 ? zoom : 1.0;
+    const QSize shown(std::max(1, qRound(size.width() * zoom_)),
+                      std::max(1, qRound(size.height() * zoom_)));
+    setGeometry(0, 0, shown.width(), shown.height());
     pipeline_.WindowResized(size.width(), size.height());
+    update();
+}
+
+QPoint VideoWindow::ToPicture(QPointF windowPoint) const
+{
+    return QPoint(static_cast<int>(std::floor(windowPoint.x() / zoom_)),
+                  static_cast<int>(std::floor(windowPoint.y() / zoom_)));
 }
 
 VideoWindow::~VideoWindow()
@@ -57,19 +72,23 @@ VideoWindow::~VideoWindow()
 void VideoWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    pipeline_.WindowResized(width(), height());
+    // The window's own size is the zoomed one; the pipeline composes at the picture's.
+    if (zoom_ == 1.0)
+        pictureSize_ = size();
+    pipeline_.WindowResized(pictureSize_.width(), pictureSize_.height());
 }
 
 bool VideoWindow::RenderInto(FrameSurface& buffer)
 {
-    const Rect client{0, 0, width(), height()};
+    const Rect client{0, 0, pictureSize_.width(), pictureSize_.height()};
     if (!buffer.EnsureSize(nullptr, client))
         return false;
     const FrameSurface& composed = pipeline_.Composed();
     if (composed.IsValid()) {
         composed.DrawTo(buffer, Rect{0, 0, composed.Width(), composed.Height()});
     } else {
-        QPainter(&buffer.Image()).fillRect(rect(), QColor(kNoPictureGrey));
+        QPainter(&buffer.Image()).fillRect(QRect(QPoint(0, 0), pictureSize_),
+                                           QColor(kNoPictureGrey));
         const ChromaKeySettings keying = ChromaKeySettings::Read(SettingsReader(tree_));
         if (keying.backgroundEnabled && !keying.backgroundImage.empty())
             pipeline_.Keyer().DrawBackgroundPicture(buffer, client, keying.backgroundImage);
@@ -85,7 +104,12 @@ void VideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter window(this);
     if (RenderInto(backBuffer_)) {
-        window.drawImage(QPoint(0, 0), backBuffer_.Image());
+        if (zoom_ == 1.0) {
+            window.drawImage(QPoint(0, 0), backBuffer_.Image());
+            return;
+        }
+        window.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        window.drawImage(rect(), backBuffer_.Image());
         return;
     }
     // No buffer: straight onto the window, flicker and all.
@@ -110,7 +134,7 @@ void VideoWindow::dropEvent(QDropEvent* event)
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
-    Q_EMIT FilesDropped(files, event->position().toPoint());
+    Q_EMIT FilesDropped(files, ToPicture(event->position()));
 }
 
 }  // namespace stillwave

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace stillwave {
 
 void ApplySliderRules(QSlider& slider, int endValue, std::function<void(int)> moved,
@@ -30,20 +32,49 @@ void ApplySliderRules(QSlider& slider, int endValue, std::function<void(int)> mo
     });
 }
 
+std::optional<QPoint> BesidePosition(const QRect& anchor, QSize frame, const QRect& screen)
+{
+    if (frame.width() > screen.width() || frame.height() > screen.height())
+        return std::nullopt;
+    const auto lineUp = [](int start, int length, int low, int high) {
+        return std::clamp(start, low, high - length + 1);
+    };
+    const int y = lineUp(anchor.top(), frame.height(), screen.top(), screen.bottom());
+    const int x = lineUp(anchor.left(), frame.width(), screen.left(), screen.right());
+    if (anchor.right() + frame.width() <= screen.right())
+        return QPoint(anchor.right() + 1, y);
+    if (anchor.left() - frame.width() >= screen.left())
+        return QPoint(anchor.left() - frame.width(), y);
+    if (anchor.bottom() + frame.height() <= screen.bottom())
+        return QPoint(x, anchor.bottom() + 1);
+    if (anchor.top() - frame.height() >= screen.top())
+        return QPoint(x, anchor.top() - frame.height());
+    return std::nullopt;
+}
+
 void ShowEditorWindow(QWidget& window, bool restored)
 {
     if (!restored) {
         window.adjustSize();
-        QRect area;
-        if (const QWidget* parent = window.parentWidget(); parent && parent->isVisible())
-            area = parent->frameGeometry();
-        else if (const QScreen* screen = QGuiApplication::primaryScreen())
-            area = screen->availableGeometry();
-        if (area.isValid()) {
-            QRect frame = window.frameGeometry();
-            frame.moveCenter(area.center());
-            window.move(frame.topLeft());
+        const QWidget* parent = window.parentWidget();
+        const bool overParent = parent && parent->isVisible();
+        const QScreen* screen = overParent ? parent->screen() : QGuiApplication::primaryScreen();
+        const QRect frame = window.frameGeometry();
+        std::optional<QPoint> place;
+        if (overParent && screen)
+            place = BesidePosition(parent->window()->frameGeometry(), frame.size(),
+                                   screen->availableGeometry());
+        if (!place) {
+            QRect area = overParent ? parent->frameGeometry()
+                                    : screen ? screen->availableGeometry() : QRect();
+            if (area.isValid()) {
+                QRect centred = frame;
+                centred.moveCenter(area.center());
+                place = centred.topLeft();
+            }
         }
+        if (place)
+            window.move(*place);
     }
     window.show();
     window.raise();

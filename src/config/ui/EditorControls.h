@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <functional>
+#include <optional>
 
 class QSlider;
 class QWidget;
@@ -14,8 +19,14 @@ namespace stillwave {
 void ApplySliderRules(QSlider& slider, int endValue, std::function<void(int)> moved,
                       std::function<void(int)> committed);
 
-// Shows a modeless editor: at its stored place when `restored` is true, else centred over its
-// parent (or the primary screen); then raises and activates it.
+// Shows a modeless editor: at its stored place when `restored` is true, else beside its parent
+// when the parent's screen has room (so the picture it edits stays in sight), else centred over
+// the parent (or the primary screen); then raises and activates it.
 void ShowEditorWindow(QWidget& window, bool restored);
+
+// Where a window of `frame` size goes beside `anchor` wholly inside `screen`: to its right,
+// else to its left, else below, else above, its other side lined up with the anchor's as far as
+// the screen allows. None when no side has room.
+std::optional<QPoint> BesidePosition(const QRect& anchor, QSize frame, const QRect& screen);
 
 }  // namespace stillwave

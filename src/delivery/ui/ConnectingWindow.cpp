@@ -60,7 +60,7 @@ struct ConnectingWindow::State {
 };
 
 ConnectingWindow::ConnectingWindow(QWidget* parent)
-    : state_(std::make_shared<State>()), courier_(new QObject)
+    : state_(std::make_shared<State>()), courier_(new CallRelay)
 {
     state_->parent = parent;
 }
@@ -80,9 +80,7 @@ template <typename Call>
 void ConnectingWindow::Queue(Call call)
 {
     // The call holds the state, never this object, which the worker may destroy meanwhile.
-    QMetaObject::invokeMethod(
-        courier_, [state = state_, call = std::move(call)] { call(*state); },
-        Qt::QueuedConnection);
+    courier_->Post([state = state_, call = std::move(call)] { call(*state); });
 }
 
 void ConnectingWindow::Open(std::function<void()> cancel)

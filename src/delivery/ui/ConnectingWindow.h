@@ -7,6 +7,7 @@
 #include <string>
 
 #include "delivery/DialupWindow.h"
+#include "platform/CallRelay.h"
 
 class QLineEdit;
 
@@ -54,7 +55,7 @@ private:
     void Queue(Call call);
 
     std::shared_ptr<State> state_;
-    QObject* courier_;  // on the user-interface thread; the queued calls run in its context
+    CallRelay* courier_;  // on the user-interface thread; the queued calls run in its context
 };
 
 }  // namespace stillwave

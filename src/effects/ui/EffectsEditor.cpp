@@ -2,6 +2,7 @@
 
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/EditorControls.h"
 #include "config/ui/WindowPlacement.h"
 #include "effects/EffectChain.h"
 #include "effects/EffectEditing.h"
@@ -140,11 +141,10 @@ void EffectsEditor::OpenEffectsEditor(EffectsTarget target)
     hasTarget_ = true;
     title_->setText(QString::fromStdString(target_.title));
     RefreshList({});
-    if (!isVisible())
-        RestorePlacement(this, tree_, kPositionsGroup, kEffectsEditorPlacement, true, true);
-    show();
-    raise();
-    activateWindow();
+    // An open editor stays where it is; a new one goes where it was last, or beside the picture.
+    const bool placed = isVisible() || RestorePlacement(this, tree_, kPositionsGroup,
+                                                        kEffectsEditorPlacement, true, true);
+    ShowEditorWindow(*this, placed);
 }
 
 bool EffectsEditor::HasTarget() const
@@ -161,6 +161,16 @@ void EffectsEditor::RefreshTarget()
 {
     if (hasTarget_ && target_.refresh)
         target_.refresh();
+}
+
+void EffectsEditor::ShowChain()
+{
+    if (hasTarget_ && !Chain()) {
+        target_ = EffectsTarget();
+        hasTarget_ = false;
+        title_->clear();
+    }
+    RefreshList(SelectedEffects());
 }
 
 void EffectsEditor::SetEditVariables()

@@ -42,6 +42,10 @@ public:
     // "width" and "height" of the target's chain from its edit size, for "%width" and "%height".
     void SetEditVariables();
 
+    // The chain changed elsewhere (undo, redo): its list again, keeping the selected rows. A
+    // target whose owner has gone is let go.
+    void ShowChain();
+
     void SetParamsRunner(ParamsRunner runner) { runParams_ = std::move(runner); }
 
     void done(int result) override;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace stillwave {
 namespace {
@@ -82,6 +83,22 @@ std::int32_t BringBack(std::int32_t low, std::int32_t high, std::int32_t areaLow
     return shift;
 }
 
+// The runs that make one undo step each: typing into one element, arrow presses on one element.
+// The low bits keep these keys apart from the addresses other editors use as theirs.
+enum class Run : std::uintptr_t { Typing = 1, Arrows = 2 };
+std::uintptr_t RunKey(const OverlayElement& element, Run run)
+{
+    return std::uintptr_t{element.serial} << 2 | static_cast<std::uintptr_t>(run);
+}
+
+// A coordinate moved by an arrow key, held inside what a box can hold.
+std::int32_t Shifted(std::int64_t value, std::int64_t by)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value + by, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 const char* const OverlayEditor::kElementMimeType =
@@ -117,6 +134,16 @@ int OverlayEditor::ZoneOf(QPoint p, const Rect& b)
     return kZones[row][column];
 }
 
+QPoint OverlayEditor::ToPicture(QPointF windowPoint) const
+{
+    return hooks_.toPicture ? hooks_.toPicture(windowPoint) : windowPoint.toPoint();
+}
+
+QSize OverlayEditor::PictureSize() const
+{
+    return hooks_.pictureSize ? hooks_.pictureSize() : window_->size();
+}
+
 void OverlayEditor::Recompose()
 {
     if (hooks_.recompose)
@@ -126,6 +153,12 @@ void OverlayEditor::Recompose()
 void OverlayEditor::Repaint()
 {
     window_->update();
+}
+
+void OverlayEditor::Edited(std::uintptr_t mergeKey)
+{
+    if (hooks_.edited)
+        hooks_.edited(mergeKey);
 }
 
 void OverlayEditor::UpdateProperties()
@@ -190,6 +223,20 @@ void OverlayEditor::Forget()
     zone_ = ZoneNone;
     dragOrigin_ = QPoint();
     justPlaced_ = false;
+    draggedBox_ = false;
+}
+
+void OverlayEditor::SyncSelection()
+{
+    if (current_ && !set_.Contains(current_)) {
+        Forget();
+        return;
+    }
+    hover_.reset();
+    if (current_ && selection_ && *selection_ != current_->rect) {
+        selection_ = current_->rect;
+        Repaint();
+    }
 }
 
 void OverlayEditor::MouseMove(QPoint p, bool leftDown)
@@ -271,8 +318,10 @@ void OverlayEditor::Drag(QPoint p, bool leftDown)
         box.bottom = box.top + static_cast<std::int32_t>(kMinSide);
     current_->rect = box;
     selection_ = box;
-    if (box != before)
+    if (box != before) {
+        draggedBox_ = true;
         Recompose();
+    }
     Repaint();
 }
 
@@ -280,6 +329,7 @@ void OverlayEditor::LeftDown(QPoint p)
 {
     mouse_ = p;
     window_->grabMouse();
+    draggedBox_ = false;
     const ElementType armed = Disarm();
     if (selection_ && !Contains(*selection_, p))
         Deselect();
@@ -314,7 +364,7 @@ void OverlayEditor::LeftUp()
     if (current_ && !set_.Contains(current_))
         current_ = nullptr;
     if (current_ && selection_) {
-        const Rect area{0, 0, window_->width(), window_->height()};
+        const Rect area{0, 0, PictureSize().width(), PictureSize().height()};
         Rect& box = current_->rect;
         if (box.Width() > area.Width())
             box.right = box.left + static_cast<std::int32_t>(area.Width());
@@ -342,6 +392,7 @@ void OverlayEditor::LeftUp()
         Repaint();
         RefreshProperties();
     }
+    const bool edited = draggedBox_ || justPlaced_;
     if (justPlaced_ && current_) {
         FitText(*current_);
         if (selection_)
@@ -349,9 +400,15 @@ void OverlayEditor::LeftUp()
         Recompose();
         if (hooks_.properties)
             hooks_.properties->ShowProperties(current_, true);
+    } else if (edited) {
+        RefreshProperties();
     }
     justPlaced_ = false;
+    draggedBox_ = false;
     dragOrigin_ = QPoint();
+    // A whole drag, from the press to the release, is one step.
+    if (edited)
+        Edited();
 }
 
 void OverlayEditor::RightDown(QPoint p, QPoint global)
@@ -406,8 +463,49 @@ void OverlayEditor::ShowContextMenu(QPoint global)
         menu.exec(global);
 }
 
-bool OverlayEditor::Key(int key, const QString& text)
+bool OverlayEditor::ArrowKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: return false;
+    }
+    if (!current_ || !selection_ || !set_.Contains(current_))
+        return false;
+    const int step = modifiers & Qt::ShiftModifier ? kBigStep : kStep;
+    dx *= step;
+    dy *= step;
+    Rect& box = current_->rect;
+    const Rect before = box;
+    if (modifiers & Qt::ControlModifier) {
+        // Resizing keeps the top-left corner, and the box no smaller than a drag leaves it.
+        box.right = Shifted(std::max<std::int64_t>(std::int64_t{box.right} + dx,
+                                                   box.left + kMinSide), 0);
+        box.bottom = Shifted(std::max<std::int64_t>(std::int64_t{box.bottom} + dy,
+                                                    box.top + kMinSide), 0);
+    } else {
+        box = Rect{Shifted(box.left, dx), Shifted(box.top, dy), Shifted(box.right, dx),
+                   Shifted(box.bottom, dy)};
+    }
+    if (box == before)
+        return true;
+    selection_ = box;
+    zone_ = ZoneOf(mouse_, box);
+    Recompose();
+    Repaint();
+    RefreshProperties();
+    Edited(RunKey(*current_, Run::Arrows));
+    return true;
+}
+
+bool OverlayEditor::Key(int key, const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    if (ArrowKey(key, modifiers))
+        return true;
     if (key == Qt::Key_Delete) {
         Delete();
         return true;
@@ -424,6 +522,7 @@ bool OverlayEditor::Key(int key, const QString& text)
             data.pop_back();
             current_->Data.Set(data);
             Recompose();
+            Edited(RunKey(*current_, Run::Typing));
         }
         RefreshProperties();
         return true;
@@ -443,6 +542,7 @@ bool OverlayEditor::Key(int key, const QString& text)
             selection_ = current_->rect;
         Recompose();
         RefreshProperties();
+        Edited(RunKey(*current_, Run::Typing));
     }
     return true;
 }
@@ -473,9 +573,11 @@ void OverlayEditor::Delete()
     if (!element)
         return;
     Deselect();
-    set_.Remove(element, true);
+    if (!set_.Remove(element, true))
+        return;
     Recompose();
     RefreshProperties();
+    Edited();
 }
 
 void OverlayEditor::Duplicate()
@@ -492,6 +594,7 @@ void OverlayEditor::Duplicate()
     Select(copy);
     Recompose();
     RefreshProperties();
+    Edited();
 }
 
 bool OverlayEditor::CanPaste() const
@@ -507,7 +610,7 @@ void OverlayEditor::Paste()
         return;
     QPoint t = kDefaultPaste;
     if (pastePoint_.x() != 0 && pastePoint_.y() != 0)
-        t = window_->mapFromGlobal(pastePoint_);
+        t = ToPicture(window_->mapFromGlobal(QPointF(pastePoint_)));
     if (data->hasFormat(QString::fromLatin1(kElementMimeType))) {
         const QByteArray bytes = data->data(QString::fromLatin1(kElementMimeType));
         const auto record = BoundPastedRecord(
@@ -524,6 +627,7 @@ void OverlayEditor::Paste()
                                               static_cast<std::int32_t>(height));
         Select(added);
         Recompose();
+        Edited();
         return;
     }
     if (!data->hasText())
@@ -541,8 +645,8 @@ void OverlayEditor::Paste()
     FrameSurface surface;
     painter.SetFont(element.Font);
     painter.SetFormat(element.Flags & TextPainter::kFormatMask);
-    if (surface.EnsureSize(nullptr, Rect{0, 0, std::max(1, window_->width()),
-                                         std::max(1, window_->height())}) &&
+    if (surface.EnsureSize(nullptr, Rect{0, 0, std::max(1, PictureSize().width()),
+                                         std::max(1, PictureSize().height())}) &&
         painter.Measure(surface, element.Data.View(), box)) {
         box = Rect{box.left - 16, box.top - 4, box.right + 16, box.bottom + 4};
     } else {
@@ -554,6 +658,7 @@ void OverlayEditor::Paste()
         return;
     Select(added);
     Recompose();
+    Edited();
 }
 
 void OverlayEditor::DropFiles(const QStringList& paths, std::optional<QPoint> at)
@@ -576,6 +681,7 @@ void OverlayEditor::DropFiles(const QStringList& paths, std::optional<QPoint> at
         }
     }
     Recompose();
+    Edited();
 }
 
 void OverlayEditor::PaintMarks(QPainter& painter) const
@@ -620,16 +726,16 @@ bool OverlayEditor::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            MouseMove(mouse->position().toPoint(), mouse->buttons() & Qt::LeftButton);
+            MouseMove(ToPicture(mouse->position()), mouse->buttons() & Qt::LeftButton);
             return true;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton)
-                LeftDown(mouse->position().toPoint());
+                LeftDown(ToPicture(mouse->position()));
             else if (mouse->button() == Qt::RightButton)
-                RightDown(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+                RightDown(ToPicture(mouse->position()), mouse->globalPosition().toPoint());
             return true;
         }
         case QEvent::MouseButtonRelease: {
@@ -646,7 +752,7 @@ bool OverlayEditor::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        return Key(key->key(), key->text());
+        return Key(key->key(), key->text(), key->modifiers());
     }
     return false;
 }

@@ -58,7 +58,18 @@ public:
         std::uint32_t inactiveCaptionColor = 0x00DBCDBF;
         // Runs the context menu at a screen position; QMenu::exec when empty.
         std::function<void(QMenu& menu, QPoint global)> runMenu;
+        // After each finished edit (a drag when the button comes up, a paste, a key press). A
+        // non-zero key names a run of small edits that make one step together (typing into one
+        // element, arrow presses on one element).
+        std::function<void(std::uintptr_t mergeKey)> edited;
+        // The picture under a point of the window, and the picture's size, when the window
+        // shows it zoomed; the window's own coordinates and size when empty.
+        std::function<QPoint(QPointF windowPoint)> toPicture;
+        std::function<QSize()> pictureSize;
     };
+    // How far an arrow key moves or resizes the current element; with Shift, kBigStep.
+    static constexpr int kStep = 1;
+    static constexpr int kBigStep = 10;
 
     // Edits on `window` (mouse, painting, drops); `keys` is the widget whose key presses reach
     // the editor (the view holding the focus), or null.
@@ -74,14 +85,15 @@ public:
     const std::optional<Rect>& SelectionBox() const { return selection_; }
     const std::optional<Rect>& HoverBox() const { return hover_; }
 
-    // Mouse input, in window coordinates.
+    // Mouse input, in picture coordinates.
     void MouseMove(QPoint p, bool leftDown);
     void LeftDown(QPoint p);
     void LeftUp();
     void RightDown(QPoint p, QPoint global);
     void RightUp();
-    // True when the key was taken.
-    bool Key(int key, const QString& text);
+    // True when the key was taken. Arrows move the current element, with Ctrl they resize it
+    // (its right and bottom edges); Shift makes the step bigger.
+    bool Key(int key, const QString& text, Qt::KeyboardModifiers modifiers = {});
 
     // The edit commands. Those from the main window's Edit menu reset the paste point first.
     void ResetPastePoint() { pastePoint_ = QPoint(); }
@@ -94,6 +106,9 @@ public:
     void DropFiles(const QStringList& paths, std::optional<QPoint> at);
     // Lets go of every element before the set is replaced.
     void Forget();
+    // The current element's box changed elsewhere (Properties, undo): the selection follows it,
+    // and an element no longer in the set is let go.
+    void SyncSelection();
 
     // Draws the selection frame and handles, or the hover frame.
     void PaintMarks(QPainter& painter) const;
@@ -108,6 +123,10 @@ protected:
 private:
     void Recompose();
     void Repaint();
+    void Edited(std::uintptr_t mergeKey = 0);
+    bool ArrowKey(int key, Qt::KeyboardModifiers modifiers);
+    QPoint ToPicture(QPointF windowPoint) const;
+    QSize PictureSize() const;
     void UpdateProperties();
     void RefreshProperties();
     ElementType Disarm();
@@ -128,6 +147,7 @@ private:
     Rect startBox_;
     QPoint pastePoint_;  // screen position; null: (20, 20)
     bool justPlaced_ = false;
+    bool draggedBox_ = false;  // the box changed since the left button went down
     QPoint mouse_;  // where the mouse was last seen over the window
 };
 

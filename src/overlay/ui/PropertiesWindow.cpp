@@ -9,12 +9,17 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QProcess>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace stillwave {
 namespace {
@@ -89,6 +94,8 @@ PropertiesWindow::PropertiesWindow(OverlaySet& set, ConfigTree& tree, std::strin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(0);
+    BuildGeometry();
+    layout->addWidget(geometry_);
     tabs_ = new QTabBar(this);
     tabs_->setDrawBase(false);
     layout->addWidget(tabs_);
@@ -152,8 +159,64 @@ void PropertiesWindow::ShowProperties(OverlayElement* element, bool open)
 
 void PropertiesWindow::RefreshProperties()
 {
-    if (open_ && page_)
+    if (!open_)
+        return;
+    ShowGeometry();
+    if (page_)
         page_->Refresh();
+}
+
+void PropertiesWindow::BuildGeometry()
+{
+    geometry_ = new QWidget(this);
+    geometry_->setObjectName(QStringLiteral("geometry"));
+    auto* row = new QHBoxLayout(geometry_);
+    row->setContentsMargins(0, 0, 0, 4);
+    // Wide enough for any box on any frame; the fields hold what the element's box can.
+    constexpr int kFar = 100000;
+    const auto add = [&](QSpinBox*& box, const QString& label, const char* name, int low) {
+        box = new QSpinBox(geometry_);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(low, kFar);
+        box->setAccelerated(true);
+        auto* form = new QFormLayout;
+        form->addRow(label, box);
+        row->addLayout(form);
+        connect(box, &QSpinBox::valueChanged, this, &PropertiesWindow::StoreGeometry);
+    };
+    add(x_, tr("X"), "x", -kFar);
+    add(y_, tr("Y"), "y", -kFar);
+    add(width_, tr("Width"), "width", kMinSide);
+    add(height_, tr("Height"), "height", kMinSide);
+    geometry_->hide();
+}
+
+void PropertiesWindow::ShowGeometry()
+{
+    const OverlayElement* element = services_.Element();
+    geometry_->setVisible(element != nullptr);
+    if (!element)
+        return;
+    const Rect& box = element->rect;
+    const auto show = [](QSpinBox* field, std::int64_t value) {
+        const QSignalBlocker quiet(field);
+        field->setValue(static_cast<int>(
+            std::clamp<std::int64_t>(value, field->minimum(), field->maximum())));
+    };
+    show(x_, box.left);
+    show(y_, box.top);
+    show(width_, box.Width());
+    show(height_, box.Height());
+}
+
+void PropertiesWindow::StoreGeometry()
+{
+    OverlayElement* element = services_.Element();
+    if (!element)
+        return;
+    element->rect = Rect::FromOriginAndSize(x_->value(), y_->value(), width_->value(),
+                                            height_->value());
+    services_.Recompose();
 }
 
 void PropertiesWindow::CloseProperties()
@@ -205,6 +268,7 @@ void PropertiesWindow::Rebuild(OverlayElement* element)
         tabs_->setCurrentIndex(pages_.empty() ? -1 : 0);
     }
     ShowPage(tabs_->currentIndex());
+    ShowGeometry();
 }
 
 void PropertiesWindow::ShowPage(int index)

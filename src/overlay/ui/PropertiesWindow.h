@@ -11,6 +11,7 @@
 #include <vector>
 
 class QFrame;
+class QSpinBox;
 class QTabBar;
 
 namespace stillwave {
@@ -50,6 +51,10 @@ public:
     QStringList TabTitles() const;
     void SelectTab(int index);
     PropertyPage* CurrentPage() const { return page_; }
+    // The element's box as X, Y, Width and Height, shown above the pages for every element.
+    QWidget* Geometry() const { return geometry_; }
+    // A box side typed in is never made smaller than this (a drag keeps boxes as large).
+    static constexpr int kMinSide = 15;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,10 +63,18 @@ private:
     void Rebuild(OverlayElement* element);
     void ShowPage(int index);
     void DropPage();
+    void BuildGeometry();
+    void ShowGeometry();
+    void StoreGeometry();
 
     PageServices services_;
     QTabBar* tabs_;
     QFrame* frame_;
+    QWidget* geometry_ = nullptr;
+    QSpinBox* x_ = nullptr;
+    QSpinBox* y_ = nullptr;
+    QSpinBox* width_ = nullptr;
+    QSpinBox* height_ = nullptr;
     PropertyPage* page_ = nullptr;
     std::vector<PageTab> pages_;
     OverlayElement* shown_ = nullptr;
