@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "delivery/ui/PageTexts.h"
+#include "platform/CallRelay.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -10,9 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <mutex>
-#include <optional>
 
 namespace stillwave {
 namespace {
@@ -25,15 +23,6 @@ QLineEdit* LineEdit(const char* name)
 }
 
 }  // namespace
-
-// Where an e-mail's outcome waits for the page: the thread that hears it leaves it here and
-// queues a call without data, which the page answers on its own thread; the page unhooks itself
-// under the lock when it goes, so nothing is queued to a page that no longer exists.
-struct EmailMessagePage::OutcomeBox {
-    std::mutex mutex;
-    EmailMessagePage* page = nullptr;
-    std::optional<JobResult> result;
-};
 
 EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent)
     : QWidget(parent),
@@ -49,9 +38,8 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidge
       fileName_(LineEdit("fileName")),
       result_(new QLabel),
       body_(new QPlainTextEdit),
-      outcome_(std::make_shared<OutcomeBox>())
+      relay_(new CallRelay(this))
 {
-    outcome_->page = this;
     body_->setObjectName(QStringLiteral("body"));
     result_->setObjectName(QStringLiteral("testResult"));
     result_->setWordWrap(true);
@@ -75,12 +63,6 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidge
     layout->addWidget(test, 0, Qt::AlignRight);
     layout->addWidget(result_);
     Load();
-}
-
-EmailMessagePage::~EmailMessagePage()
-{
-    std::lock_guard lock(outcome_->mutex);
-    outcome_->page = nullptr;
 }
 
 void EmailMessagePage::Load()
@@ -117,24 +99,11 @@ bool EmailMessagePage::Test()
     if (!sendTest_)
         return false;
     result_->setText(QStringLiteral("Sending a test e-mail..."));
-    sendTest_([box = outcome_](const JobResult& result) {
-        std::lock_guard lock(box->mutex);
-        box->result = result;
-        if (box->page)
-            QMetaObject::invokeMethod(box->page, "DeliverTestResult", Qt::QueuedConnection);
+    // Heard on a worker's thread, shown on this one while the page exists.
+    sendTest_([this, poster = relay_->Poster()](const JobResult& result) {
+        poster.Post([this, result] { ShowTestResult(result); });
     });
     return true;
-}
-
-void EmailMessagePage::DeliverTestResult()
-{
-    std::optional<JobResult> result;
-    {
-        std::lock_guard lock(outcome_->mutex);
-        result.swap(outcome_->result);
-    }
-    if (result)
-        ShowTestResult(*result);
 }
 
 QString EmailMessagePage::TestResult() const

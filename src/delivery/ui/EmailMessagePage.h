@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -13,6 +12,7 @@ class QPlainTextEdit;
 
 namespace stillwave {
 
+class CallRelay;
 class ConfigTree;
 
 // The e-mail message page of the settings dialog: sender, recipients, subject, the attachment's
@@ -31,7 +31,6 @@ public:
     static constexpr char kTestQuestion[] = "Settings will be saved!\n\nDo you want to continue?";
 
     EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent = nullptr);
-    ~EmailMessagePage() override;
 
     void SetQuestion(Question ask) { ask_ = std::move(ask); }
     // What "Test" applies first; only this page when none is set.
@@ -44,11 +43,7 @@ public:
     bool Test();
     QString TestResult() const;
 
-    // Shows the outcome left for the page. Queued from the thread that heard it.
-    Q_INVOKABLE void DeliverTestResult();
-
 private:
-    struct OutcomeBox;
     void ShowTestResult(const JobResult& result);
 
     ConfigTree& tree_;
@@ -61,7 +56,8 @@ private:
     QLineEdit* fileName_;
     QLabel* result_;
     QPlainTextEdit* body_;
-    std::shared_ptr<OutcomeBox> outcome_;
+    // A child: an outcome still on its way when the page goes is dropped with it.
+    CallRelay* relay_;
 };
 
 }  // namespace stillwave
