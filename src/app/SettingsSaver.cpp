@@ -72,9 +72,8 @@ bool SettingsSaver::SaveText(std::string text, std::string& saved, bool force,
 void SettingsSaver::Fail(const std::string& failure)
 {
     failure_ = failure;
-    if (failure == posted_)
+    if (!posted_.insert(failure).second)
         return;
-    posted_ = failure;
     log_.Post("MainThread", "Unable to save the settings", failure, kSeverityError);
 }
 

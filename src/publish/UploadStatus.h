@@ -30,7 +30,8 @@ struct UploadOutcome {
 // "Last upload 10:32:56 OK", "Last upload failed 10:33:10: 530 Login incorrect" (local time).
 std::string UploadOutcomeText(const UploadOutcome& outcome);
 
-// The status bar's countdown: "Update in 59 seconds", "Update in 1 minute(s) 0 second(s)",
+// The status bar's countdown: "Update in 1 second", "Update in 59 seconds",
+// "Update in 1 minute(s) 0 second(s)",
 // "Update in 1 hour(s) 2 minute(s) 5 second(s)".
 std::string CountdownText(std::uint32_t seconds);
 

@@ -17,12 +17,12 @@
 #include "log/WorkerWarnings.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
-#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
 
 constexpr char kNoCameraPicture[] = "Camera image not uploaded: no video device connected";
+constexpr char kUnsendableName[] = "a remote file name cannot be sent (the event log says why)";
 
 // The longest interval whose span the 32-bit tick can hold.
 constexpr std::uint32_t kMaxIntervalSeconds = UINT32_MAX / 1000;
@@ -40,6 +40,7 @@ UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, U
       log_(log),
       hooks_(std::move(hooks)),
       pauses_(pauses),
+      settingCheck_(log),
       dialup_(tree, log,
               hooks_.dialupService ? hooks_.dialupService
                                    : std::make_shared<NmcliDialupService>(),
@@ -146,7 +147,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         if (connectAttemptsLeft_ > 0)
             TakeConnectAttempt(settings);
         else
-            GiveUpConnecting();
+            GiveUpConnecting(NoConnection::Failed);
         return;
     }
 
@@ -201,6 +202,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
 
 void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
 {
+    if (!settingCheck_.CredentialsUsable(settings))
+        return GiveUpConnecting(NoConnection::NotTried);  // no attempt could log in
     --connectAttemptsLeft_;
     FtpClient& client = ftp_.Client();
     if (settings.Has(SettingId::UserName)) {
@@ -224,7 +227,7 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
     PostText(text);
 }
 
-void UploadWorker::GiveUpConnecting()
+void UploadWorker::GiveUpConnecting(NoConnection why)
 {
     publishNow_ = false;
     attemptNumber_ = 0;
@@ -232,8 +235,11 @@ void UploadWorker::GiveUpConnecting()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;         // and starts again with the camera image
     PostText("Error, Unable to upload image(s)");
-    const std::string reason = ConnectFailureReason();
-    log_.Post("FTP", "Unable to connect to server: " + reason, {}, kSeverityError);
+    const std::string reason = why == NoConnection::Failed
+                                   ? ConnectFailureReason()
+                                   : "the FTP user name or password cannot be sent";
+    if (why == NoConnection::Failed)
+        log_.Post("FTP", "Unable to connect to server: " + reason, {}, kSeverityError);
     PostOutcome(UploadOutcome::Result::Failed, reason);
     ftp_.Disconnect();
     dialup_.Disconnect();
@@ -293,15 +299,17 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading image..."));
     if (!settings.Has(SettingId::ImageFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ImageFileName));
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ImageFileName);
+    if (!remote)
+        return MarkUploadFailed(kUnsendableName);
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;  // skipped silently, before a frame is asked for
     const QImage picture = hooks_.freshPicture ? hooks_.freshPicture() : QImage();
     if (picture.isNull())
         return NoCameraPicture();
     cameraMissingLogged_ = false;
-    EncodeAndUpload(picture, remote, settings);
+    EncodeAndUpload(picture, *remote, settings);
 }
 
 // Without a device the view shows a stand-in, which must not replace the last real picture on
@@ -326,13 +334,15 @@ void UploadWorker::ScreenShotStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading Screen Shot..."));
     if (!settings.Has(SettingId::ScreenShotFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ScreenShotFileName));
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ScreenShotFileName);
     if (!TakeScreenShot(surface))
         return;
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    if (!remote)
+        return MarkUploadFailed(kUnsendableName);
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;
-    EncodeAndUpload(surface.Image(), remote, settings);
+    EncodeAndUpload(surface.Image(), *remote, settings);
 }
 
 bool UploadWorker::TakeScreenShot(FrameSurface& surface)
@@ -370,8 +380,15 @@ void UploadWorker::CheckLastUpload()
         uploads_ = Uploads::AllDone;
         return;
     }
+    MarkUploadFailed(result.reason.empty() ? "the upload did not finish" : result.reason);
+}
+
+// The cycle ends in the error; the first failure is the one it names.
+void UploadWorker::MarkUploadFailed(std::string reason)
+{
     uploads_ = Uploads::OneFailed;
-    uploadFailure_ = result.reason.empty() ? "the upload did not finish" : result.reason;
+    if (uploadFailure_.empty())
+        uploadFailure_ = std::move(reason);
 }
 
 // The status pane shows that the upload goes over TLS.

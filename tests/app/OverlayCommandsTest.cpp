@@ -18,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QTest>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace stillwave {
@@ -326,6 +328,34 @@ TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
     chosen_ = PathOf("no/such/folder/x.oro");
     EXPECT_FALSE(commands_->SaveOverlay());
     EXPECT_EQ(complaints_.size(), 1);
+}
+
+// The program's own dialogs, as the user sees them: their titles and filters; cancelling either
+// changes nothing.
+TEST_F(OverlayCommandsTest, TheFileDialogsOfferOverlayFilesAndAllFiles)
+{
+    commands_->SetFileChooser({});
+    AddBox({10, 10, 90, 60});
+    for (const bool save : {false, true}) {
+        QString title;
+        QStringList filters;
+        QTimer::singleShot(0, &window_, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    filters = dialog->nameFilters();
+                    dialog->reject();
+                }
+            }
+        });
+        EXPECT_FALSE(save ? commands_->SaveOverlay() : commands_->LoadOverlay());
+        EXPECT_EQ(title, save ? QStringLiteral("Save Overlay") : QStringLiteral("Load Overlay"));
+        EXPECT_EQ(filters, (QStringList{QStringLiteral("Orvello Overlay (*.oro)"),
+                                        QStringLiteral("All Files (*)")}));
+    }
+    EXPECT_EQ(overlays_.Count(), 1u);
+    EXPECT_FALSE(SettingsReader(tree_).Has(SettingId::OverlayPath));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "log/LogFile.h"
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlaySet.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -231,8 +232,9 @@ TEST_F(DurableFilesTest, LinksInPlaceOfProgramFilesNeverReachTheirTargets)
 
     LogFile logFile;
     ASSERT_TRUE(logFile.Open(dir_.File("Log.txt")));
-    logFile.Append("Application Started\r\n");
-    logFile.Truncate();
+    logFile.Queue("Application Started\r\n");
+    logFile.WritePending();
+    logFile.QueueTruncate();
     logFile.Close();
     EXPECT_TRUE(StartAndShutDown());
 
@@ -269,6 +271,48 @@ TEST_F(DurableFilesTest, AFailedSaveIsPostedOnceWithTheFileAndItsReason)
     ASSERT_EQ(::rmdir(profile_.BackupPath().c_str()), 0);
     EXPECT_TRUE(saver.SaveChanged());
     EXPECT_TRUE(saver.LastFailure().empty());
+}
+
+// A disk that is full: every write of a file fails.
+class FullDisk {
+public:
+    FullDisk() { AtomicFile::SetFaultHookForTesting(&FailWrites); }
+    ~FullDisk() { AtomicFile::SetFaultHookForTesting(nullptr); }
+
+private:
+    static bool FailWrites(AtomicFile::Step step) { return step != AtomicFile::Step::Write; }
+};
+
+// On a full disk both files fail at every check, one failure after the other: each is posted
+// once until a save succeeds, and a failure after that is posted again.
+TEST_F(DurableFilesTest, AlternatingFailuresArePostedOnceEachUntilASaveSucceeds)
+{
+    FillUsedProfile(tree_);
+    OverlaySet set;
+    FillUsedOverlays(set);
+    SettingsSaver saver(dir_.Path(), tree_, set, log_);
+    const auto locations = [this] {
+        std::vector<std::string> posted;
+        for (const LogRecord& record : log_.Records())
+            posted.push_back(record.location);
+        return posted;
+    };
+    const std::string overlayFailure = overlays_.BackupPath() + ": Input/output error";
+    const std::string profileFailure = profile_.BackupPath() + ": Input/output error";
+    {
+        const FullDisk full;
+        for (int check = 0; check < 6; ++check)
+            EXPECT_FALSE(saver.SaveChanged());
+        EXPECT_EQ(locations(), (std::vector<std::string>{overlayFailure, profileFailure}));
+    }
+    ASSERT_TRUE(saver.SaveChanged());
+
+    const FullDisk full;
+    tree_.SetNumber("Settings", "Interval", 46);
+    EXPECT_FALSE(saver.SaveChanged());
+    EXPECT_FALSE(saver.SaveChanged());
+    EXPECT_EQ(locations(),
+              (std::vector<std::string>{overlayFailure, profileFailure, profileFailure}));
 }
 
 TEST_F(DurableFilesTest, OnlyChangesAreWritten)
