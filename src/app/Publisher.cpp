@@ -10,7 +10,11 @@ Publisher::Publisher(const ConfigTree& tree, EventLog& log, CaptureController& c
     : tree_(tree),
       log_(log),
       pipeline_(pipeline),
-      grab_(this, [&capture] { return capture.IsConnected() && capture.GrabFrame(); })
+      grab_(this,
+            [this, &capture] {
+                cameraConnected_ = capture.IsConnected();
+                return cameraConnected_ && capture.GrabFrame();
+            })
 {
 }
 
@@ -28,10 +32,13 @@ void Publisher::Start()
 {
     if (!worker_) {
         UploadWorker::Hooks hooks = hooks_;
-        // The grab runs on this thread and composes the new frame before the worker copies it;
-        // a grab refused (no device, or shutting down) leaves the last composed picture.
-        hooks.freshPicture = [grab = grab_.WorkerCall(), &pipeline = pipeline_] {
-            grab();
+        // The grab runs on this thread and composes the new frame before the worker copies
+        // it; a grab that failed, or was refused while shutting down, leaves the last composed
+        // picture. Without a device what is composed is no camera image, so there is none to
+        // publish.
+        hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline = pipeline_] {
+            if (!grab() && !cameraConnected_)
+                return QImage();
             return pipeline.ComposedCopy();
         };
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks));

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 namespace stillwave {
@@ -47,6 +48,7 @@ private:
     const ConfigTree& tree_;
     EventLog& log_;
     FramePipeline& pipeline_;
+    std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     UploadWorker::Hooks hooks_;
     std::unique_ptr<UploadWorker> worker_;

@@ -233,9 +233,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [&tree, &log](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [&tree, &log](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree, log, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [&tree, &log](QWidget* parent) {
             Settings settings(tree);
@@ -389,9 +389,11 @@ bool Application::ShowSettings(int firstNode)
     parts.frameRate = [this](std::uint32_t framesPerSecond) {
         engine_->Capture().SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (EmailWorker* email = engine_->Email())
-            email->SendNow();
+            email->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));

@@ -28,6 +28,9 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree,
     UploadWorker::Hooks hooks;
     // Queued to this object: a status still on its way when this object goes is dropped.
     hooks.status = [this](UploadStatus status) { HandOver(std::move(status), std::nullopt); };
+    hooks.outcome = [this](UploadOutcome outcome) {
+        HandOver(std::nullopt, std::nullopt, std::move(outcome));
+    };
     hooks.playUploadSound = [this](const std::string& path) { HandOver(std::nullopt, path); };
     hooks.dialupWindow = std::make_shared<ConnectingWindow>(&window_);
     publisher_.SetUserHooks(std::move(hooks));
@@ -69,7 +72,7 @@ void PublishingCommands::Toggle()
         publishing_ = false;
         notice_(QStringLiteral("You have not provided FTP information."));
     }
-    window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     settings.SetNumber(SettingId::Publishing, publishing_ ? 1 : 0);
     if (!publishing_)
         window_.SetStatusText(QStringLiteral("Idle"));
@@ -82,7 +85,7 @@ void PublishingCommands::FollowSetting()
     if (on == publishing_)
         return;
     publishing_ = on;
-    window_.SetTrayImage(on ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     if (!on)
         window_.SetStatusText(QStringLiteral("Idle"));
     window_.ShowPublishing(on);
@@ -99,7 +102,8 @@ void PublishingCommands::PublishNow()
 }
 
 void PublishingCommands::HandOver(std::optional<UploadStatus> status,
-                                  std::optional<std::string> sound)
+                                  std::optional<std::string> sound,
+                                  std::optional<UploadOutcome> outcome)
 {
     {
         std::lock_guard lock(pendingMutex_);
@@ -107,6 +111,8 @@ void PublishingCommands::HandOver(std::optional<UploadStatus> status,
             pendingStatus_.push_back(std::move(*status));
         if (sound)
             pendingSound_ = std::move(sound);
+        if (outcome)
+            pendingOutcome_ = std::move(outcome);
     }
     // Queued to this object: a call still on its way when this object goes is dropped.
     QMetaObject::invokeMethod(this, "DeliverPending", Qt::QueuedConnection);
@@ -116,15 +122,34 @@ void PublishingCommands::DeliverPending()
 {
     std::deque<UploadStatus> statuses;
     std::optional<std::string> sound;
+    std::optional<UploadOutcome> outcome;
     {
         std::lock_guard lock(pendingMutex_);
         statuses.swap(pendingStatus_);
         sound.swap(pendingSound_);
+        outcome.swap(pendingOutcome_);
     }
     for (const UploadStatus& status : statuses)
         ShowStatus(status);
+    if (outcome)
+        ShowOutcome(*outcome);
     if (sound)
         sound_->Play(*sound);
+}
+
+void PublishingCommands::ShowOutcome(const UploadOutcome& outcome)
+{
+    window_.ShowUploadHealth(QString::fromStdString(UploadOutcomeText(outcome)));
+    lastCycleFailed_ = outcome.result == UploadOutcome::Result::Failed;
+    ShowTrayImage();
+}
+
+void PublishingCommands::ShowTrayImage()
+{
+    if (lastCycleFailed_)
+        window_.SetTrayImage(TrayImage::UploadFailed);
+    else
+        window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
 }
 
 void PublishingCommands::ShowStatus(const UploadStatus& status)

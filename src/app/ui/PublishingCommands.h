@@ -21,9 +21,10 @@ class UploadWorker;
 class WaveSound;
 
 // The user's side of publishing: the publishing switch ("Enable FTP Publishing" and the tray's
-// "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane and
-// the tray image, and the upload sound. The upload worker itself runs in the engine's Publisher;
-// this object gives it the hooks that reach the window.
+// "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane, how
+// the last upload went (status bar and tray tool tip), the tray image, and the upload sound. The
+// upload worker itself runs in the engine's Publisher; this object gives it the hooks that reach
+// the window.
 class PublishingCommands : public QObject {
     Q_OBJECT
 public:
@@ -56,9 +57,13 @@ public:
 
 private:
     void ShowStatus(const UploadStatus& status);
+    void ShowOutcome(const UploadOutcome& outcome);
+    // The tray's badge: the error badge while the last cycle failed, else publishing on or off.
+    void ShowTrayImage();
     // Worker side: the status or sound waits under the lock, and only a call without data is
     // queued, so nothing crosses the threads outside our own lock.
-    void HandOver(std::optional<UploadStatus> status, std::optional<std::string> sound);
+    void HandOver(std::optional<UploadStatus> status, std::optional<std::string> sound,
+                  std::optional<UploadOutcome> outcome = std::nullopt);
 
     MainWindow& window_;
     ConfigTree& tree_;
@@ -66,9 +71,11 @@ private:
     Publisher& publisher_;
     std::unique_ptr<WaveSound> sound_;
     bool publishing_ = false;
+    bool lastCycleFailed_ = false;
     std::mutex pendingMutex_;
     std::deque<UploadStatus> pendingStatus_;
     std::optional<std::string> pendingSound_;
+    std::optional<UploadOutcome> pendingOutcome_;  // only the latest counts
 };
 
 }  // namespace stillwave
