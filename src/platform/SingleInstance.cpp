@@ -169,6 +169,16 @@ void SingleInstance::Drop(int fd, bool fromItsNotifier)
     clients_.erase(found);
 }
 
+std::int64_t SingleInstance::HolderPid() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_ || lock_->isLocked() || !lock_->getLockInfo(&pid, &host, &application))
+        return 0;
+    return pid > 0 ? pid : 0;
+}
+
 bool SingleInstance::AskToRaise() const
 {
     sockaddr_un address;

@@ -73,6 +73,7 @@ private:
     // Options "Setup Wizard": the wizard, then the device it chose is connected and the
     // publishing switch follows it.
     void RunWizardCommand();
+    void ReloadSettings();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
@@ -109,6 +110,7 @@ private:
     QPointer<SplashWindow> splash_;
     std::string programFolder_;
     bool started_ = false;
+    bool reloadPending_ = false;  // a reload asked for during start-up
     bool endRequested_ = false;
 };
 
