@@ -41,10 +41,10 @@ ProfileReload::Outcome ProfileReload::Run()
     Outcome outcome;
     ReloadProfile(outcome);
     ReloadOverlays(outcome);
-    if (!outcome.failed)
-        log_.Post(kTitle, "Settings Reloaded",
-                  outcome.profileChanged || outcome.overlaysChanged ? "" : "Nothing had changed",
-                  kSeverityInformation);
+    const bool changed = outcome.profileChanged || outcome.overlaysChanged;
+    if (changed || !outcome.failed)
+        log_.Post(kTitle, changed ? "Settings Reloaded" : "Settings Reloaded: nothing had changed",
+                  "", kSeverityInformation);
     return outcome;
 }
 
