@@ -8,6 +8,9 @@
 #include "config/Settings.h"
 #include "platform/SingleInstance.h"
 
+#include <QLockFile>
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +22,8 @@ namespace stillwave {
 namespace {
 
 constexpr char kPrefix[] = "stillwave: ";
+// How long a settings command waits for another one to finish.
+constexpr int kEditWaitMs = 10000;
 
 // One line per entry in a listing: control bytes (a multi-line e-mail body, say) are written as
 // escapes, so that nothing read from the profile can break the lines or drive the terminal.
@@ -189,6 +194,16 @@ int SettingsCommands::Edit(const std::function<bool(ConfigTree&)>& change)
 {
     if (!AppFolders::EnsureProgramFolder(folder_)) {
         output_.err += kPrefix + std::string("unable to create the program folder ") + folder_ + "\n";
+        return kExitFailed;
+    }
+    // One settings command at a time: another one holding the single-instance lock below would
+    // be taken for a running copy and sent the signal.
+    QLockFile editing(QString::fromStdString(SingleInstance::RuntimeFolder()) +
+                      QStringLiteral("/Orvello Stillwave (Settings).lock"));
+    editing.setStaleLockTime(0);
+    if (!editing.tryLock(kEditWaitMs)) {
+        output_.err += kPrefix + std::string("another settings command is still running; "
+                                             "nothing was written\n");
         return kExitFailed;
     }
     // Held from the read to the save: a copy starting meanwhile would load the old profile and

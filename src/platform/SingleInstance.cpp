@@ -70,6 +70,11 @@ bool SingleInstance::Acquire()
     return lock_->tryLock(0);
 }
 
+std::string SingleInstance::RuntimeFolder()
+{
+    return Folder().toStdString();
+}
+
 std::string SingleInstance::SocketPath() const
 {
     return (Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).socket"))

@@ -37,6 +37,8 @@ public:
     std::int64_t HolderPid() const;
 
     std::string SocketPath() const;
+    // Where the lock and the socket live: the user's runtime folder.
+    static std::string RuntimeFolder();
 
 private:
     void Accept();
