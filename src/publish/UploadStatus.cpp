@@ -8,6 +8,8 @@ std::string CountdownText(std::uint32_t seconds)
 {
     char text[96];
     const unsigned long s = seconds;
+    if (s == 1)
+        return "Update in 1 second";
     if (s < 60)
         std::snprintf(text, sizeof text, "Update in %lu seconds", s);
     else if (s < 3600)

@@ -18,7 +18,8 @@ struct UploadStatus {
     static UploadStatus Text(std::string text) { return {Kind::Text, 0, std::move(text)}; }
 };
 
-// The status bar's countdown: "Update in 59 seconds", "Update in 1 minute(s) 0 second(s)",
+// The status bar's countdown: "Update in 1 second", "Update in 59 seconds",
+// "Update in 1 minute(s) 0 second(s)",
 // "Update in 1 hour(s) 2 minute(s) 5 second(s)".
 std::string CountdownText(std::uint32_t seconds);
 

@@ -16,7 +16,6 @@
 #include "log/WorkerWarnings.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
-#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
@@ -37,6 +36,7 @@ UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, U
       log_(log),
       hooks_(std::move(hooks)),
       pauses_(pauses),
+      settingCheck_(log),
       dialup_(tree, log,
               hooks_.dialupService ? hooks_.dialupService
                                    : std::make_shared<NmcliDialupService>(),
@@ -143,7 +143,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         if (connectAttemptsLeft_ > 0)
             TakeConnectAttempt(settings);
         else
-            GiveUpConnecting();
+            GiveUpConnecting(NoConnection::Failed);
         return;
     }
 
@@ -191,6 +191,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
 
 void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
 {
+    if (!settingCheck_.CredentialsUsable(settings))
+        return GiveUpConnecting(NoConnection::NotTried);  // no attempt could log in
     --connectAttemptsLeft_;
     FtpClient& client = ftp_.Client();
     if (settings.Has(SettingId::UserName)) {
@@ -209,7 +211,7 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
     PostText(text);
 }
 
-void UploadWorker::GiveUpConnecting()
+void UploadWorker::GiveUpConnecting(NoConnection why)
 {
     publishNow_ = false;
     attemptNumber_ = 0;
@@ -217,7 +219,8 @@ void UploadWorker::GiveUpConnecting()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;         // and starts again with the camera image
     PostText("Error, Unable to upload image(s)");
-    log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
+    if (why == NoConnection::Failed)
+        log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
     ftp_.Disconnect();
     dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
@@ -265,11 +268,15 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading image..."));
     if (!settings.Has(SettingId::ImageFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ImageFileName));
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ImageFileName);
+    if (!remote) {
+        uploads_ = Uploads::OneFailed;
+        return;
+    }
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;  // skipped silently, before a frame is asked for
-    EncodeAndUpload(hooks_.freshPicture ? hooks_.freshPicture() : QImage(), remote, settings);
+    EncodeAndUpload(hooks_.freshPicture ? hooks_.freshPicture() : QImage(), *remote, settings);
 }
 
 void UploadWorker::ScreenShotStep(const SettingsReader& settings)
@@ -283,13 +290,17 @@ void UploadWorker::ScreenShotStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading Screen Shot..."));
     if (!settings.Has(SettingId::ScreenShotFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ScreenShotFileName));
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ScreenShotFileName);
     if (!TakeScreenShot(surface))
         return;
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    if (!remote) {
+        uploads_ = Uploads::OneFailed;
         return;
-    EncodeAndUpload(surface.Image(), remote, settings);
+    }
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
+        return;
+    EncodeAndUpload(surface.Image(), *remote, settings);
 }
 
 bool UploadWorker::TakeScreenShot(FrameSurface& surface)

@@ -11,6 +11,7 @@
 #include "delivery/DialupWorker.h"
 #include "net/FtpWorker.h"
 #include "platform/WorkerThread.h"
+#include "publish/FtpSettingCheck.h"
 #include "publish/UploadStatus.h"
 
 namespace stillwave {
@@ -37,10 +38,11 @@ class SettingsReader;
 // Due times are a start tick and a span, compared with TickSpanPassed, so the countdown is
 // right across the tick counter's wrap.
 //
-// A cycle is abandoned when publishing is turned off, when the three connect attempts fail or
-// when the connection is reset; the next cycle then starts again with the camera image. An
+// A cycle is abandoned when publishing is turned off, when the three connect attempts fail, when
+// the user name or password cannot be sent, or when the connection is reset; the next cycle then starts again with the camera image. An
 // upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
-// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete".
+// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete". So
+// does a cycle whose remote names cannot be sent (FtpSettingCheck logs why, once).
 //
 // Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
 // is left of that time, so the worker is never let go because the FTP worker took its own.
@@ -111,7 +113,8 @@ private:
     bool NetworkLinkUsable(const SettingsReader& settings);
     void GiveUpDialling();
     void TakeConnectAttempt(const SettingsReader& settings);
-    void GiveUpConnecting();
+    enum class NoConnection { Failed, NotTried };
+    void GiveUpConnecting(NoConnection why);
     void CameraImageStep(const SettingsReader& settings);
     void ScreenShotStep(const SettingsReader& settings);
     bool TakeScreenShot(FrameSurface& surface);
@@ -141,6 +144,7 @@ private:
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     Uploads uploads_ = Uploads::AllDone;
+    FtpSettingCheck settingCheck_;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 

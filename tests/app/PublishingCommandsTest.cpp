@@ -111,6 +111,22 @@ TEST_F(PublishingCommandsTest, SwitchFollowsThePublishingSettingStoredBehindIt)
     EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
 }
 
+// The tray shows the switch as stored at start, not only once it was used.
+TEST_F(PublishingCommandsTest, TheTrayShowsThePublishingBadgeFromTheStart)
+{
+    EXPECT_EQ(window_.TrayImageShown(), TrayImage::Application) << "publishing off at start";
+    publishing_.reset();
+    Settings settings(tree_);
+    settings.SetText(SettingId::Domain, "ftp.example.org");
+    settings.SetNumber(SettingId::Publishing, 1);
+    publishing_ = std::make_unique<PublishingCommands>(window_, tree_, log_, capture_,
+                                                       *captureCommands_.Pipeline());
+    EXPECT_EQ(window_.TrayImageShown(), TrayImage::PublishingOn);
+    EXPECT_TRUE(Action("&Enable Publishing")->isChecked());
+    Action("&Enable Publishing")->trigger();
+    EXPECT_EQ(window_.TrayImageShown(), TrayImage::PublishingOff);
+}
+
 // "Upload One Frame" with publishing off: one whole cycle at once, a fresh Test Pattern frame
 // composed and published at its size, the steps shown in the status pane.
 TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)

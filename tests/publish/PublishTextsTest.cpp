@@ -29,7 +29,7 @@ TEST(RemotePathTest, JoinsWithOneSlashAndNoTrailingSeparator)
 
 TEST(CountdownTextTest, SecondsMinutesAndHours)
 {
-    EXPECT_EQ(CountdownText(1), "Update in 1 seconds");
+    EXPECT_EQ(CountdownText(1), "Update in 1 second");
     EXPECT_EQ(CountdownText(59), "Update in 59 seconds");
     EXPECT_EQ(CountdownText(60), "Update in 1 minute(s) 0 second(s)");
     EXPECT_EQ(CountdownText(3599), "Update in 59 minute(s) 59 second(s)");

@@ -443,6 +443,54 @@ TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
     EXPECT_EQ(pictures_, 0);
 }
 
+// A setting that cannot go into an FTP command as it is fails the cycle with one entry that names
+// it and why, however many cycles meet it; nothing of it is sent, and no socket text stands in
+// for the reason.
+TEST_F(UploadWorkerTest, UnusableSettingsFailTheCycleWithOneEntryNamingThem)
+{
+    const struct {
+        SettingId id;
+        std::string value;
+        const char* entry;
+    } cases[] = {
+        {SettingId::ImageFileName, "web\r\ncam.jpg",
+         "The setting \"ImageFileName\" cannot be used: it holds a line break"},
+        {SettingId::RootDirectory, "webcam\nDELE index.html",
+         "The setting \"RootDirectory\" cannot be used: it holds a line break"},
+        {SettingId::RootDirectory, std::string(1010, 'd'),
+         "The settings \"RootDirectory\" and \"ImageFileName\" cannot be used together: the "
+         "path they name is longer than 1019 bytes"},
+        {SettingId::UserName, "cam\r\nDELE index.html",
+         "The setting \"UserName\" cannot be used: it holds a line break"},
+        {SettingId::Password, "sec\nret",
+         "The setting \"Password\" cannot be used: it holds a line break"},
+    };
+    StartServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string kept = SettingsReader(tree_).Text(c.id);
+        ASSERT_TRUE(settings_.SetText(c.id, c.value));
+        ASSERT_EQ(SettingsReader(tree_).Text(c.id), c.value);
+        StartWorker();
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            UploadOneFrame();
+            ASSERT_TRUE(test::WaitUntil(
+                [&] {
+                    const Texts texts = StatusTexts();
+                    return std::count(texts.begin(), texts.end(), kFailed) == cycle;
+                },
+                kWaitMs))
+                << LogText();
+        }
+        EXPECT_EQ(LogText(), std::string("FTP: ") + c.entry + "\n");
+        EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
+        worker_.reset();
+        log_.Clear();
+        texts_.clear();
+        ASSERT_TRUE(settings_.SetText(c.id, kept));
+    }
+}
+
 // The server hangs up in the middle of the camera image: that cycle ends in the error text, not
 // "Upload Complete"; the next pass connects again and the next cycle publishes the picture.
 TEST_F(UploadWorkerTest, ConnectionLostMidImageFailsThatCycleAndTheNextOneSucceeds)

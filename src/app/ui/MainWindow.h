@@ -45,6 +45,7 @@ public:
     void ShowPublishing(bool on);
     bool PublishingShown() const;
     void SetTrayImage(TrayImage image);
+    TrayImage TrayImageShown() const { return trayImage_; }
     QSystemTrayIcon* Tray() { return tray_; }
     // Shows the window in its normal state in front of the others (a click on the tray icon).
     void ShowFromTray();
@@ -67,8 +68,9 @@ public:
     using CloseGate = std::function<bool()>;
     void SetCloseGate(CloseGate gate) { closeGate_ = std::move(gate); }
 
-    // Makes the window larger, never smaller, so that its central area reaches `centralSize`,
-    // as far as the screen's free area allows; a maximized or full-screen window stays.
+    // Makes the window larger so that its central area reaches `centralSize`, as far as the
+    // screen's free area allows (the window, frame included, stays on it); a maximized or
+    // full-screen window stays.
     void GrowCentralTo(QSize centralSize);
 
 Q_SIGNALS:
@@ -143,6 +145,7 @@ private:
     QMenu* trayMenu_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    TrayImage trayImage_ = TrayImage::Application;
     CloseGate closeGate_;
     bool exiting_ = false;
     bool minimized_ = false;

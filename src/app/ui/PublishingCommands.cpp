@@ -41,6 +41,8 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     worker_ = std::make_unique<UploadWorker>(tree_, log, std::move(hooks));
     publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
     window_.ShowPublishing(publishing_);
+    if (publishing_)
+        window_.SetTrayImage(TrayImage::PublishingOn);
     connect(&window_, &MainWindow::PublishingToggleRequested, this, &PublishingCommands::Toggle);
     connect(&window_, &MainWindow::UploadOneFrameRequested, this,
             &PublishingCommands::UploadOneFrame);

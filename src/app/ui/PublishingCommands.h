@@ -34,7 +34,8 @@ public:
     using Notice = std::function<void(const QString& text)>;
 
     // Everything passed in must outlive this object. The publishing flag is taken from
-    // "Publishing"; the tray keeps the application image until the switch is used.
+    // "Publishing"; while it is on, the tray shows the publishing badge from the start, else the
+    // application image until the switch is used.
     PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
                        CaptureController& capture, FramePipeline& pipeline, Notice notice = {});
     ~PublishingCommands() override;  // Stop()

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr char kIntroduction[] =
     "The HTML Publisher will generate HTML pages for you and upload them to your site.  Click "
-    "the 'Sample' button to the right to see what the page will look like.  When your happy, "
+    "the 'Sample' button to the right to see what the page will look like.  When you're happy, "
     "click the 'Publish' button to upload the pages.";
 constexpr char kHelpPage[] = "HTMLPublisher.htm";
 
