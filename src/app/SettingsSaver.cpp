@@ -32,7 +32,7 @@ bool SettingsSaver::IsLastSaved(const ConfigTree& tree) const
 
 bool SettingsSaver::IsLastSaved(const OverlaySet& set) const
 {
-    return !savedOverlays_.empty() && OverlayText(set) == savedOverlays_;
+    return !savedOverlays_.empty() && overlay_file::ContentDigest(set) == savedOverlays_;
 }
 
 void SettingsSaver::MarkProfileSaved()
@@ -42,7 +42,7 @@ void SettingsSaver::MarkProfileSaved()
 
 void SettingsSaver::MarkOverlaysSaved()
 {
-    savedOverlays_ = OverlayText(overlays_);
+    savedOverlays_ = overlay_file::ContentDigest(overlays_);
 }
 
 bool SettingsSaver::Save(bool force)
