@@ -63,8 +63,13 @@ public:
         // A status notification. Called on the worker thread; the owner hands it on to the
         // window asynchronously (never waiting for the window).
         std::function<void(UploadStatus)> status;
+        // How a cycle ended: every completed cycle that put its pictures up (or had none to
+        // put), and every failed one with its reason. Called on the worker thread like status.
+        std::function<void(UploadOutcome)> outcome;
         // A fresh composed picture: one frame asked of the capture session when a device is
-        // connected, then a whole copy of the composed picture. Null when there is none.
+        // connected, then a whole copy of the composed picture. Null when no device is connected
+        // (what the view shows then is no camera image) or nothing was composed: the camera
+        // image is then not uploaded, and the status pane and the event log say why.
         std::function<QImage()> freshPicture;
         // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
         // with the main tree's settings when empty.
@@ -121,6 +126,10 @@ private:
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
     void CheckLastUpload();
+    void MarkUploadFailed(std::string reason);
+    void NoCameraPicture();
+    void PostOutcome(UploadOutcome::Result result, std::string reason = {});
+    std::string ConnectFailureReason() const;
     std::string MarkedIfSecure(std::string text) const;
     void PostText(std::string text);
     std::uint32_t Now() const;
@@ -144,6 +153,11 @@ private:
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     Uploads uploads_ = Uploads::AllDone;
+    std::string uploadFailure_;         // why this cycle's first failed upload failed
+    std::string attemptHost_;           // the server of the last connect attempt
+    std::string attemptRefused_;        // why it could not even start; empty when it started
+    bool cameraMissing_ = false;        // this cycle had no camera picture to upload
+    bool cameraMissingLogged_ = false;  // said once in the log until a picture comes again
     FtpSettingCheck settingCheck_;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;

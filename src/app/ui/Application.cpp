@@ -259,9 +259,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree_, *log_, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [this](QWidget* parent) {
             Settings settings(tree_);
@@ -479,9 +479,11 @@ bool Application::ShowSettings(int firstNode)
         if (capture_)
             capture_->SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (email_)
-            email_->SendNow();
+            email_->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
