@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/ProfileFiles.h"
 #include "config/ConfigTree.h"
+#include "config/Settings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,10 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
         std::string complaint;  // part of what standard error says; empty when accepted
         std::function<void(const ConfigTree&)> check;  // accepted cases
     };
+    const NumberBounds quality = SettingsReader::Definition(SettingId::JpegQuality).bounds;
+    const std::string qualityRange =
+        "from " + std::to_string(quality.least) + " to " + std::to_string(quality.most);
+    const std::string pastQuality = "JpegQuality=" + std::to_string(quality.most + 1);
     const Case cases[] = {
         {{"Interval=5"}, kExitDone, "",
          [](const ConfigTree& t) { EXPECT_EQ(Number(t, "Settings", "Interval"), 5u); }},
@@ -83,10 +88,10 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
          }},
         {{"EmailSubject=a=b c"}, kExitDone, "",
          [](const ConfigTree& t) { EXPECT_EQ(Text(t, "Settings", "EmailSubject"), "a=b c"); }},
-        {{"CKKeyColor=0x00FF00", "JpegQuality=255"}, kExitDone, "",
-         [](const ConfigTree& t) {
+        {{"CKKeyColor=0x00FF00", "JpegQuality=" + std::to_string(quality.most)}, kExitDone, "",
+         [quality](const ConfigTree& t) {
              EXPECT_EQ(Number(t, "Settings", "CKKeyColor"), 0xFF00u);
-             EXPECT_EQ(Number(t, "Settings", "JpegQuality"), 255u);
+             EXPECT_EQ(Number(t, "Settings", "JpegQuality"), quality.most);
          }},
         {{"HTML Variables/Title=Pond", "html variables/COLUMNS=4"}, kExitDone, "",
          [](const ConfigTree& t) {
@@ -98,8 +103,8 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
         {{"Nonsense=1"}, kExitRefused, "unknown setting \"Nonsense\"", {}},
         {{"HTML Variables/Missing=1"}, kExitRefused, "has no entry \"Missing\"", {}},
         {{"Nowhere/Title=1"}, kExitRefused, "no group \"Nowhere\"", {}},
-        {{"JpegQuality=300"}, kExitRefused, "from 1 to 255", {}},
-        {{"JpegQuality=0"}, kExitRefused, "from 1 to 255", {}},
+        {{pastQuality}, kExitRefused, qualityRange, {}},
+        {{"JpegQuality=0"}, kExitRefused, qualityRange, {}},
         {{"FtpSecurity=3"}, kExitRefused, "from 0 to 2", {}},
         {{"Publishing=2"}, kExitRefused, "from 0 to 1", {}},
         {{"Interval=-1"}, kExitRefused, "not a number", {}},
@@ -113,7 +118,7 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
         {{"RunTimes=1"}, kExitRefused, "counted by the program", {}},
         {{"Interval"}, kExitRefused, "not NAME=VALUE", {}},
         // One refused value keeps the others out too.
-        {{"Interval=5", "Domain=new.example.org", "JpegQuality=999"}, kExitRefused, "1 to 255", {}},
+        {{"Interval=5", "Domain=new.example.org", pastQuality}, kExitRefused, qualityRange, {}},
     };
     for (const Case& c : cases) {
         const std::string what = c.assignments.front();
