@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/ProfileFiles.h"
+#include "app/ProfileReload.h"
 #include "app/SettingsSaver.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
@@ -49,6 +50,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -107,6 +109,8 @@ bool Application::Startup()
     captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
                                        [email = email_.get()] { email->SendNow(); });
     started_ = true;
+    if (reloadPending_)
+        ReloadSettings();
     RunStartUpTips();
     return true;
 }
@@ -278,18 +282,35 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    const SettingsReader settings(tree_);
-    if (settings.Switch(SettingId::DriverActive) && settings.Has(SettingId::DriverIndex)) {
-        const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
-        const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
-        if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
-            capture_->Disconnect();
-        if (!capture_->IsConnected())
-            capture_->Connect(index);
-        if (capture_->IsConnected() && capture_->PreviewMode() != preview)
-            capture_->SetPreviewMode(preview);
-        captureCommands_->UpdateState();
+    FollowCaptureSettings(*capture_, tree_);
+    captureCommands_->UpdateState();
+    publishing_->FollowSetting();
+}
+
+// SIGHUP: the settings command line changed the files. What the windows show follows, as after
+// the setup wizard.
+void Application::ReloadSettings()
+{
+    if (endRequested_)
+        return;
+    if (!started_) {
+        reloadPending_ = true;  // start-up takes it once everything it changes exists
+        return;
     }
+    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
+    reload.SetOverlayReplacer([this](const std::function<void()>& replace) {
+        if (overlayCommands_)
+            overlayCommands_->ReplaceSet(replace);
+        else
+            replace();
+    });
+    const ProfileReload::Outcome outcome = reload.Run();
+    if (!outcome.profileChanged)
+        return;
+    if (outcome.captureChanged)
+        FollowCaptureSettings(*capture_, tree_);
+    capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
+    captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
 
@@ -535,8 +556,10 @@ void Application::Shutdown()
     store_->Sync();
 }
 
-void Application::OnTerminationSignal(int)
+void Application::OnTerminationSignal(int signalNumber)
 {
+    if (signalNumber == SIGHUP)
+        return ReloadSettings();
     if (endRequested_)
         return;
     endRequested_ = true;
