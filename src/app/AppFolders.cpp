@@ -1,10 +1,15 @@
 #include "app/AppFolders.h"
 
 #include "BuildConfig.h"
+#include "platform/AtomicFile.h"
+#include "platform/SystemError.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace stillwave {
 namespace {
@@ -33,12 +38,36 @@ std::string AppFolders::ProgramFolder()
 bool AppFolders::EnsureProgramFolder(const std::string& folder)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
+    if (std::filesystem::is_directory(folder, error)) {
+        RemoveStaleTemporaries(folder);
         return true;
+    }
     if (!std::filesystem::create_directories(folder, error))
         return false;
     chmod(folder.c_str(), 0700);
     return true;
+}
+
+void AppFolders::RemoveStaleTemporaries(const std::string& folder)
+{
+    // The program writes into its folder and into folders of its own there ("Sample", say); a
+    // folder reached through a link is someone else's.
+    AtomicFile::RemoveStaleTemporaries(folder);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kindError;
+        if (it->symlink_status(kindError).type() == std::filesystem::file_type::directory)
+            AtomicFile::RemoveStaleTemporaries(it->path().string());
+    }
+}
+
+std::string AppFolders::WriteProblem(const std::string& folder)
+{
+    // AT_EACCESS: the rights the process writes with; a read-only mount fails even for root.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::string();
+    return SystemErrorText(errno);
 }
 
 std::string AppFolders::DataFolder(const std::string& executableFolder)

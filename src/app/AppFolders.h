@@ -16,8 +16,15 @@ namespace stillwave {
 class AppFolders {
 public:
     static std::string ProgramFolder();
-    // Creates the program folder (owner-only access) when missing; false when that fails.
+    // Creates the program folder (owner-only access) when missing; false when that fails. An
+    // existing one is rid of the temporaries that killed saves left (RemoveStaleTemporaries).
     static bool EnsureProgramFolder(const std::string& folder);
+    // Removes what writes of processes no longer running left behind in `folder` and in the
+    // folders directly in it (AtomicFile::RemoveStaleTemporaries).
+    static void RemoveStaleTemporaries(const std::string& folder);
+    // Why no file can be made in `folder` ("Permission denied", "Read-only file system"), for
+    // this process; empty when files can be made there.
+    static std::string WriteProblem(const std::string& folder);
     static std::string DataFolder(const std::string& executableFolder);
 };
 

@@ -3,33 +3,10 @@
 #include "config/ConfigTree.h"
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
-#include "overlay/OverlayElement.h"
 #include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 
 namespace stillwave {
-
-namespace {
-
-// The overlay set as it would be saved, less what drawing rewrites by itself: time and date
-// elements put the text they show into Data every frame, which is no edit of the user's and
-// must not make the files be written every few seconds.
-std::string OverlayText(const OverlaySet& set)
-{
-    ConfigTree tree;
-    overlay_file::WriteTree(set, tree);
-    for (const std::string& name : tree.GroupNames()) {
-        std::uint32_t type = 0;
-        ConfigGroup* group = tree.FindGroup(name);
-        if (tree.GetNumber(group, "Type", type) &&
-            (type == static_cast<std::uint32_t>(ElementType::Time) ||
-             type == static_cast<std::uint32_t>(ElementType::Date)))
-            tree.SetString(group, "Data", "");
-    }
-    return tree.Serialize();
-}
-
-}  // namespace
 
 SettingsSaver::SettingsSaver(const std::string& programFolder, ConfigTree& tree,
                              OverlaySet& overlays, EventLog& log)
@@ -64,8 +41,12 @@ bool SettingsSaver::Save(bool force)
 
 bool SettingsSaver::SaveOverlays(bool force)
 {
-    return SaveText(OverlayText(overlays_), savedOverlays_, force,
-                    [this](std::string* failure) { return overlayFiles_.Save(overlays_, failure); });
+    // Compared by digest, so a check that finds nothing changed builds no text.
+    return SaveText(overlay_file::ContentDigest(overlays_), savedOverlays_, force,
+                    [this](std::string* failure) {
+                        ++overlayTextsBuilt_;
+                        return overlayFiles_.Save(overlays_, failure);
+                    });
 }
 
 bool SettingsSaver::SaveProfile(bool force)
@@ -91,9 +72,8 @@ bool SettingsSaver::SaveText(std::string text, std::string& saved, bool force,
 void SettingsSaver::Fail(const std::string& failure)
 {
     failure_ = failure;
-    if (failure == posted_)
+    if (!posted_.insert(failure).second)
         return;
-    posted_ = failure;
     log_.Post("MainThread", "Unable to save the settings", failure, kSeverityError);
 }
 

@@ -3,7 +3,9 @@
 #include "app/ProfileFiles.h"
 #include "overlay/DefaultOverlayFiles.h"
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace stillwave {
@@ -15,8 +17,9 @@ class OverlaySet;
 // Keeps the profile and the overlay set on disk while the program runs, not only at exit: a
 // check every few seconds saves whichever of the two changed since it was last written (each
 // backup first, each file replaced whole), so a kill or a power cut loses at most those seconds.
-// A failed save is posted to the event log with the file and the reason, once for as long as the
-// same failure lasts; the next check tries again. User-interface thread only.
+// A failed save is posted to the event log with the file and the reason; each distinct failure
+// once until a save succeeds, however the failures alternate (a full disk fails both files
+// every check); the next check tries again. User-interface thread only.
 class SettingsSaver {
 public:
     SettingsSaver(const std::string& programFolder, ConfigTree& tree, OverlaySet& overlays,
@@ -33,6 +36,9 @@ public:
 
     // The last failure as "<file>: <reason>"; empty after a save that succeeded.
     const std::string& LastFailure() const { return failure_; }
+    // How many times the overlay set was made into file text: once per write of its files. A
+    // check that finds the set unchanged makes none, however large the set.
+    std::uint64_t OverlayTextsBuilt() const { return overlayTextsBuilt_; }
 
 private:
     bool Save(bool force);
@@ -50,9 +56,10 @@ private:
     EventLog& log_;
     std::function<void()> prepare_;
     std::string savedProfile_;   // configuration text last written, before the cipher
-    std::string savedOverlays_;
+    std::string savedOverlays_;  // digest of the overlay set last written
+    std::uint64_t overlayTextsBuilt_ = 0;
     std::string failure_;
-    std::string posted_;         // the failure last posted
+    std::set<std::string> posted_;  // the failures posted since the last save that succeeded
 };
 
 }  // namespace stillwave

@@ -39,8 +39,14 @@ constexpr std::uint32_t Kind(ValueKind kind)
 void ConfigTree::Clear()
 {
     Lock lock(mutex_);
-    groups_.clear();
+    ClearGroups();
     fileName_.clear();
+}
+
+void ConfigTree::ClearGroups()
+{
+    index_.Clear();
+    groups_.clear();
 }
 
 void ConfigTree::SetFileKey(std::string_view key)
@@ -64,12 +70,7 @@ std::string ConfigTree::FileName() const
 ConfigGroup* ConfigTree::FindGroup(std::string_view name) const
 {
     Lock lock(mutex_);
-    name = StoredName(name);
-    for (const auto& group : groups_) {
-        if (ConfigText::NameEquals(group->name, name))
-            return group.get();
-    }
-    return nullptr;
+    return index_.Find(StoredName(name));
 }
 
 // Names that cannot be written so that they read back (holding "]" or bytes outside 0x20-0x7E)
@@ -84,6 +85,12 @@ ConfigGroup* ConfigTree::GetGroup(std::string_view name)
         auto group = std::make_unique<ConfigGroup>();
         group->name.assign(StoredName(name));
         groups_.push_back(std::move(group));
+        try {
+            index_.Insert(*groups_.back());
+        } catch (const std::bad_alloc&) {
+            groups_.pop_back();
+            throw;
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -97,6 +104,7 @@ bool ConfigTree::DeleteGroup(ConfigGroup* group)
                                     [group](const auto& owned) { return owned.get() == group; });
     if (group == nullptr || found == groups_.end())
         return false;
+    index_.Erase(*group);
     groups_.erase(found);
     return true;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigGroupIndex.h"
+
 namespace stillwave {
 
 // Kinds of entry values. The kind is stored as an unsigned 32-bit number: other values read from
@@ -31,7 +33,8 @@ struct ConfigGroup {
 
 // Ordered groups of named, typed entries, read and written as configuration text, on disk
 // optionally through the keystream cipher keyed by FileKey. Names compare case-insensitively
-// (ASCII letters only). Every operation takes the tree's lock for its whole duration, so one tree
+// (ASCII letters only). Groups are found through an index, in constant time whatever their
+// number; entries by a scan of their group (a few hundred at most in the profile's largest). Every operation takes the tree's lock for its whole duration, so one tree
 // may be shared between threads; getters copy values out.
 //
 // Group handles stay valid until their group is deleted or the tree is cleared or replaced.
@@ -133,10 +136,12 @@ public:
 
 private:
     bool ParseText(std::string_view text, bool merge, Damage damage);
+    void ClearGroups();
 
     // Implementation helpers live in ConfigTree.cpp.
     mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<ConfigGroup>> groups_;
+    ConfigGroupIndex index_;  // every group of groups_, by name
     std::string fileKey_;
     std::string fileName_;
 };

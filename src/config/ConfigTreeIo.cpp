@@ -110,7 +110,7 @@ bool ConfigTree::ParseText(std::string_view text, bool merge, Damage damage)
     if (!merge) {
         if (ConfigParser(*this).Parse(text))
             return true;
-        groups_.clear();  // nothing of a damaged text stays; the remembered name does
+        ClearGroups();  // nothing of a damaged text stays; the remembered name does
         return false;
     }
     // A merge must not leave half of a damaged text behind: it is read into a tree of its own.

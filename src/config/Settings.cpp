@@ -65,8 +65,9 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Str(Id::UserName, "UserName"),  // missing: the FTP credentials are left unchanged
     Str(Id::Password, "Password"),
     Flag(Id::NonPassiveFtp, "NonPassiveFtp", kOnWhenNonZero),  // on: active FTP
-    // A quality byte: a value past it is the best quality rather than wrapped round to a poor one.
-    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault, kNoFirstRun, {1, 255}),
+    // The JPEG encoder's quality, 1..100. Older profiles may hold up to 255 (the encoder always
+    // took more than 100 as 100), so a larger value is read as the best quality.
+    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault, kNoFirstRun, {1, 100}),
     Flag(Id::EnableUploadSound, "EnableUploadSound", kOnWhenNonZero),
     Str(Id::UploadSound, "UploadSound"),  // empty: the built-in sound
     Flag(Id::EnableMotionSound, "EnableMotionSound", kOnWhenOne),
@@ -129,6 +130,8 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     // 0 plain, 1 STARTTLS when offered, 2 STARTTLS required, 3 implicit TLS.
     Num(Id::EmailSecurity, "EmailSecurity", 1, kAsStored, kNoFirstRun, {0, 3}),
     Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
+    // Where a browser sees the site ("https://cam.example.org"); empty: built from "Domain".
+    Str(Id::WebSiteUrl, "WebSiteUrl"),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

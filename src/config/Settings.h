@@ -29,7 +29,7 @@ enum class SettingId : std::uint16_t {
     ModemHideConnectionDialog, EmailSend, EmailDelay, EmailServer, EmailLogin, EmailUsername,
     EmailPassword, EmailAuthDetect, EmailAuthType, EmailFrom, EmailTo, EmailSubject,
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
-    FtpSecurity, EmailSecurity, TlsTrustedCertificates,
+    FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);

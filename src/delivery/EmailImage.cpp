@@ -1,8 +1,12 @@
 #include "delivery/EmailImage.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
@@ -14,16 +18,41 @@ namespace stillwave {
 namespace {
 
 constexpr std::string_view kTitle = "E-mail Image";
+constexpr int kAskMs = 3000;
+
+// The desktop's program for mail messages as xdg-mime names it ("" when none is set), or none
+// when xdg-mime cannot be asked.
+std::optional<std::string> DefaultMailProgram()
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return std::nullopt;
+    QProcess query;
+    query.setStandardInputFile(QProcess::nullDevice());
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("message/rfc822")});
+    if (!query.waitForFinished(kAskMs) || query.exitStatus() != QProcess::NormalExit ||
+        query.exitCode() != 0) {
+        query.kill();
+        query.waitForFinished(kAskMs);
+        return std::nullopt;
+    }
+    return query.readAllStandardOutput().trimmed().toStdString();
+}
 
 }  // namespace
 
 bool OpenWithDesktop(const std::string& path)
 {
+    // Without a mail program xdg-open hands the message to a web browser, or to nothing, and
+    // says so only in an exit code once it has tried them all: ask first.
+    if (const std::optional<std::string> program = DefaultMailProgram(); program && program->empty())
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, EventLog& log,
-                const std::string& folder, const FileOpener& open)
+                const std::string& folder, const FileOpener& open, std::string* failure)
 {
     MimeMessage message;
     ComposeUnsentEmail(tree, picture, log, &message);
@@ -31,11 +60,18 @@ bool EmailImage(const ConfigTree& tree, const EmailPictureSource& picture, Event
     std::string reason;
     if (!AtomicFile::Write(path, message.Write(), AtomicFile::Access::Shared, &reason)) {
         log.Post(kTitle, "Unable to write the e-mail message: " + reason, path, kSeverityError);
+        if (failure)
+            *failure = "The e-mail message could not be written to " + path + ": " + reason;
         return false;
     }
     if (!open || !open(path)) {
-        log.Post(kTitle, "Unable to open the e-mail message with the mail program", path,
-                 kSeverityError);
+        // The message is there all the same: the user can still open it by hand. The user is
+        // told in the window, so this is no error that brings the log up as well.
+        log.Post(kTitle, "No program opened the e-mail message " + path, path, kSeverityWarning);
+        if (failure)
+            *failure = "No program opened the e-mail message. It is saved here:\n" + path +
+                       "\n\nOpen that file with your mail program, or set one up to open .eml "
+                       "files.";
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "config/Settings.h"
 #include "delivery/TlsSettings.h"
@@ -55,6 +57,22 @@ std::string WarnedSettings(const SettingsReader& settings)
            '\n' + settings.Text(SettingId::EmailTo);
 }
 
+// Why an address setting cannot be used (`none` when it holds no address), or empty. A line
+// break is refused outright, even one that folds: the value is typed as one line, and a break
+// in it adds a header of its own.
+std::string AddressProblem(const SettingsReader& settings, SettingId id, const char* none)
+{
+    const std::string text = settings.Text(id);
+    const std::string setting = std::string("the setting \"") + SettingsReader::Key(id) + "\" ";
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return setting + "holds a line break";
+    std::vector<MailAddress> addresses;
+    std::string problem;
+    if (!ParseAddressList(text, &addresses, &problem))
+        return setting + "is not a list of addresses: " + problem;
+    return addresses.empty() ? none : "";
+}
+
 // Why nothing can be sent with these settings, or empty.
 std::string SettingsProblem(const SettingsReader& settings)
 {
@@ -67,10 +85,12 @@ std::string SettingsProblem(const SettingsReader& settings)
         add("no e-mail server");
     else if (!EmailServerAddress(settings))
         add("the e-mail server \"" + server + "\" is not a host or host:port");
-    if (!NextAddress(settings.Text(SettingId::EmailFrom), nullptr))
-        add("no sender address");
-    if (!NextAddress(settings.Text(SettingId::EmailTo), nullptr))
-        add("no recipient address");
+    for (const std::string& problem :
+         {AddressProblem(settings, SettingId::EmailFrom, "no sender address"),
+          AddressProblem(settings, SettingId::EmailTo, "no recipient address")}) {
+        if (!problem.empty())
+            add(problem);
+    }
     return problems;
 }
 
@@ -96,6 +116,21 @@ EmailWorker::~EmailWorker()
     Stop(true, kDefaultStopTimeoutMs);
 }
 
+void EmailWorker::SendNow(DeliveryDone done)
+{
+    if (done) {
+        std::lock_guard lock(doneMutex_);
+        requestDone_ = std::move(done);
+    }
+    sendNow_.Set();
+}
+
+EmailWorker::DeliveryDone EmailWorker::TakeActiveDone()
+{
+    std::lock_guard lock(doneMutex_);
+    return std::exchange(activeDone_, DeliveryDone());
+}
+
 bool EmailWorker::DoWork(std::uint32_t)
 {
     const SettingsReader settings(tree_);
@@ -116,17 +151,23 @@ bool EmailWorker::DoWork(std::uint32_t)
             countdownStart_ = now;
         } else if (TickSpanPassed(now, countdownStart_, SpanMs(period))) {
             countdownStart_ = now;
-            ComposeAndSend();
+            ComposeAndSend({});
         }
     }
 
     switch (WaitForRequest()) {
     case Wake::Stop:
         return false;
-    case Wake::SendNow:
+    case Wake::SendNow: {
         sendNow_.Reset();  // first: a request made while this one is composed is kept
-        ComposeAndSend();
+        DeliveryDone done;
+        {
+            std::lock_guard lock(doneMutex_);
+            done = std::exchange(requestDone_, DeliveryDone());
+        }
+        ComposeAndSend(std::move(done));
         break;
+    }
     case Wake::PassOver:
         break;
     }
@@ -150,15 +191,19 @@ EmailWorker::Wake EmailWorker::WaitForRequest()
     return Wake::Stop;
 }
 
-void EmailWorker::ComposeAndSend()
+void EmailWorker::ComposeAndSend(DeliveryDone done)
 {
-    if (client_.Busy())
-        return;  // the delivery under way goes on; this request is dropped
+    const auto fail = [&done](std::string reason) {
+        if (done)
+            done({JobOutcome::Failed, std::move(reason)});
+    };
+    if (client_.Busy())  // the delivery under way goes on; this request is dropped
+        return fail("An e-mail is still being sent; try again when it has gone.");
     const SettingsReader settings(tree_);
     const std::string problem = SettingsProblem(settings);
     if (!problem.empty()) {
         Warn(problem, WarnedSettings(settings));
-        return;
+        return fail(problem);
     }
     const std::optional<ServerAddress> server = EmailServerAddress(settings);
 
@@ -172,17 +217,25 @@ void EmailWorker::ComposeAndSend()
                               AuthMethodOf(settings.Number(SettingId::EmailAuthType)));
     client_.SetServerPort(server->port);
     ApplyEmailSecurity(settings, client_);
+    {
+        // Before Send: the client may end the delivery on its own thread before Send returns.
+        std::lock_guard lock(doneMutex_);
+        activeDone_ = std::move(done);
+    }
     if (client_.Send(message, {}, server->host, nullptr, 0)) {
         warned_.clear();  // the settings worked: a later problem is news again
         return;
     }
     // A delivery that started and failed at once has reported and logged itself; one that
     // never started could not find the host.
+    std::string reason = client_.LastError();
     if (client_.Result().outcome == JobOutcome::None) {
-        const std::string text = "Unable to find the e-mail server " + server->host;
-        PostStatus(text);
-        Warn(text, WarnedSettings(settings));
+        reason = "Unable to find the e-mail server " + server->host;
+        PostStatus(reason);
+        Warn(reason, WarnedSettings(settings));
     }
+    if (DeliveryDone unreported = TakeActiveDone())
+        unreported({JobOutcome::Failed, reason});
 }
 
 void EmailWorker::Warn(const std::string& problem, const std::string& about)
@@ -208,9 +261,13 @@ void EmailWorker::SmtpProgressMessage(std::uint32_t, SmtpProgress code, const Sm
         break;
     case SmtpProgress::Done:
         PostStatus("Idle");
+        if (DeliveryDone done = TakeActiveDone())
+            done({JobOutcome::Done, {}});
         break;
     case SmtpProgress::Failed:
         PostStatus(client.LastError());
+        if (DeliveryDone done = TakeActiveDone())
+            done({JobOutcome::Failed, client.LastError()});
         break;
     }
 }

@@ -16,6 +16,22 @@ bool IsSeparator(char c)
     return byte <= ' ' || byte > '~';
 }
 
+// The five characters that can end a text or a quoted attribute value, or start markup, as
+// character references; everything else as it is.
+void AppendHtmlEscaped(std::string_view value, std::string& out)
+{
+    for (char c : value) {
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '"': out.append("&quot;"); break;
+        case '\'': out.append("&#39;"); break;
+        default: out.push_back(c); break;
+        }
+    }
+}
+
 }  // namespace
 
 void ExpandTemplate(std::string_view text, const NamedValueList& variables, std::string& out)
@@ -46,7 +62,7 @@ void ExpandTemplate(std::string_view text, const NamedValueList& variables, std:
         const std::size_t close = text.find('>', pos);
         at = close == std::string_view::npos ? text.size() : close + 1;
         if (const NamedValueList::Entry* entry = variables.Find(name))
-            out.append(entry->ValueText());
+            AppendHtmlEscaped(entry->ValueText(), out);
     }
 }
 

@@ -18,6 +18,11 @@ class NamedValueList;
 // template goes. The first variable of that name (any case) is written in the tag's place; an
 // unknown name writes nothing. <!--$$$Title--> takes the hyphens into the name and so matches no
 // variable.
+//
+// Values are text, never markup: & < > " and ' are written as character references, so a value
+// reads as itself in a page's text and in a quoted attribute value, and cannot end either. Inside
+// <style> or <script> a browser does not read references, so templates keep tags out of them
+// (a style attribute takes the values a style sheet needs).
 inline constexpr std::size_t kMaxTemplateNameLength = 1023;
 
 void ExpandTemplate(std::string_view text, const NamedValueList& variables, std::string& out);

@@ -46,7 +46,6 @@ EventLog::~EventLog()
 
 bool EventLog::Open(const std::string& path)
 {
-    std::lock_guard lock(mutex_);
     return file_.Open(path);
 }
 
@@ -58,26 +57,33 @@ bool EventLog::Post(std::string_view title, std::string_view message, std::strin
     if (OnUiThread() && !closed_ && !view_ && factory_ && !CreateView())
         return false;
 
-    std::lock_guard lock(mutex_);
-    if (closed_)
-        return false;
-    try {
-        if (alert)
-            QueueLocked([severity](EventLogView& view) { view.Alert(severity); });
-        if (records_.size() > kMaxRecords) {
-            records_.clear();
-            records_.shrink_to_fit();
-            file_.Truncate();
-            QueueLocked([](EventLogView& view) { view.Refill(); });
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        try {
+            if (alert)
+                QueueLocked([severity](EventLogView& view) { view.Alert(severity); });
+            if (records_.size() > kMaxRecords) {
+                records_.clear();
+                records_.shrink_to_fit();
+                file_.QueueTruncate();
+                QueueLocked([](EventLogView& view) { view.Refill(); });
+            }
+            const std::uint64_t id = nextId_++;
+            const std::time_t now = std::time(nullptr);
+            records_.push_back(MakeLogRecord(id, title, message, location, severity, now));
+            QueueLocked([id](EventLogView& view) { view.RecordAdded(id); });
+            // Queued under the lock, so the file keeps the records' order.
+            file_.Queue(LogRecordBlock(records_.back()));
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        const std::uint64_t id = nextId_++;
-        const std::time_t now = std::time(nullptr);
-        records_.push_back(MakeLogRecord(id, title, message, location, severity, now));
-        QueueLocked([id](EventLogView& view) { view.RecordAdded(id); });
-        file_.Append(LogRecordBlock(records_.back()));
-    } catch (const std::bad_alloc&) {
-        return false;
     }
+    // Written with the lock released: a write that stalls holds up only the thread writing, and
+    // the user-interface thread never waits for it (a post from it while a worker writes only
+    // queues its block).
+    file_.WritePending();
     return true;
 }
 
@@ -101,10 +107,10 @@ void EventLog::Close()
         std::lock_guard lock(mutex_);
         closed_ = true;
         courier = std::move(courier_);
-        file_.Close();
         records_.clear();
         records_.shrink_to_fit();
     }
+    file_.Close();
     // Deleting the courier drops whatever notifications are still queued for the window.
     courier.reset();
     view_.reset();
@@ -138,10 +144,13 @@ void EventLog::Clear()
 
 bool EventLog::SaveTo(const std::string& path) const
 {
-    std::lock_guard lock(mutex_);
     std::string text = "; Msg View Errors\r\n;\r\n; Filename : " + path + "\r\n;\r\n;\r\n";
-    for (const LogRecord& record : records_)
-        text += LogRecordBlock(record);
+    {
+        std::lock_guard lock(mutex_);
+        for (const LogRecord& record : records_)
+            text += LogRecordBlock(record);
+    }
+    // Written without the lock: posts from workers go on meanwhile.
     return AtomicFile::Write(path, text, AtomicFile::Access::Shared);
 }
 

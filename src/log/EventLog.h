@@ -21,8 +21,10 @@ class UserStore;
 // memory, appended to "Log.txt" and shown in the "Event Log" window, which errors bring up.
 //
 // Threads: Post, Records, Find, Clear and SaveTo may be called from any thread; one lock guards
-// the records, the id counter and the file, so every record is appended and written whole and in
-// one order. SetViewFactory, ShowWindow and Close belong to the user-interface thread (the thread
+// the records and the id counter, and each record's block is queued for the file under it, so
+// every record is appended and written whole and in one order. No file is written with that lock
+// held: the lock is only ever held briefly, so the user-interface thread never waits on a write
+// (LogFile). SetViewFactory, ShowWindow and Close belong to the user-interface thread (the thread
 // of the QCoreApplication). The window is created by the first post made on that thread, never by
 // a worker's; everything the log tells the window travels through that thread's event queue.
 class EventLog {
@@ -35,7 +37,8 @@ public:
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
-    // Creates `path` empty and keeps it open. On failure the log works without a file.
+    // Creates `path` empty and keeps it open; whatever is there that is not a regular file of its
+    // own is replaced by one (LogFile). On failure the log works without a file.
     bool Open(const std::string& path);
 
     // Stores one event. Empty texts count as missing. Returns false when the record cannot be

@@ -3,37 +3,38 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stillwave {
 
-// E-mail addresses picked out of free text ("Cam <cam@example.org>; ops@example.org"). Address
-// characters are RFC 5322's: letters, digits, ! # $ % & ' * + - / = ? ^ _ ` { | } ~ and the dot;
-// every other character (spaces, commas, semicolons, quotes, brackets) only separates
-// addresses, so display names are dropped.
+// One address of an address list, in the form it takes in headers and SMTP commands.
 struct MailAddress {
-    std::string local;
-    std::string domain;
-    std::size_t end = 0;  // position in the scanned text just after the domain
+    std::string local;   // a dot-atom, or a quoted string when it needs quotes
+    std::string domain;  // a dot-atom, or a domain literal ("[192.0.2.1]")
+    std::string Text() const { return local + "@" + domain; }
 };
 
-// Looks at most this many characters from the start of the text for an address.
-inline constexpr std::size_t kAddressScanLimit = 1024;
-
-// The longest local part and domain a server must accept (RFC 5321, 4.5.3.1). Longer runs are
+// The longest local part and domain a server must accept (RFC 5321, 4.5.3.1). Longer ones are
 // no address: no server takes them, and they would not fit a header line.
 inline constexpr std::size_t kMaxLocalPartLength = 64;
 inline constexpr std::size_t kMaxDomainLength = 255;
 
-// The address around the first "@" within the scan limit. Fails when there is no "@" or the run
-// of address characters on either side of it is empty or too long.
-bool NextAddress(std::string_view text, MailAddress* address);
+// Reads `text` as an RFC 5322 address list ("Cam <cam@example.org>, \"Doe, J\" <j@example.net>",
+// "team: a@example.org, b@example.org;"). Display names, group names and comments are never
+// addresses, whatever they hold: a mailbox with an angle address is that address alone, and a
+// bare address stands on its own. As users type lists, ";" separates like ",", and bare
+// addresses may be separated by spaces alone; a word that holds no "@" outside angle brackets
+// is a name and is skipped.
+//
+// Fails, with the reason in `problem`, on anything the grammar does not allow: an unclosed quote,
+// comment or bracket, a line break that is not a header fold (CR LF and a blank), a control
+// character, or something with an "@" outside a name that is no address. A list that fails
+// gives no address at all: a half-read list could send mail to the wrong people.
+bool ParseAddressList(std::string_view text, std::vector<MailAddress>* addresses,
+                      std::string* problem = nullptr);
 
-// Every address of the text, in order, as "<local@domain>", joined by `separator`. Stops at the
-// first "@" that does not make an address.
+// Every address of the list, in order, as "<local@domain>", joined by `separator`; empty when
+// the list holds none or cannot be read.
 std::string FormatAddressList(std::string_view text, std::string_view separator);
-
-// The first address of the text between `open` and `close`; returns the position after it, or
-// 0 (and an empty `out`) when the text holds none.
-std::size_t FirstAddress(std::string* out, std::string_view text, char open, char close);
 
 }  // namespace stillwave

@@ -22,8 +22,9 @@ class MimeMessage {
 public:
     static constexpr std::uint32_t kPriority = 3;
 
-    // Drops every part and makes the top part with a fresh boundary. An empty to or from text
-    // (or one holding no address) leaves its header out, as does an empty subject.
+    // Drops every part and makes the top part with a fresh boundary. To and from are address
+    // lists (MimeAddress.h), written as their addresses alone; one that holds no address or
+    // cannot be read leaves its header out, as does an empty subject.
     MimePart* StartMessage(std::string_view to, std::string_view from, std::string_view subject);
     // A text/plain part; the text ends at its first zero byte, and every line end becomes CR LF.
     // ASCII whose lines fit goes 7bit (charset iso-8859-1); other text quoted-printable, in

@@ -102,17 +102,22 @@ bool SmtpClient::Send(const MimeMessage& message, std::string_view greetingDomai
     ResetDelivery();
     SetLastError(std::string());
     SetResult(JobResult());
+    // The envelope is read from the headers as address lists: only their addresses, never a
+    // display name or comment, go into MAIL FROM and RCPT TO.
     const std::string* to = message.TopHeader("To");
     const std::string* from = message.TopHeader("From");
-    MailAddress sender;
-    if (to == nullptr || from == nullptr || !NextAddress(*from, &sender) ||
-        !NextAddress(*to, nullptr))
+    std::vector<MailAddress> senders;
+    std::vector<MailAddress> recipients;
+    if (to == nullptr || from == nullptr || !ParseAddressList(*from, &senders) ||
+        !ParseAddressList(*to, &recipients) || senders.empty() || recipients.empty())
         return false;
-    recipients_ = *to;
-    sender_ = *from;
+    for (const MailAddress& recipient : recipients)
+        recipients_.push_back("<" + recipient.Text() + ">");
+    sender_ = "<" + senders.front().Text() + ">";
     data_ = DotStuffMessage(message.Write());
     dataLength_ = data_.size();
-    domain_ = greetingDomain.empty() ? sender.domain : CommandWord(greetingDomain, kMaxDomainLength);
+    domain_ = greetingDomain.empty() ? senders.front().domain
+                                     : CommandWord(greetingDomain, kMaxDomainLength);
     host_.assign(host);
 
     HostEntry resolved;
@@ -168,10 +173,10 @@ void SmtpClient::Close()
 
 void SmtpClient::ResetDelivery()
 {
-    std::string().swap(recipients_);
+    std::vector<std::string>().swap(recipients_);
     std::string().swap(sender_);
     std::string().swap(data_);
-    recipientPosition_ = 0;
+    nextRecipient_ = 0;
     dataPosition_ = 0;
     dataLength_ = 0;
     capabilities_ = SmtpCapabilities();

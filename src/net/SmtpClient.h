@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/AsyncSocket.h"
 #include "net/Dialogue.h"
@@ -140,9 +141,9 @@ private:
     std::string trustedPemPath_;
     TlsSetup tls_;  // this delivery's context and host, unless it runs in the clear
     std::string host_;
-    std::string recipients_;  // the "To" value
-    std::size_t recipientPosition_ = 0;
-    std::string sender_;  // the "From" value
+    std::vector<std::string> recipients_;  // the addresses of "To", each in angle brackets
+    std::size_t nextRecipient_ = 0;
+    std::string sender_;  // the first address of "From", in angle brackets
     std::string data_;    // dot-stuffed message with its end-of-data line
     std::string domain_;
     std::string user_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "net/Base64.h"
-#include "net/MimeAddress.h"
 #include "net/SmtpAuth.h"
 
 // The reply-driven half of SmtpClient: every handler below runs on the notification thread with
@@ -200,24 +199,18 @@ void SmtpClient::OnAuthStart(const std::string& reply)
 }
 
 // The envelope sender is the first address of the "From" header alone: the header may hold
-// several, folded over lines.
+// several.
 void SmtpClient::SendMail()
 {
-    std::string address;
-    FirstAddress(&address, sender_, '<', '>');
-    recipientPosition_ = 0;
-    if (SendCommand("MAIL FROM:" + address + "\r\n"))
+    nextRecipient_ = 0;
+    if (SendCommand("MAIL FROM:" + sender_ + "\r\n"))
         Enter(Step::Mail);
 }
 
 void SmtpClient::SendNextRecipientOrData()
 {
-    std::string address;
-    const std::size_t after =
-        FirstAddress(&address, std::string_view(recipients_).substr(recipientPosition_), '<', '>');
-    if (after != 0) {
-        recipientPosition_ += after;
-        if (SendCommand("RCPT TO:" + address + "\r\n"))
+    if (nextRecipient_ < recipients_.size()) {
+        if (SendCommand("RCPT TO:" + recipients_[nextRecipient_++] + "\r\n"))
             Enter(Step::Recipient);
     } else if (SendCommand("DATA\r\n")) {
         Enter(Step::Data);

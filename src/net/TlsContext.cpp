@@ -6,13 +6,16 @@
 #include <openssl/x509.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 
 #include "net/TlsChannel.h"
+#include "platform/FileDescriptor.h"
+#include "platform/SystemError.h"
 
 namespace stillwave {
 namespace {
@@ -26,20 +29,61 @@ int KeepNewSession(SSL* ssl, SSL_SESSION* session)
     return 1;  // the channel holds the reference now
 }
 
-// Adds every certificate of the PEM file to the store; the count added. A private key or any
-// other block in the file is skipped unread, so nothing secret is parsed, kept or logged.
-int AddCertificates(X509_STORE* store, const std::string& path)
+// A certificates file is small: a bundle of every public authority is about 200 KB.
+constexpr off_t kMaxPemBytes = 8 * 1024 * 1024;
+
+// Reads the user's certificates file whole into `bytes`. Only a regular file is read (through a
+// link to one, too), opened without blocking, so a FIFO or a device in its place can never stall
+// the connection that asked; otherwise false with `error` naming the file.
+bool ReadPemFile(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return -1;
+    const auto unreadable = [&error, &path](int reason) {
+        error = "Unable to read the trusted certificates file: " + path + " (" +
+                SystemErrorText(reason) + ")";
+        return false;
+    };
+    FileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
+        return unreadable(errno);
+    if (!S_ISREG(info.st_mode)) {
+        error = "The trusted certificates file is not a regular file: " + path;
+        return false;
+    }
+    if (info.st_size > kMaxPemBytes) {
+        error = "The trusted certificates file is larger than 8 MB: " + path;
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return unreadable(errno);
+        if (got == 0)
+            break;  // cut short since the fstat: the certificates read so far count
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// Adds every certificate of the PEM text to the store; the count added. A private key or any
+// other block is skipped unread, so nothing secret is parsed, kept or logged.
+int AddCertificates(X509_STORE* store, const std::string& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (bio == nullptr)
+        return 0;
     int added = 0;
     for (;;) {
         char* name = nullptr;
         char* header = nullptr;
         unsigned char* data = nullptr;
         long length = 0;
-        if (PEM_read(file, &name, &header, &data, &length) != 1)
+        if (PEM_read_bio(bio, &name, &header, &data, &length) != 1)
             break;
         if (std::string_view(name) == PEM_STRING_X509 ||
             std::string_view(name) == PEM_STRING_X509_OLD ||
@@ -59,8 +103,8 @@ int AddCertificates(X509_STORE* store, const std::string& path)
         OPENSSL_free(header);
         OPENSSL_free(data);
     }
-    std::fclose(file);
-    ERR_clear_error();  // the end of the file reads as an error
+    BIO_free(bio);
+    ERR_clear_error();  // the end of the text reads as an error
     return added;
 }
 
@@ -96,12 +140,16 @@ std::shared_ptr<TlsContext> TlsContext::Create(const std::string& trustedPemPath
     struct stat now {};
     if (!trustedPemPath.empty() && ::stat(trustedPemPath.c_str(), &now) != 0)
         now.st_size = -1;
-    std::lock_guard lock(cache.mutex);
     const auto time = std::chrono::steady_clock::now();
-    if (cache.context && time - cache.made < kKeepFor && SameFile(cache, trustedPemPath, now))
-        return cache.context;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.context && time - cache.made < kKeepFor && SameFile(cache, trustedPemPath, now))
+            return cache.context;
+    }
+    // Made without the lock, so no connection waits while another one reads the files.
     std::shared_ptr<TlsContext> made = Make(trustedPemPath, error);
     if (made) {
+        std::lock_guard lock(cache.mutex);
         cache.path = trustedPemPath;
         cache.modified = now.st_mtim;
         cache.size = now.st_size;
@@ -127,11 +175,14 @@ std::shared_ptr<TlsContext> TlsContext::Make(const std::string& trustedPemPath,
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(ctx, &KeepNewSession);
     if (!trustedPemPath.empty()) {
-        const int added = AddCertificates(SSL_CTX_get_cert_store(ctx), trustedPemPath);
-        if (added <= 0) {
-            *error = (added < 0 ? "Unable to read the trusted certificates file: "
-                                : "The trusted certificates file holds no certificate: ") +
-                     trustedPemPath;
+        std::string pem;
+        const bool read = ReadPemFile(trustedPemPath, pem, *error);
+        const int added = read ? AddCertificates(SSL_CTX_get_cert_store(ctx), pem) : 0;
+        OPENSSL_cleanse(pem.data(), pem.size());  // the file may hold a private key as well
+        if (!read)
+            return nullptr;
+        if (added == 0) {
+            *error = "The trusted certificates file holds no certificate: " + trustedPemPath;
             return nullptr;
         }
     }

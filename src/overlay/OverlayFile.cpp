@@ -4,9 +4,13 @@
 #include "effects/EffectChain.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/RecordBytes.h"
+#include "platform/AtomicFile.h"
+#include "platform/Md5.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace stillwave::overlay_file {
@@ -94,57 +98,120 @@ bool ReadElement(const ConfigTree& tree, const ConfigGroup* group, OverlayElemen
     return element.rect.Width() > kMinLoadedSide && element.rect.Height() > kMinLoadedSide;
 }
 
-void WriteText(ConfigTree& tree, ConfigGroup* group, const char* key, const TextField& text)
+// The stored fields of an element in the order a file holds them, handed to `store`: Number
+// (key, value), Text (key, bytes) and Binary (key, bytes). Writing and the change digest both go
+// through here, so they always cover the same fields.
+template <typename Store>
+void StoreFields(const OverlayElement& element, Store& store)
 {
+    std::uint8_t rect[kRectSize];
+    store.Number("Type", element.Type);
+    store.Number("F1", element.F1);
+    PutRect(rect, element.rect);
+    store.Binary("Rect", std::string_view(reinterpret_cast<const char*>(rect), sizeof rect));
+    PutRect(rect, element.Scale);
+    store.Binary("Scale", std::string_view(reinterpret_cast<const char*>(rect), sizeof rect));
     // A field filled from outside may lack its terminator; texts hold at most 1023 bytes.
-    const std::string_view view = text.View().substr(0, TextField::kSize - 1);
-    tree.SetValue(group, key, kString, static_cast<std::uint32_t>(view.size()), view.data());
-}
-
-void WriteRect(ConfigTree& tree, ConfigGroup* group, const char* key, const Rect& rect)
-{
-    std::uint8_t bytes[kRectSize];
-    PutRect(bytes, rect);
-    tree.SetBinary(group, key, bytes, sizeof bytes);
-}
-
-void WriteElement(const OverlayElement& element, ConfigTree& tree, ConfigGroup* group)
-{
-    tree.SetNumber(group, "Type", element.Type);
-    tree.SetNumber(group, "F1", element.F1);
-    WriteRect(tree, group, "Rect", element.rect);
-    WriteRect(tree, group, "Scale", element.Scale);
-    WriteText(tree, group, "Data", element.Data);
-    WriteText(tree, group, "Extra", element.Extra);
+    store.Text("Data", element.Data.View().substr(0, TextField::kSize - 1));
+    store.Text("Extra", element.Extra.View().substr(0, TextField::kSize - 1));
     const auto font = element.Font.ToBytes();
-    tree.SetBinary(group, "Font", font.data(), static_cast<std::uint32_t>(font.size()));
-    tree.SetNumber(group, "Color", element.Color);
-    tree.SetNumber(group, "BackgroundColor", element.BackgroundColor);
-    tree.SetNumber(group, "TransparentColor", element.TransparentColor);
-    tree.SetNumber(group, "ChromaPositive", static_cast<std::uint32_t>(element.ChromaPositive));
-    tree.SetNumber(group, "ChromaNegative", static_cast<std::uint32_t>(element.ChromaNegative));
-    tree.SetNumber(group, "Flags", element.Flags);
-    tree.SetNumber(group, "Shadow", static_cast<std::uint32_t>(element.Shadow));
-    tree.SetNumber(group, "Translucency", element.Translucency);
+    store.Binary("Font", std::string_view(reinterpret_cast<const char*>(font.data()), font.size()));
+    store.Number("Color", element.Color);
+    store.Number("BackgroundColor", element.BackgroundColor);
+    store.Number("TransparentColor", element.TransparentColor);
+    store.Number("ChromaPositive", static_cast<std::uint32_t>(element.ChromaPositive));
+    store.Number("ChromaNegative", static_cast<std::uint32_t>(element.ChromaNegative));
+    store.Number("Flags", element.Flags);
+    store.Number("Shadow", static_cast<std::uint32_t>(element.Shadow));
+    store.Number("Translucency", element.Translucency);
     // An empty chain changes nothing and is not kept, so a chain emptied again saves as none.
     if (element.chain && !element.chain->IsEmpty()) {
         const std::string text = element.chain->ChainToText();
         if (!text.empty())
-            tree.SetBinary(group, "ImageFx", text.data(), static_cast<std::uint32_t>(text.size()));
+            store.Binary("ImageFx", text);
     }
 }
 
-void ReadGroups(const ConfigTree& tree, OverlaySet& set, Form form)
+// Stores the fields into one group of a tree.
+class TreeStore {
+public:
+    TreeStore(ConfigTree& tree, ConfigGroup* group) : tree_(tree), group_(group) {}
+
+    void Number(const char* key, std::uint32_t value) { tree_.SetNumber(group_, key, value); }
+    void Text(const char* key, std::string_view text)
+    {
+        tree_.SetValue(group_, key, kString, static_cast<std::uint32_t>(text.size()), text.data());
+    }
+    void Binary(const char* key, std::string_view bytes)
+    {
+        tree_.SetBinary(group_, key, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+
+private:
+    ConfigTree& tree_;
+    ConfigGroup* group_;
+};
+
+// Feeds the fields into a digest, each framed by its key and length so that no two different
+// sets of fields give the same input. `skipData` leaves the shown text out.
+class DigestStore {
+public:
+    DigestStore(Md5& md5, bool skipData) : md5_(md5), skipData_(skipData) {}
+
+    void Number(const char* key, std::uint32_t value)
+    {
+        std::uint8_t bytes[4];
+        PutU32(bytes, value);
+        Field(key, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    }
+    void Text(const char* key, std::string_view text)
+    {
+        if (!(skipData_ && std::string_view(key) == "Data"))
+            Field(key, text);
+    }
+    void Binary(const char* key, std::string_view bytes) { Field(key, bytes); }
+
+private:
+    void Field(const char* key, std::string_view bytes)
+    {
+        md5_.Update(key, std::strlen(key) + 1);
+        std::uint8_t length[4];
+        PutU32(length, static_cast<std::uint32_t>(bytes.size()));
+        md5_.Update(length, sizeof length);
+        md5_.Update(bytes);
+    }
+
+    Md5& md5_;
+    bool skipData_;
+};
+
+bool ShowsTime(const OverlayElement& element)
+{
+    return element.Type == static_cast<std::uint32_t>(ElementType::Time) ||
+           element.Type == static_cast<std::uint32_t>(ElementType::Date);
+}
+
+// False, with nothing added, when a file's tree holds more than kMaxElements elements. A
+// snapshot is never refused: it gives back a set the program already held.
+bool ReadGroups(const ConfigTree& tree, OverlaySet& set, Form form)
 {
     std::vector<const ConfigGroup*> groups;
     tree.ForEachGroup([&groups](const ConfigGroup& group) { groups.push_back(&group); });
+    // Counted before anything is added, so a refused tree leaves the set as it was.
+    std::size_t elements = 0;
+    for (const ConfigGroup* group : groups) {
+        OverlayElement stored;
+        if (form == Form::File && ReadElement(tree, group, stored, form) &&
+            ++elements > kMaxElements)
+            return false;
+    }
     for (const ConfigGroup* group : groups) {
         OverlayElement stored;
         if (!ReadElement(tree, group, stored, form))
             continue;
         OverlayElement* element = set.Add(&stored);
         if (element == nullptr)
-            return;  // out of memory: keep what was read
+            return true;  // out of memory: keep what was read
         if (const ConfigEntry* effects = tree.FindEntry(group, "ImageFx")) {
             element->chain = std::make_unique<EffectChain>();
             element->chain->ChainFromText(effects->block);
@@ -152,6 +219,7 @@ void ReadGroups(const ConfigTree& tree, OverlaySet& set, Form form)
         if (form == Form::Snapshot)
             tree.GetNumber(group, kSerialKey, element->serial);
     }
+    return true;
 }
 
 void WriteGroups(const OverlaySet& set, ConfigTree& tree, Form form)
@@ -165,7 +233,8 @@ void WriteGroups(const OverlaySet& set, ConfigTree& tree, Form form)
         ConfigGroup* group = tree.GetGroup(name);
         if (group == nullptr)
             continue;
-        WriteElement(*element, tree, group);
+        TreeStore store(tree, group);
+        StoreFields(*element, store);
         if (form == Form::Snapshot)
             tree.SetNumber(group, kSerialKey, element->serial);
     }
@@ -173,9 +242,9 @@ void WriteGroups(const OverlaySet& set, ConfigTree& tree, Form form)
 
 }  // namespace
 
-void ReadTree(const ConfigTree& tree, OverlaySet& set)
+bool ReadTree(const ConfigTree& tree, OverlaySet& set)
 {
-    ReadGroups(tree, set, Form::File);
+    return ReadGroups(tree, set, Form::File);
 }
 
 void WriteTree(const OverlaySet& set, ConfigTree& tree)
@@ -197,30 +266,65 @@ void ReadSnapshot(std::string_view text, OverlaySet& set)
     ReadGroups(tree, set, Form::Snapshot);
 }
 
-bool Load(const std::string& path, OverlaySet& set)
+std::string ContentDigest(const OverlaySet& set)
 {
-    ConfigTree tree;
-    if (!tree.Load(path, false, ConfigTree::Damage::Fail))
-        return false;
-    ReadTree(tree, set);
-    return true;
+    Md5 md5;
+    for (const auto& element : set.Elements()) {
+        if (!ShowsOnFrame(*element))
+            continue;
+        DigestStore store(md5, ShowsTime(*element));
+        StoreFields(*element, store);
+        md5.Update("\n", 1);  // the end of one element
+    }
+    std::uint8_t digest[16];
+    md5.Final(digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
-bool LoadOverlayOnly(const std::string& path, OverlaySet& set)
+LoadResult Load(const std::string& path, OverlaySet& set)
 {
     ConfigTree tree;
     if (!tree.Load(path, false, ConfigTree::Damage::Fail))
-        return false;
+        return LoadResult::Unreadable;
+    return ReadTree(tree, set) ? LoadResult::Loaded : LoadResult::TooManyElements;
+}
+
+LoadResult LoadOverlayOnly(const std::string& path, OverlaySet& set)
+{
+    ConfigTree tree;
+    if (!tree.Load(path, false, ConfigTree::Damage::Fail))
+        return LoadResult::Unreadable;
     const std::size_t before = set.Count();
-    ReadTree(tree, set);
-    return set.Count() > before || tree.GroupNames().empty();
+    if (!ReadTree(tree, set))
+        return LoadResult::TooManyElements;
+    return set.Count() > before || tree.GroupNames().empty() ? LoadResult::Loaded
+                                                            : LoadResult::NotAnOverlay;
 }
 
 bool Save(const std::string& path, const OverlaySet& set, std::string* reason)
 {
+    try {
+        return SaveText(path, Text(set), reason);
+    } catch (const std::bad_alloc&) {
+        if (reason)
+            *reason = "Out of memory";
+        return false;
+    }
+}
+
+std::string Text(const OverlaySet& set)
+{
     ConfigTree tree;
     WriteTree(set, tree);
-    return tree.Save(path, ConfigTree::FileMode::Shared, reason);
+    return tree.Serialize();
+}
+
+// Overlay files are plain text: what a tree without a file key writes.
+bool SaveText(const std::string& path, const std::string& text, std::string* reason)
+{
+    if (path.empty())
+        return false;
+    return AtomicFile::Write(path, text, AtomicFile::Access::Shared, reason);
 }
 
 }  // namespace stillwave::overlay_file

@@ -219,11 +219,14 @@ void OverlaySet::Restore(std::string_view snapshot)
         nextSerial_ = std::max(nextSerial_, element->serial + 1);
 }
 
-bool OverlaySet::LoadFile(std::string_view path)
+bool OverlaySet::LoadFile(std::string_view path, overlay_file::LoadResult* result)
 {
     Clear();
     fileName_.assign(path.substr(0, kMaxFileName));
-    return overlay_file::Load(std::string(path), *this);
+    const overlay_file::LoadResult loaded = overlay_file::Load(std::string(path), *this);
+    if (result)
+        *result = loaded;
+    return loaded == overlay_file::LoadResult::Loaded;
 }
 
 bool OverlaySet::SaveFile(std::string_view path, std::string* reason) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/OverlayElement.h"
+#include "overlay/OverlayFile.h"
 #include "platform/Rect.h"
 
 #include <cstddef>
@@ -45,8 +46,9 @@ public:
     // Rescales the element's box from its Scale to the set's frame rectangle.
     void FitToFrame(OverlayElement& element) const;
 
-    // A file that cannot be read or is damaged fails and leaves the set empty.
-    bool LoadFile(std::string_view path);
+    // A file that cannot be read, is damaged or holds more than overlay_file::kMaxElements
+    // elements fails and leaves the set empty; `result` (when given) tells which.
+    bool LoadFile(std::string_view path, overlay_file::LoadResult* result = nullptr);
     // Saves to the path, or to the set's file name when the path is empty. On failure `reason`
     // (when given) holds the system's text for the error.
     bool SaveFile(std::string_view path = {}, std::string* reason = nullptr) const;

@@ -1,10 +1,15 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/SystemError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -34,6 +39,10 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Temporaries are named "<prefix><process id>-<counter><suffix>".
+constexpr std::string_view kTemporaryPrefix = ".stillwave-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A hidden name in the folder of `path` (so the rename stays on one file system) that no other
 // write in this or another process uses. Kept short: `path` may already be near the name limit.
 std::string TemporaryName(const std::string& path)
@@ -41,8 +50,36 @@ std::string TemporaryName(const std::string& path)
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return folder + ".stillwave-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           ".tmp";
+    return folder + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTemporarySuffix);
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process that made a temporary of this name; 0 when TemporaryName makes no such name.
+pid_t TemporaryOwner(std::string_view name)
+{
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !AllDigits(name.substr(0, dash)) ||
+        !AllDigits(name.substr(dash + 1)))
+        return 0;
+    const unsigned long long pid = std::stoull(std::string(name.substr(0, dash)));
+    return pid > 0 && pid <= static_cast<unsigned long long>(INT_MAX) ? static_cast<pid_t>(pid)
+                                                                     : 0;
+}
+
+// EPERM: it runs, under another user.
+bool ProcessRuns(pid_t pid)
+{
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 bool WriteEvery(int fd, std::string_view bytes)
@@ -86,14 +123,6 @@ void SyncFolder(const std::string& path)
         ::fsync(folder.Get());
 }
 
-std::string ErrorText(int error)
-{
-    char buffer[256] = {};
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text != nullptr ? text : "Unknown error";
-}
-
 }  // namespace
 
 bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access access,
@@ -103,7 +132,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access a
     const int fd = StepAllowed(Step::Create) ? CreateTemporary(path, access, temporary) : -1;
     if (fd < 0) {
         if (reason)
-            *reason = ErrorText(errno);
+            *reason = SystemErrorText(errno);
         return false;
     }
     FileDescriptor file(fd);
@@ -116,11 +145,34 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access a
         const int error = errno;
         ::unlink(temporary.c_str());
         if (reason)
-            *reason = ErrorText(error);
+            *reason = SystemErrorText(error);
         return false;
     }
     SyncFolder(path);
     return true;
+}
+
+std::size_t AtomicFile::RemoveStaleTemporaries(const std::string& folder)
+{
+    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (entries == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t owner = TemporaryOwner(entry->d_name);
+        struct stat info {};
+        // Only a file a write made: never a link or a folder, whatever its name.
+        if (owner != 0 && !ProcessRuns(owner) &&
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && ::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(entries);  // closes fd too
+    return removed;
 }
 
 void AtomicFile::SetFaultHookForTesting(FaultHook hook)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ public:
     // for the error, "No space left on device" say.
     static bool Write(const std::string& path, std::string_view bytes, Access access,
                       std::string* reason = nullptr);
+
+    // Removes from `folder` the temporaries that writes of processes no longer running left
+    // behind (a process killed in the middle of a write): regular files named as this class names
+    // its temporaries whose process id is no running process's. Any other name, and the
+    // temporaries of this process and of every running one, stay. Returns how many went.
+    static std::size_t RemoveStaleTemporaries(const std::string& folder);
 
     // For tests only: called before each step of every later write; null removes it.
     static void SetFaultHookForTesting(FaultHook hook);

@@ -20,6 +20,13 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int Get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; false when close reports an error (a delayed write error, say).
     bool Close()
     {

@@ -1,6 +1,8 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
+#include "app/ui/CloseDialog.h"
+#include "config/ui/TitleFit.h"
 #include "compose/ui/CStillwaveView.h"
 #include "capture/CaptureController.h"
 #include "config/ConfigTree.h"
@@ -21,6 +23,9 @@
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +72,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("  &Refresh Video"), QStringLiteral("  &Event Log"),
         QStringLiteral("  &Properties"), QStringLiteral("  Zoom to &Fit"),
         QStringLiteral("  &Actual Size"),
-        QStringLiteral("&Video"), QStringLiteral("  Co&nnect to Video Driver"),
+        QStringLiteral("V&ideo"), QStringLiteral("  Co&nnect to Video Driver"),
         QStringLiteral("  &Preview Mode"), QStringLiteral("  &Source"), QStringLiteral("  &Format"),
         QStringLiteral("  &Display"), QStringLiteral("  &Compression"), QStringLiteral("  &Effects"),
         QStringLiteral("  E&mail Image"),
@@ -89,7 +94,46 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         tray << item->text();
     EXPECT_EQ(tray, (QStringList{QStringLiteral("&About"), QString(), QStringLiteral("E-&mail Image"),
                                  QString(), QStringLiteral("&Enable Publishing"), QString(),
-                                 QStringLiteral("&Exit")}));
+                                 QStringLiteral("E&xit")}));
+}
+
+// The width of a dialog once shown, with or without the program's title fitting.
+int ShownWidth(QDialog& dialog, bool fitted)
+{
+    TitleFitter fitter;
+    if (fitted)
+        qApp->installEventFilter(&fitter);
+    dialog.show();
+    test::ProcessEventsFor(20);  // a dialog of fixed size takes its new size from the layout
+    const int width = dialog.width();
+    dialog.hide();
+    qApp->removeEventFilter(&fitter);
+    return width;
+}
+
+// Short contents under a longer title: the dialog leaves the title bar room for the whole
+// title beside the window's icon and buttons.
+TEST(TitleFitter, DialogsAreWideEnoughForTheirWholeTitle)
+{
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [] { return std::make_unique<CloseDialog>(true); },
+        [] {
+            return std::make_unique<QMessageBox>(QMessageBox::Warning,
+                                                 QStringLiteral("Unable to save image"),
+                                                 QStringLiteral("Disk full"));
+        },
+    };
+    for (const auto& make : dialogs) {
+        const std::unique_ptr<QDialog> plain = make();
+        const std::unique_ptr<QDialog> fitted = make();
+        SCOPED_TRACE(fitted->windowTitle().toStdString());
+        const int needed = TitleBarWidth(*fitted);
+        EXPECT_GT(needed, QFontMetrics(qApp->font()).horizontalAdvance(fitted->windowTitle()) + 100)
+            << "room for the icon and the buttons";
+        EXPECT_LT(ShownWidth(*plain, false), needed) << "the title did not fit before";
+        EXPECT_GE(ShownWidth(*fitted, true), needed);
+        EXPECT_EQ(fitted->windowTitle(), plain->windowTitle());
+    }
 }
 
 TEST(AboutDialog, ShowsNameAndVersion)

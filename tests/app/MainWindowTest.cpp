@@ -1,15 +1,21 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/ui/CaptureCommands.h"
 #include "app/ui/CloseDialog.h"
+#include "app/ui/EffectsCommands.h"
 #include "app/ui/HelpCommands.h"
+#include "app/ui/OverlayCommands.h"
 #include "app/ui/WindowLifecycle.h"
 #include "BuildConfig.h"
 #include "app/ProfileFiles.h"
 #include "capture/CaptureController.h"
+#include "compose/ui/CStillwaveView.h"
+#include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
 #include "log/EventLog.h"
+#include "overlay/OverlaySet.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
@@ -18,16 +24,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <map>
@@ -39,7 +49,7 @@
 namespace stillwave {
 namespace {
 
-// A command as the user reaches it: "<menu> > <item>", "toolbar > <button's tip>" or
+// A command as the user reaches it: "<menu> > <item>", "toolbar > <button's name>" or
 // "tray > <item>".
 QAction* Find(const MainWindow& window, const QString& path)
 {
@@ -49,7 +59,7 @@ QAction* Find(const MainWindow& window, const QString& path)
     QList<QAction*> items;
     if (parts[0] == QStringLiteral("toolbar")) {
         for (QAction* action : window.ToolBar()->actions())
-            if (!action->isSeparator() && action->toolTip() == parts[1])
+            if (!action->isSeparator() && action->iconText() == parts[1])
                 return action;
         return nullptr;
     }
@@ -135,16 +145,16 @@ TEST(MainWindow, EveryMenuItemButtonAndTrayItemReachesItsHandler)
         {"toolbar > Refresh Frame", "RefreshRequested"},
         {"&View > &Event Log", "EventLogRequested"},
         {"&View > &Properties", "PropertiesRequested"},
-        {"&Video > Co&nnect to Video Driver", "ConnectRequested"},
+        {"V&ideo > Co&nnect to Video Driver", "ConnectRequested"},
         {"toolbar > Connect to Video Driver", "ConnectRequested"},
-        {"&Video > &Preview Mode", "PreviewRequested"},
+        {"V&ideo > &Preview Mode", "PreviewRequested"},
         {"toolbar > Preview Mode", "PreviewRequested"},
-        {"&Video > &Source", "SourceDialogRequested"},
-        {"&Video > &Format", "FormatDialogRequested"},
-        {"&Video > &Display", "DisplayDialogRequested"},
-        {"&Video > &Compression", "CompressionDialogRequested"},
-        {"&Video > &Effects", "EffectsRequested"},
-        {"&Video > E&mail Image", "EmailImageRequested"},
+        {"V&ideo > &Source", "SourceDialogRequested"},
+        {"V&ideo > &Format", "FormatDialogRequested"},
+        {"V&ideo > &Display", "DisplayDialogRequested"},
+        {"V&ideo > &Compression", "CompressionDialogRequested"},
+        {"V&ideo > &Effects", "EffectsRequested"},
+        {"V&ideo > E&mail Image", "EmailImageRequested"},
         {"toolbar > Email Image", "EmailImageRequested"},
         {"tray > E-&mail Image", "EmailImageRequested"},
         {"&Options > Setup &Wizard", "SetupWizardRequested"},
@@ -177,7 +187,7 @@ TEST(MainWindow, EveryMenuItemButtonAndTrayItemReachesItsHandler)
         {"toolbar > About", "AboutRequested"},
         {"tray > &About", "AboutRequested"},
         {"&File > E&xit", "ExitRequested"},
-        {"tray > &Exit", "ExitRequested"},
+        {"tray > E&xit", "ExitRequested"},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.path);
@@ -316,7 +326,7 @@ TEST(MainWindow, TheToolBarHasItsIconButtonsInOrder)
     MainWindow window;
     QStringList buttons;
     for (QAction* action : window.ToolBar()->actions())
-        buttons << (action->isSeparator() ? QString() : action->toolTip());
+        buttons << (action->isSeparator() ? QString() : action->iconText());
     const QStringList expected = {
         QStringLiteral("Connect to Video Driver"), QStringLiteral("Preview Mode"),
         QStringLiteral("Refresh Frame"),           QStringLiteral("Save Frame"),
@@ -330,11 +340,15 @@ TEST(MainWindow, TheToolBarHasItsIconButtonsInOrder)
     };
     EXPECT_EQ(buttons, expected);
     EXPECT_EQ(window.ToolBar()->iconSize(), QSize(32, 32));
+    // A button's tip is its name, unless the name leaves the user guessing.
+    EXPECT_EQ(window.Action(Command::Connect)->toolTip(), QStringLiteral("Connect to Video Driver"));
+    EXPECT_EQ(window.Action(Command::EmailImage)->toolTip(),
+              QStringLiteral("Open the current picture as a new message in your mail program"));
 
     for (QAction* action : window.ToolBar()->actions()) {
         if (action->isSeparator())
             continue;
-        SCOPED_TRACE(action->toolTip().toStdString());
+        SCOPED_TRACE(action->iconText().toStdString());
         EXPECT_FALSE(action->statusTip().isEmpty());
         for (qreal ratio : {1.0, 2.0}) {
             const QPixmap pixmap = action->icon().pixmap(QSize(32, 32), ratio);
@@ -349,6 +363,144 @@ TEST(MainWindow, TheToolBarHasItsIconButtonsInOrder)
     }
     window.show();
     EXPECT_LE(window.ToolBar()->sizeHint().width(), window.width());
+}
+
+// A picture larger than the screen grows the window only as far as the screen's free area, its
+// frame included, also when the window system frames the window after it grew (as at start-up,
+// where the device connects before the window is on screen).
+TEST(MainWindow, GrowingToAPictureKeepsTheWindowOnTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown, then grown" : "grown, then shown");
+        MainWindow window;
+        window.setCentralWidget(new QWidget);
+        window.move(free.topLeft() + QPoint(40, 30));
+        if (shownFirst) {
+            window.show();
+            ASSERT_TRUE(test::ProcessEventsUntil([&] { return window.windowHandle()->isExposed(); },
+                                                 2000));
+        }
+        const QSize before = window.size();
+        window.GrowCentralTo(QSize(1280, 720).expandedTo(free.size() + QSize(100, 100)));
+        window.show();
+        ASSERT_TRUE(test::ProcessEventsUntil(
+            [&] {
+                return window.frameGeometry() != window.geometry() &&
+                       free.contains(window.frameGeometry());
+            },
+            2000))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        EXPECT_GT(window.width(), before.width());
+        EXPECT_GT(window.height(), before.height());
+    }
+}
+
+// ---- Access keys ----
+
+// The texts of a menu's items, separators left out.
+QStringList ItemTexts(const QList<QAction*>& items)
+{
+    QStringList texts;
+    for (QAction* item : items)
+        if (!item->isSeparator())
+            texts << item->text();
+    return texts;
+}
+
+// "<menu>: <key> <item>, <item>" for each access key that more than one item of the menu has.
+QStringList SharedAccessKeys(const QString& menu, const QStringList& items)
+{
+    std::map<int, QStringList> byKey;
+    for (const QString& item : items) {
+        const QKeySequence key = QKeySequence::mnemonic(item);
+        if (!key.isEmpty())
+            byKey[key[0].key()] << item;
+    }
+    QStringList shared;
+    for (const auto& [key, texts] : byKey)
+        if (texts.size() > 1)
+            shared << menu + QStringLiteral(": ") + QKeySequence(key).toString() +
+                          QStringLiteral(" ") + texts.join(QStringLiteral(", "));
+    return shared;
+}
+
+// The menu and every submenu under it.
+void CheckMenuTree(const QString& name, QMenu& menu, QStringList& shared, int& menus)
+{
+    ++menus;
+    shared << SharedAccessKeys(name, ItemTexts(menu.actions()));
+    for (QAction* item : menu.actions())
+        if (item->menu())
+            CheckMenuTree(name + QStringLiteral(" > ") + item->text(), *item->menu(), shared,
+                          menus);
+}
+
+// The item texts of the context menu that a right click on `target` at `at` opens.
+QStringList ContextMenuTexts(QWidget& target, QPoint at)
+{
+    QStringList texts;
+    QTimer::singleShot(0, &target, [&texts] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(top);
+            if (menu && menu->isVisible()) {
+                texts << ItemTexts(menu->actions());
+                menu->close();
+            }
+        }
+    });
+    QTest::mousePress(&target, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&target, Qt::RightButton, Qt::NoModifier, at);
+    return texts;
+}
+
+// Each access key opens one menu, and chooses one item of its menu: the menu bar, every menu and
+// submenu, the tray's menu, the bars' menu and the picture's context menu, as the program
+// builds them.
+TEST(MainWindow, NoTwoItemsOfAMenuShareAnAccessKey)
+{
+    UserStore store;
+    EventLog log(store);
+    ConfigTree tree;
+    OverlaySet overlays;
+    test::TempDir folder;
+    CaptureController capture(tree, log, test::TestPatternOnly());
+    MainWindow window;
+    window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("www.example.org"));
+    CaptureCommands captureCommands(window, capture);
+    captureCommands.AttachPipeline(tree, overlays, &log);
+    auto* overlayCommands = new OverlayCommands(window, tree, overlays, *captureCommands.Pipeline(),
+                                                folder.Path(), folder.Path());
+    ASSERT_NE(captureCommands.View(), nullptr);
+    overlayCommands->AttachView(*captureCommands.View());
+    new EffectsCommands(window, tree, capture, *captureCommands.Pipeline(), overlays);
+    window.show();
+
+    QStringList shared =
+        SharedAccessKeys(QStringLiteral("menu bar"), ItemTexts(window.menuBar()->actions()));
+    int menus = 0;
+    for (QAction* menu : window.menuBar()->actions()) {
+        ASSERT_NE(menu->menu(), nullptr);
+        CheckMenuTree(menu->text(), *menu->menu(), shared, menus);
+    }
+    EXPECT_EQ(menus, 6);
+    CheckMenuTree(QStringLiteral("tray"), *window.TrayMenu(), shared, menus);
+    std::unique_ptr<QMenu> bars(window.createPopupMenu());
+    ASSERT_NE(bars, nullptr);
+    CheckMenuTree(QStringLiteral("bars"), *bars, shared, menus);
+
+    // The context menu of an element on the picture.
+    OverlayElement* element = overlays.Add();
+    element->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+    element->rect = Rect{10, 10, 90, 60};
+    VideoWindow* video = captureCommands.View()->Window();
+    ASSERT_NE(video, nullptr);
+    const QStringList context = ContextMenuTexts(*video, QPoint(40, 30));
+    EXPECT_EQ(context.size(), 6);
+    shared << SharedAccessKeys(QStringLiteral("picture"), context);
+
+    EXPECT_EQ(shared.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // ---- Minimize, tray and close ----

@@ -8,19 +8,24 @@
 #include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "log/EventLog.h"
+#include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/PropertiesWindow.h"
+#include "platform/UserStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QTest>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace stillwave {
@@ -152,6 +157,35 @@ TEST_F(OverlayCommandsTest, LoadingWhatIsNotAnOverlayKeepsTheSetAndSaysSo)
         EXPECT_TRUE(overlays_.Contains(kept));
     }
     EXPECT_EQ(complaints_.size(), 3);
+}
+
+TEST_F(OverlayCommandsTest, AFileOfTooManyElementsIsRefusedWithAMessageAndAnEntry)
+{
+    UserStore store;
+    EventLog log(store);
+    commands_->SetEventLog(&log);
+    OverlaySet big;
+    for (std::size_t i = 0; i <= overlay_file::kMaxElements; ++i) {
+        OverlayElement* element = big.Add();
+        element->Type = static_cast<std::uint32_t>(ElementType::Rectangle);
+        element->rect = Rect{0, 0, 40, 40};
+    }
+    ASSERT_TRUE(big.SaveFile(dir_.File("big.oro")));
+
+    OverlayElement* kept = AddBox({10, 10, 90, 60});
+    chosen_ = PathOf("big.oro");
+    EXPECT_FALSE(commands_->LoadOverlay());
+    ASSERT_EQ(overlays_.Count(), 1u);
+    EXPECT_TRUE(overlays_.Contains(kept));
+    ASSERT_EQ(complaints_.size(), 1);
+    EXPECT_EQ(complaints_[0], PathOf("big.oro") + QStringLiteral(
+        " holds more than 2000 overlay elements, more than the live picture can draw; the "
+        "present overlay is kept."));
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Overlay file not loaded: it holds more than 2000 elements");
+    EXPECT_EQ(records[0].location, dir_.File("big.oro"));
+    EXPECT_EQ(SettingsReader(tree_).Text(SettingId::OverlayPath), "");  // not a load
 }
 
 TEST_F(OverlayCommandsTest, ASavedEmptyOverlayLoadsAsAnEmptySet)
@@ -294,6 +328,34 @@ TEST_F(OverlayCommandsTest, AFailedSaveSaysSo)
     chosen_ = PathOf("no/such/folder/x.oro");
     EXPECT_FALSE(commands_->SaveOverlay());
     EXPECT_EQ(complaints_.size(), 1);
+}
+
+// The program's own dialogs, as the user sees them: their titles and filters; cancelling either
+// changes nothing.
+TEST_F(OverlayCommandsTest, TheFileDialogsOfferOverlayFilesAndAllFiles)
+{
+    commands_->SetFileChooser({});
+    AddBox({10, 10, 90, 60});
+    for (const bool save : {false, true}) {
+        QString title;
+        QStringList filters;
+        QTimer::singleShot(0, &window_, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    filters = dialog->nameFilters();
+                    dialog->reject();
+                }
+            }
+        });
+        EXPECT_FALSE(save ? commands_->SaveOverlay() : commands_->LoadOverlay());
+        EXPECT_EQ(title, save ? QStringLiteral("Save Overlay") : QStringLiteral("Load Overlay"));
+        EXPECT_EQ(filters, (QStringList{QStringLiteral("Orvello Overlay (*.oro)"),
+                                        QStringLiteral("All Files (*)")}));
+    }
+    EXPECT_EQ(overlays_.Count(), 1u);
+    EXPECT_FALSE(SettingsReader(tree_).Has(SettingId::OverlayPath));
 }
 
 }  // namespace

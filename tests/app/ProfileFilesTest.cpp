@@ -1,5 +1,6 @@
 #include "app/ProfileFiles.h"
 
+#include "app/AppFolders.h"
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
 #include "support/TempDir.h"
@@ -8,7 +9,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace stillwave {
 namespace {
@@ -124,6 +128,37 @@ TEST_F(ProfileFilesTest, ProfileIsLeftAloneWhenTheBackupCannotBeWritten)
     tree_.SetNumber("Settings", "RunTimes", 8);
     EXPECT_FALSE(files_.Save(tree_));
     EXPECT_EQ(ReadFile(files_.ProfilePath()), before);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return pid;
+}
+
+// What saves killed in the middle left in the program folder and in its own folders is gone
+// after the next start; a folder reached through a link is not the program's.
+TEST(AppFoldersTest, StartRemovesWhatKilledSavesLeft)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string left = ".stillwave-" + std::to_string(EndedProcess()) + "-0.tmp";
+    ASSERT_EQ(::mkdir(dir.File("Sample").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), dir.File("Linked").c_str()), 0);
+    for (const std::string& path :
+         {dir.File(left), dir.File("Sample/" + left), elsewhere.File(left)})
+        WriteFile(path, std::string(4096, 'o'));
+
+    ASSERT_TRUE(AppFolders::EnsureProgramFolder(dir.Path()));
+    EXPECT_NE(::access(dir.File(left).c_str(), F_OK), 0);
+    EXPECT_NE(::access(dir.File("Sample/" + left).c_str(), F_OK), 0);
+    EXPECT_EQ(::access(elsewhere.File(left).c_str(), F_OK), 0);
 }
 
 }  // namespace

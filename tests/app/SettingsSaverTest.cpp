@@ -8,13 +8,16 @@
 #include "log/LogFile.h"
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlaySet.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,8 +232,9 @@ TEST_F(DurableFilesTest, LinksInPlaceOfProgramFilesNeverReachTheirTargets)
 
     LogFile logFile;
     ASSERT_TRUE(logFile.Open(dir_.File("Log.txt")));
-    logFile.Append("Application Started\r\n");
-    logFile.Truncate();
+    logFile.Queue("Application Started\r\n");
+    logFile.WritePending();
+    logFile.QueueTruncate();
     logFile.Close();
     EXPECT_TRUE(StartAndShutDown());
 
@@ -269,6 +273,48 @@ TEST_F(DurableFilesTest, AFailedSaveIsPostedOnceWithTheFileAndItsReason)
     EXPECT_TRUE(saver.LastFailure().empty());
 }
 
+// A disk that is full: every write of a file fails.
+class FullDisk {
+public:
+    FullDisk() { AtomicFile::SetFaultHookForTesting(&FailWrites); }
+    ~FullDisk() { AtomicFile::SetFaultHookForTesting(nullptr); }
+
+private:
+    static bool FailWrites(AtomicFile::Step step) { return step != AtomicFile::Step::Write; }
+};
+
+// On a full disk both files fail at every check, one failure after the other: each is posted
+// once until a save succeeds, and a failure after that is posted again.
+TEST_F(DurableFilesTest, AlternatingFailuresArePostedOnceEachUntilASaveSucceeds)
+{
+    FillUsedProfile(tree_);
+    OverlaySet set;
+    FillUsedOverlays(set);
+    SettingsSaver saver(dir_.Path(), tree_, set, log_);
+    const auto locations = [this] {
+        std::vector<std::string> posted;
+        for (const LogRecord& record : log_.Records())
+            posted.push_back(record.location);
+        return posted;
+    };
+    const std::string overlayFailure = overlays_.BackupPath() + ": Input/output error";
+    const std::string profileFailure = profile_.BackupPath() + ": Input/output error";
+    {
+        const FullDisk full;
+        for (int check = 0; check < 6; ++check)
+            EXPECT_FALSE(saver.SaveChanged());
+        EXPECT_EQ(locations(), (std::vector<std::string>{overlayFailure, profileFailure}));
+    }
+    ASSERT_TRUE(saver.SaveChanged());
+
+    const FullDisk full;
+    tree_.SetNumber("Settings", "Interval", 46);
+    EXPECT_FALSE(saver.SaveChanged());
+    EXPECT_FALSE(saver.SaveChanged());
+    EXPECT_EQ(locations(),
+              (std::vector<std::string>{overlayFailure, profileFailure, profileFailure}));
+}
+
 TEST_F(DurableFilesTest, OnlyChangesAreWritten)
 {
     FillUsedProfile(tree_);
@@ -279,9 +325,12 @@ TEST_F(DurableFilesTest, OnlyChangesAreWritten)
     ASSERT_TRUE(saver.SaveChanged());
     const std::string first = ReadFile(profile_.ProfilePath());
 
+    EXPECT_EQ(saver.OverlayTextsBuilt(), 1u);
+
     ::unlink(profile_.ProfilePath().c_str());
-    ASSERT_TRUE(saver.SaveChanged());  // unchanged: nothing written
+    ASSERT_TRUE(saver.SaveChanged());  // unchanged: nothing written, no overlay text made
     EXPECT_NE(::access(profile_.ProfilePath().c_str(), F_OK), 0);
+    EXPECT_EQ(saver.OverlayTextsBuilt(), 1u);
 
     tree_.SetNumber("Settings", "Interval", 60);
     FillUsedOverlays(set);
@@ -300,9 +349,39 @@ TEST_F(DurableFilesTest, OnlyChangesAreWritten)
     clock->Data.Set("12:00:01");
     ASSERT_TRUE(saver.SaveChanged());
     ::unlink(overlays_.CurrentPath().c_str());
+    const std::uint64_t built = saver.OverlayTextsBuilt();
     clock->Data.Set("12:00:02");
     ASSERT_TRUE(saver.SaveChanged());
     EXPECT_NE(::access(overlays_.CurrentPath().c_str(), F_OK), 0);
+    EXPECT_EQ(saver.OverlayTextsBuilt(), built);
+}
+
+// A set far beyond what a file may load (pasting can make one): the checks that find it
+// unchanged build nothing, and the shutdown save ends. Before the group index, writing it took
+// minutes; the watchdog only tells that from a slow machine.
+TEST_F(DurableFilesTest, ALargeSetIsCheckedAndSavedWithoutHanging)
+{
+    constexpr int kElements = 40000;
+    FillUsedProfile(tree_);
+    OverlaySet set;
+    for (int i = 0; i < kElements; ++i) {
+        OverlayElement* element = set.Add();
+        element->Type = static_cast<std::uint32_t>(ElementType::Text);
+        element->rect = Rect{10, 10, 100, 60};
+        element->Scale = Rect{0, 0, 320, 240};
+        element->Data.Set("Element text " + std::to_string(i));
+    }
+    test::Watchdog watchdog(60000, "saving 40 000 overlay elements");
+    SettingsSaver saver(dir_.Path(), tree_, set, log_);
+    ASSERT_TRUE(saver.SaveChanged());
+    for (int check = 0; check < 6; ++check)
+        ASSERT_TRUE(saver.SaveChanged());
+    EXPECT_EQ(saver.OverlayTextsBuilt(), 1u);
+    ASSERT_TRUE(saver.SaveAll());
+    EXPECT_EQ(saver.OverlayTextsBuilt(), 2u);
+    const std::string text = ReadFile(overlays_.CurrentPath());
+    EXPECT_NE(text.find("\r\n[Element 40000]\r\n"), std::string::npos);
+    EXPECT_TRUE(ReadFile(overlays_.BackupPath()) == text) << "the backup differs";
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace stillwave {
 namespace {
@@ -434,6 +438,97 @@ TEST_F(StartupTest, EachEmailTakesAFreshFrame)
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_TRUE(first != second) << "the second e-mail sent the first one's frame again";
+}
+
+// Keeps this process from making files in a folder while it lives: as root, whom permissions do
+// not stop, through the file system's immutable flag. Made() is false where neither works.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string path) : path_(std::move(path))
+    {
+        if (::geteuid() != 0)
+            made_ = ::chmod(path_.c_str(), 0555) == 0;
+        else
+            made_ = SetImmutable(true);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (made_ && ::geteuid() != 0)
+            ::chmod(path_.c_str(), 0700);
+        else if (made_)
+            SetImmutable(false);
+    }
+    bool Made() const { return made_; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool made_ = false;
+};
+
+// A program folder nothing can be made in is told once, on standard error and in a message over
+// the window, and the program still runs and ends cleanly, leaving the folder as it was.
+TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsToldOnce)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 4); });
+    std::filesystem::create_directories(root_.File("config/Orvello"));
+    WriteFile(root_.File("config/Orvello/Stillwave.ini"), "[Tip]\nStartUp=1\n");  // no tips
+    const std::string profile = ReadFile(Home("Default.orp"));
+    const ReadOnlyFolder readOnly(Home());
+    if (!readOnly.Made())
+        GTEST_SKIP() << "no way to make a folder read-only here";
+
+    auto process = Launch("window Orvello Stillwave\nsee OK\nsay told\n");
+    ASSERT_TRUE(WaitForOutput(*process, "told"));
+    QThread::msleep(300);
+    EXPECT_TRUE(Terminate(*process));
+    const std::string errors = ReadFile(root_.File("program.err"));
+    const std::string told = "The program folder " + Home() + " cannot be written";
+    const std::size_t first = errors.find(told);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(told, first + 1), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(Home("Default.orp")), profile);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A "Default.oro" beyond the bound (an older version could save one) is not loaded, is recorded,
+// and is kept under another name, so the program's own saves cannot replace those elements.
+TEST_F(StartupTest, AnOverlayFileOfTooManyElementsIsSetAsideAtStartUp)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) { tree.SetNumber("Settings", "RunTimes", 1); });
+    ConfigTree overlay;
+    const std::uint8_t box[16] = {0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0};
+    for (int i = 1; i <= 2001; ++i) {
+        const std::string group = "Element " + std::to_string(i);
+        overlay.SetNumber(group, "Type", 4);
+        overlay.SetNumber(group, "F1", 0);
+        overlay.SetBinary(group, "Rect", box, sizeof box);
+    }
+    ASSERT_TRUE(overlay.Save(Home("Default.oro")));
+    const std::string stored = ReadFile(Home("Default.oro"));
+
+    ASSERT_TRUE(RunOnce());
+    const std::string log = ReadFile(Home("Log.txt"));
+    EXPECT_NE(log.find("Message : Overlay file not loaded: it holds more than 2000 elements\r\n"
+                       "Location : " + Home("Default.oro.refused") + "\r\n"),
+              std::string::npos) << log;
+    EXPECT_TRUE(ReadFile(Home("Default.oro.refused")) == stored) << "the refused file was not kept";
+    ConfigTree saved;
+    ASSERT_TRUE(saved.Load(Home("Default.oro")));  // what the program had: no elements
+    EXPECT_TRUE(saved.GroupNames().empty());
 }
 
 }  // namespace

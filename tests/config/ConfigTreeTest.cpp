@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "platform/Md5.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
@@ -529,6 +531,80 @@ TEST(ConfigTreeValueTest, GroupsAreDeletedByHandleOrName)
     EXPECT_EQ(tree.GroupNames(), (std::vector<std::string>{""}));
     EXPECT_TRUE(tree.DeleteGroup(std::string_view()));
     EXPECT_TRUE(tree.GroupNames().empty());
+}
+
+// Group look-ups go through an index: every way a group comes and goes must keep it right.
+TEST(ConfigTreeValueTest, ManyGroupsStayFoundByAnySpellingAsTheyComeAndGo)
+{
+    constexpr int kGroups = 3000;
+    const auto name = [](int i) { return "Element " + std::to_string(i); };
+    ConfigTree tree;
+    std::vector<ConfigGroup*> handles;
+    for (int i = 0; i < kGroups; ++i)
+        handles.push_back(tree.GetGroup(name(i)));
+    for (int i = 0; i < kGroups; ++i) {
+        std::string upper = name(i);
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(tree.FindGroup(upper), handles[i]) << upper;
+        ASSERT_EQ(tree.GetGroup("element " + std::to_string(i)), handles[i]);
+    }
+    EXPECT_EQ(tree.GroupNames().size(), static_cast<std::size_t>(kGroups));
+
+    // Every third goes, by handle or by name; the rest keep their handles and their order.
+    for (int i = 0; i < kGroups; i += 3) {
+        ASSERT_TRUE(i % 2 ? tree.DeleteGroup(handles[i]) : tree.DeleteGroup(name(i)));
+        handles[i] = nullptr;
+    }
+    for (int i = 0; i < kGroups; ++i)
+        ASSERT_EQ(tree.FindGroup(name(i)), handles[i]) << name(i);
+    ConfigGroup* again = tree.GetGroup("ELEMENT 0");  // a deleted name comes back at the end
+    EXPECT_EQ(tree.GroupNames().back(), "ELEMENT 0");
+    EXPECT_EQ(tree.FindGroup(name(0)), again);
+
+    // Bytes that are not ASCII letters never match another byte, whatever their case bit.
+    const std::vector<std::string> distinct = {"\xC4", "\xE4", "[", "{", "@", "`", "^", "~"};
+    for (const std::string& other : distinct)
+        tree.GetGroup(other);
+    for (const std::string& other : distinct)
+        ASSERT_NE(tree.FindGroup(other), nullptr);
+    EXPECT_EQ(tree.GroupNames().size(), kGroups - (kGroups + 2) / 3 + 1 + distinct.size());
+
+    // Replacing the content forgets every group; a merge feeds the groups it names.
+    tree.Parse(Lines({"[Fresh]", "1:A=#1"}));
+    EXPECT_EQ(tree.FindGroup(name(1)), nullptr);
+    tree.Parse(Lines({"[FRESH]", "1:B=#2", "[element 1]", "1:C=#3"}), true);
+    EXPECT_EQ(tree.GroupNames(), (std::vector<std::string>{"Fresh", "element 1"}));
+    EXPECT_EQ(tree.FindGroup("fresh")->entries.size(), 2u);
+    EXPECT_FALSE(tree.Parse(Lines({"[Whole]", "1:A=#1", "[Cut"}).substr(0, 20), false,
+                            ConfigTree::Damage::Fail));
+    EXPECT_EQ(tree.FindGroup("Whole"), nullptr);
+    EXPECT_EQ(tree.FindGroup("Fresh"), nullptr);
+    tree.Parse(Lines({"[Fresh]"}));
+    tree.Clear();
+    EXPECT_EQ(tree.FindGroup("Fresh"), nullptr);
+    EXPECT_NE(tree.GetGroup("Fresh"), nullptr);
+}
+
+// A tree of one group per element, as a large overlay file is: building, writing and reading it
+// back must not take time that grows with the square of the groups (minutes, at this size).
+TEST(ConfigTreeValueTest, ManyGroupsAreBuiltWrittenAndReadWithoutHanging)
+{
+    constexpr int kGroups = 150000;
+    test::Watchdog watchdog(60000, "a tree of 150 000 groups");
+    ConfigTree tree;
+    for (int i = 1; i <= kGroups; ++i)
+        ASSERT_TRUE(tree.SetNumber("Element " + std::to_string(i), "Type", i));
+    for (int i = 1; i <= kGroups; ++i)
+        ASSERT_NE(tree.FindGroup("element " + std::to_string(i)), nullptr);
+    ConfigTree read;
+    ASSERT_TRUE(read.Parse(tree.Serialize()));
+    ASSERT_EQ(read.GroupNames().size(), static_cast<std::size_t>(kGroups));
+    for (int i : {1, 2, 50000, kGroups}) {
+        std::uint32_t type = 0;
+        EXPECT_TRUE(read.GetNumber("ELEMENT " + std::to_string(i), "type", type));
+        EXPECT_EQ(type, static_cast<std::uint32_t>(i));
+    }
 }
 
 mode_t PermissionBits(const std::string& path)

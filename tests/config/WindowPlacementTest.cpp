@@ -1,5 +1,6 @@
 #include "config/ui/WindowPlacement.h"
 #include "config/ui/EditorControls.h"
+#include "config/ui/ScreenFit.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,50 @@ TEST(WindowPlacement, VisibleWindowTakesTheStoredStateAtOnce)
         window.showNormal();
         EXPECT_TRUE(WaitFor([&] { return window.geometry() == kStored; })) << c.name;
     }
+}
+
+TEST(ScreenFit, KeptInsideMovesThenShrinks)
+{
+    const QRect area(0, 0, 800, 600);
+    const struct {
+        QRect outer;
+        QRect kept;
+    } cases[] = {
+        {{10, 20, 300, 200}, {10, 20, 300, 200}},     // inside already
+        {{600, 500, 300, 200}, {500, 400, 300, 200}},  // past the right and bottom edges
+        {{-30, -5, 300, 200}, {0, 0, 300, 200}},       // past the left and top edges
+        {{100, 50, 1280, 760}, {0, 0, 800, 600}},      // larger than the area
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeptInside(c.outer, area), c.kept) << c.outer.x() << "," << c.outer.y();
+    EXPECT_EQ(KeptInside({900, 100, 300, 200}, QRect(800, 0, 1024, 768)),
+              QRect(900, 100, 300, 200))
+        << "a second screen's area";
+}
+
+// A rectangle the stored-placement rule accepts (it lies on the primary screen) may still put the
+// frame past the screen's edges, the title bar above its top: the window is kept inside the
+// screen's available area, frame included, once the window system has framed it.
+TEST(WindowPlacement, RestoredWindowStaysOnTheScreenFrameIncluded)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = ScreenSize();
+    ConfigTree tree;
+    Store(tree, {0, 0, size.width(), size.height()}, false, false);
+    QWidget window;
+    window.setGeometry(kDefault);
+    ASSERT_TRUE(Restore(window, tree));
+    ASSERT_TRUE(ShowAndWait(window));
+    ASSERT_TRUE(WaitFor([&] { return screen.contains(window.frameGeometry()); }))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_NE(window.frameGeometry(), window.geometry()) << "the frame was known and counted";
+    EXPECT_GE(window.width(), size.width() - 20) << "as large as the screen allows";
+
+    // Once framed, moves the user makes are the user's.
+    window.move(-40, 10);
+    test::ProcessEventsFor(20);
+    EXPECT_LT(window.frameGeometry().left(), 0) << "not pulled back";
 }
 
 TEST(WindowPlacement, MissingWindowOrNameFails)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,20 +45,25 @@ protected:
             image.fill(QColor(20, 160, 90));
             return image;
         };
-        return EmailImage(tree_, picture, log_, folder, [this](const std::string& path) {
-            opened_.push_back(path);
-            return openSucceeds_;
-        });
+        failure_.clear();
+        return EmailImage(
+            tree_, picture, log_, folder,
+            [this](const std::string& path) {
+                opened_.push_back(path);
+                return openSucceeds_;
+            },
+            &failure_);
     }
-    Texts LoggedErrors()
+    Texts Logged(std::uint32_t severity)
     {
         Texts texts;
         for (const LogRecord& record : log_.Records()) {
-            if ((record.severity & kSeverityMask) == kSeverityError)
+            if ((record.severity & kSeverityMask) == severity)
                 texts.push_back(record.title + ": " + record.message);
         }
         return texts;
     }
+    Texts LoggedErrors() { return Logged(kSeverityError); }
 
     test::TempDir dir_;
     const std::string path_;
@@ -68,6 +74,7 @@ protected:
     Texts opened_;
     bool openSucceeds_ = true;
     int pictures_ = 0;
+    std::string failure_;  // what the user is told
 };
 
 // Without a file name: the headers of an unsent message and the preamble, no text and no
@@ -109,19 +116,32 @@ TEST_F(EmailImageTest, FileNameAttachesTheComposedPicture)
     EXPECT_EQ(test::JpegSize(mail.parts[0].data), std::make_pair(96, 72));
 }
 
-TEST_F(EmailImageTest, FailuresAreLogged)
+// The user is told what went wrong and where the message is; the log keeps it too.
+TEST_F(EmailImageTest, FailuresNameTheFile)
 {
-    ASSERT_FALSE(Run(dir_.File("missing")));  // the folder does not exist
+    const std::string missing = dir_.File("missing");  // the folder does not exist
+    ASSERT_FALSE(Run(missing));
     EXPECT_EQ(opened_, Texts{});
     ASSERT_EQ(LoggedErrors().size(), 1u);
     EXPECT_THAT(LoggedErrors()[0],
                 ::testing::StartsWith("E-mail Image: Unable to write the e-mail message: "));
+    EXPECT_THAT(failure_, ::testing::HasSubstr(missing + "/" + kUnsentEmailFileName));
 
+    // Nothing opens it: the message is written all the same, and its place is named.
     log_.Clear();
     openSucceeds_ = false;
     ASSERT_FALSE(Run(dir_.Path()));
-    EXPECT_EQ(LoggedErrors(),
-              Texts{"E-mail Image: Unable to open the e-mail message with the mail program"});
+    EXPECT_EQ(opened_, Texts{path_});
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    EXPECT_THAT(failure_, ::testing::StartsWith("No program opened the e-mail message."));
+    EXPECT_THAT(failure_, ::testing::HasSubstr(path_));
+    EXPECT_EQ(Logged(kSeverityWarning),
+              Texts{"E-mail Image: No program opened the e-mail message " + path_});
+    EXPECT_EQ(LoggedErrors(), Texts{}) << "told in the window; the log window stays down";
+
+    openSucceeds_ = true;
+    ASSERT_TRUE(Run(dir_.Path()));
+    EXPECT_EQ(failure_, "");
 }
 
 }  // namespace

@@ -320,6 +320,35 @@ TEST_F(EmailWorkerTest, QuietServerHoldsUpOnlyItsOwnDelivery)
     EXPECT_EQ(Logged(kSeverityError), Texts{"SMTP (E-mail): " + noAnswer});
 }
 
+// The envelope holds the settings' addresses alone: an address in a display name or a comment
+// gets no mail, and a value holding a line break sends nothing and says so once, naming the
+// setting.
+TEST_F(EmailWorkerTest, EnvelopeCarriesOnlyTheRealAddresses)
+{
+    const Texts refused = {"SMTP (E-mail): E-mail cannot be sent: the setting \"EmailTo\" holds "
+                           "a line break"};
+    settings_.SetText(SettingId::EmailFrom, "\"cam@home.test\" <cam@example.org>");
+    settings_.SetText(SettingId::EmailTo, "ops+cam@example.net\r\nBcc: x@corp.test");
+    StartServer();
+    StartWorker();
+    worker_->SendNow();
+    ASSERT_TRUE(test::WaitUntil([&] { return Logged(kSeverityWarning) == refused; }, kWaitMs));
+
+    settings_.SetText(SettingId::EmailTo, "\"boss@corp.test via cam\" <ops+cam@example.net>, "
+                                          "Me (copy to other@corp.test) <me@example.test>");
+    worker_->SendNow();
+    // The first message the server sees: the refused value sent nothing.
+    ASSERT_EQ(NextEvent(), "MESSAGE 1 cam@example.org ops+cam@example.net,me@example.test");
+    worker_.reset();
+    EXPECT_EQ(Logged(kSeverityWarning), refused);
+    EXPECT_EQ(Logged(kSeverityError), Texts{});
+    const std::string sent = test::ReadFile(dir_.File("1.eml"));
+    EXPECT_NE(sent.find("To: <ops+cam@example.net>,\r\n\t<me@example.test>\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("From: <cam@example.org>\r\n"), std::string::npos);
+    EXPECT_EQ(sent.find("corp.test"), std::string::npos);
+    EXPECT_EQ(sent.find("home.test"), std::string::npos);
+}
+
 // Timed e-mail with nowhere to send to: one warning, then silence however many periods pass;
 // a change of the settings that is still unusable warns once more.
 TEST_F(EmailWorkerTest, UnusableSettingsWarnOncePerChange)

@@ -3,6 +3,7 @@
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "delivery/PublisherVariables.h"
+#include "delivery/TemplateExpansion.h"
 #include "frame/FrameSurface.h"
 #include "log/EventLog.h"
 #include "platform/Rect.h"
@@ -10,6 +11,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -34,6 +37,9 @@ using test::TempDir;
 constexpr char kChromium[] = "/usr/bin/chromium";
 constexpr int kPictureWidth = 336;  // the sample picture's own size, as the video window's
 constexpr int kPictureHeight = 240;
+// Values that the pages hold as text, written with character references (the picture names too).
+constexpr char kTitle[] = "Harbour & Bay's <Webcam>";
+constexpr char kBackgroundName[] = "Sun & Sea's.jpg";
 
 // Something that looks like a desktop, in place of the offscreen platform's empty screen.
 bool DrawDesktop(FrameSurface& surface, std::uint32_t width, std::uint32_t height)
@@ -78,16 +84,20 @@ protected:
         Settings settings(tree);
         settings.SetText(SettingId::HTMLScheme, scheme);
         settings.SetNumber(SettingId::Interval, 2);
-        settings.SetText(SettingId::ImageFileName, "webcam.jpg");
-        settings.SetText(SettingId::ScreenShotFileName, "sshot.jpg");
+        settings.SetText(SettingId::ImageFileName, "Door & Yard's.jpg");
+        settings.SetText(SettingId::ScreenShotFileName, "Screen & Desk's.jpg");
         settings.SetNumber(SettingId::SShotWidth, 320);
         settings.SetNumber(SettingId::SShotHeight, 240);
         const std::string data = STILLWAVE_SHIPPED_DATA;
         if (withBackground) {
+            // A name that a page must escape in its markup and still reach.
+            const std::string background = site_.File(kBackgroundName);
+            fs::copy_file(data + "/HTML Background Images/Blue Mist.jpg", background,
+                          fs::copy_options::overwrite_existing);
             settings.SetNumber(SettingId::HTMLEnableBckGrndImage, 1);
-            settings.SetText(SettingId::HTMLBckGrndImage, data + "/HTML Background Images/Blue Mist.jpg");
+            settings.SetText(SettingId::HTMLBckGrndImage, background);
         }
-        tree.SetString(kHtmlVariablesGroup, "Title", "Harbour Webcam");
+        tree.SetString(kHtmlVariablesGroup, "Title", kTitle);
         tree.SetString(kHtmlVariablesGroup, "Caption", "The view over the bay");
 
         const std::string home = site_.File(scheme + (withBackground ? "-bg" : ""));
@@ -165,6 +175,12 @@ TEST_F(SchemeBrowserTest, EveryShippedSchemeShowsTheCameraPictureWithoutErrors)
             EXPECT_TRUE(report.value(QStringLiteral("loaded")).toBool());
             EXPECT_TRUE(report.value(QStringLiteral("errors")).toArray().isEmpty())
                 << QJsonDocument(report.value(QStringLiteral("errors")).toArray()).toJson().toStdString();
+            EXPECT_EQ(report.value(QStringLiteral("title")).toString().toStdString(), kTitle);
+            const std::string background =
+                report.value(QStringLiteral("background")).toString().toStdString();
+            if (phone) {  // loaded under its own name: a failed load is among the errors
+                EXPECT_THAT(background, ::testing::EndsWith("Sea's.jpg\")")) << background;
+            }
 
             const QJsonObject picture = report.value(QStringLiteral("picture")).toObject();
             ASSERT_FALSE(picture.isEmpty()) << "no element with id \"webcam\"";
@@ -200,6 +216,78 @@ TEST(SchemeMarkupTest, APageThatReloadsInPlaceAlsoReloadsWithoutScript)
         EXPECT_NE(page.find("http-equiv=\"refresh\" content=\"<!--$$$ Refresh_Interval -->\""),
                   std::string::npos);
         EXPECT_NE(page.find("id=\"webcam\""), std::string::npos);
+    }
+}
+
+// The pages of every shipped scheme, as (file name, template text).
+std::vector<std::pair<std::string, std::string>> ShippedTemplates()
+{
+    std::vector<std::pair<std::string, std::string>> templates;
+    for (const auto& scheme : fs::directory_iterator(STILLWAVE_SHIPPED_DATA "/HTML Schemes")) {
+        for (const auto& file : fs::directory_iterator(scheme.path())) {
+            if (file.path().extension() == ".htm" || file.path().extension() == ".html")
+                templates.emplace_back(scheme.path().filename().string() + "/" +
+                                           file.path().filename().string(),
+                                       ReadFile(file.path().string()));
+        }
+    }
+    return templates;
+}
+
+// Every variable the template names, holding `value`.
+NamedValueList EveryVariableHolding(const std::string& text, const std::string& value)
+{
+    NamedValueList variables;
+    static const QRegularExpression kTag(QStringLiteral("<!--\\$\\$\\$\\s*([^\\s>]+)"));
+    auto tags = kTag.globalMatch(QString::fromStdString(text));
+    while (tags.hasNext())
+        variables.SetText(tags.next().captured(1).toStdString(), value);
+    return variables;
+}
+
+// What makes the structure of a page: tags and attribute quotes.
+std::string MarkupCharacters(const std::string& page)
+{
+    std::string kept;
+    std::copy_if(page.begin(), page.end(), std::back_inserter(kept),
+                 [](char c) { return c == '<' || c == '>' || c == '"' || c == '\''; });
+    return kept;
+}
+
+// A page built with every variable holding markup and quotes has the structure of the page
+// built with plain values: no value opens a tag or ends an attribute or an element.
+TEST(SchemeMarkupTest, HostileVariablesAddNoMarkup)
+{
+    const std::string hostile = "\"'></title></style><script>alert(1)</script>"
+                                "<img src=x onerror=alert(2)>&";
+    const auto templates = ShippedTemplates();
+    ASSERT_GE(templates.size(), 3u);
+    for (const auto& [name, text] : templates) {
+        SCOPED_TRACE(name);
+        std::string plain;
+        ExpandTemplate(text, EveryVariableHolding(text, "v"), plain);
+        std::string page;
+        ExpandTemplate(text, EveryVariableHolding(text, hostile), page);
+        EXPECT_EQ(MarkupCharacters(page), MarkupCharacters(plain));
+        EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    }
+}
+
+// Inside <style> and <script> a browser reads no character references, so a value written there
+// would show its references ("Sun &amp; Sea.jpg") and the shipped pages keep their tags out.
+TEST(SchemeMarkupTest, NoVariableInsideStyleOrScript)
+{
+    for (const auto& [name, text] : ShippedTemplates()) {
+        SCOPED_TRACE(name);
+        for (const std::string element : {"style", "script"}) {
+            for (std::size_t open = text.find("<" + element); open != std::string::npos;
+                 open = text.find("<" + element, open + 1)) {
+                const std::size_t body = text.find('>', open);  // after the opening tag
+                const std::size_t close = text.find("</" + element, body);
+                const std::string inside = text.substr(body, close - body);
+                EXPECT_EQ(inside.find("<!--$$$"), std::string::npos) << inside;
+            }
+        }
     }
 }
 

@@ -51,6 +51,26 @@ TEST(TemplateExpansionTest, ReplacesTagsAsTheMarkerRulesSay)
         EXPECT_EQ(Expand(c.text, variables), c.expected) << c.name;
 }
 
+// Values are text: whatever they hold reads as itself in text and in quoted attributes and
+// cannot end either, and a value that already holds a reference is not taken as markup.
+TEST(TemplateExpansionTest, ValuesAreWrittenAsTextNeverAsMarkup)
+{
+    NamedValueList variables;
+    variables.SetText("Title", "</title><script>alert(1)</script>");
+    variables.SetText("Image_File", "x.jpg\" onerror=\"alert(1)");
+    variables.SetText("Caption", "Tom's 'Bay' & Co &amp; <b>");
+    variables.SetText("Background_Color", "#FFFFFF");
+    variables.SetNumber("Refresh_Interval", 30);
+    EXPECT_EQ(Expand("<title><!--$$$ Title --></title>", variables),
+              "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;</title>");
+    EXPECT_EQ(Expand("<img src=\"<!--$$$ Image_File -->\">", variables),
+              "<img src=\"x.jpg&quot; onerror=&quot;alert(1)\">");
+    EXPECT_EQ(Expand("<p title='<!--$$$ Caption -->'>", variables),
+              "<p title='Tom&#39;s &#39;Bay&#39; &amp; Co &amp;amp; &lt;b&gt;'>");
+    EXPECT_EQ(Expand("<!--$$$ Background_Color -->;<!--$$$ Refresh_Interval -->", variables),
+              "#FFFFFF;30");
+}
+
 TEST(TemplateExpansionTest, AnOverlongNameDropsItsWholeTag)
 {
     NamedValueList variables;

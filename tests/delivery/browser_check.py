@@ -9,6 +9,8 @@ Python's own is needed. The report holds:
   errors       console errors, uncaught exceptions and failed loads the page caused
   picture      the element with id "webcam": its natural and shown size, whether it loaded
   scrollWidth  the page's width, to see whether it fits the viewport
+  title        the page's title as the browser reads it
+  background   the page's background picture (the body's computed background-image)
   refreshed    with --watch-refresh: whether the picture was loaded again without the page
                being reloaded
 and the screenshot is written as PNG.
@@ -193,6 +195,9 @@ def main():
         browser.pump(options.wait_ms / 1000.0)
         report["picture"] = browser.evaluate(PICTURE)
         report["scrollWidth"] = browser.evaluate("document.documentElement.scrollWidth")
+        report["title"] = browser.evaluate("document.title")
+        report["background"] = browser.evaluate(
+            "getComputedStyle(document.body).backgroundImage")
         if options.watch_refresh > 0:
             browser.evaluate("window.__stillwaveMark = 1")
             first = report["picture"]["src"] if report["picture"] else None

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the routines that read outside text: the Base64 decoder (with every
-// output room), the address scanner, the server reply reader and the EHLO parser, and a message
+// output room), the address list reader, the server reply reader and the EHLO parser, and a message
 // built from the bytes, whose measured and written sizes must agree.
 #include <cstddef>
 #include <cstdint>
@@ -41,16 +41,25 @@ void FuzzDecode(std::string_view text, std::size_t room)
     Check(again.size() == (outLength + 2) / 3 * 4);
 }
 
+// A list that reads gives addresses that fit a header line and an SMTP command and read back as
+// themselves; one that does not gives none.
 void FuzzAddresses(std::string_view text)
 {
+    std::vector<MailAddress> addresses;
+    const bool read = ParseAddressList(text, &addresses);
+    Check(read || addresses.empty());
     const std::string list = FormatAddressList(text, ",\r\n\t");
-    for (char c : list)
-        Check(c != ' ' && c != '"' && c != ';');
-    std::string first;
-    const std::size_t after = FirstAddress(&first, text, '<', '>');
-    Check(after <= text.size() && after <= kAddressScanLimit);
-    Check((after == 0) == first.empty());
-    Check(list.compare(0, first.size(), first) == 0);
+    Check(list.empty() == addresses.empty());
+    std::vector<MailAddress> again;
+    Check(ParseAddressList(list, &again) && again.size() == addresses.size());
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::string address = addresses[i].Text();
+        Check(address == again[i].Text());
+        Check(addresses[i].local.size() <= kMaxLocalPartLength &&
+              addresses[i].domain.size() <= kMaxDomainLength);
+        for (char c : address)
+            Check(static_cast<unsigned char>(c) >= ' ' && static_cast<unsigned char>(c) < 0x7F);
+    }
 }
 
 void FuzzReplies(std::string_view bytes)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
@@ -51,6 +54,34 @@ private:
 void Drain()
 {
     QCoreApplication::sendPostedEvents();
+}
+
+// Makes the first write of the log file stall until released, as a hung disk would.
+struct WriteStall {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stalled = false;
+    bool released = false;
+    bool gaveUp = false;
+
+    void Reset()
+    {
+        std::lock_guard lock(mutex);
+        stalled = released = gaveUp = false;
+    }
+} stall;
+
+void StallFirstWrite()
+{
+    std::unique_lock lock(stall.mutex);
+    if (stall.stalled)
+        return;
+    stall.stalled = true;
+    stall.changed.notify_all();
+    // Bounded only so that a log that makes the other thread wait for this write fails the test
+    // instead of hanging it; a sound log is released at once.
+    if (!stall.changed.wait_for(lock, std::chrono::seconds(10), [] { return stall.released; }))
+        stall.gaveUp = true;
 }
 
 class EventLogTest : public ::testing::Test {
@@ -292,6 +323,39 @@ TEST_F(EventLogTest, PostsFromSeveralThreadsAllLandWhole)
         ids.push_back(record.id);
     EXPECT_EQ(calls_.added, ids) << "window told of every record, in order";
     EXPECT_EQ(calls_.alerts.size(), static_cast<std::size_t>(kThreads * kPosts));
+}
+
+// A worker's write that stalls holds up only that worker: meanwhile the user-interface thread
+// posts, reads the records, refills the window and closes the log, and the worker then writes
+// what was queued behind its block, in order, and closes the file.
+TEST_F(EventLogTest, AStalledWriteNeverHoldsUpTheUiThread)
+{
+    UseFakeView();
+    ASSERT_TRUE(log_.Post("MainThread", "Application Started", "", kSeverityInformation));
+    stall.Reset();
+    LogFile::SetWriteHookForTesting(StallFirstWrite);
+    std::thread worker([this] { log_.Post("FTP", "written by the worker", "", kSeverityError); });
+    {
+        std::unique_lock lock(stall.mutex);
+        stall.changed.wait(lock, [] { return stall.stalled; });
+    }
+
+    EXPECT_TRUE(log_.Post("MainThread", "posted meanwhile", "", kSeverityWarning));
+    const std::vector<LogRecord> records = log_.Records();
+    EXPECT_EQ(records.size(), 3u);
+    Drain();
+    log_.Close();
+    {
+        std::lock_guard lock(stall.mutex);
+        stall.released = true;
+    }
+    stall.changed.notify_all();
+    worker.join();
+    LogFile::SetWriteHookForTesting(nullptr);
+
+    EXPECT_FALSE(stall.gaveUp) << "the user-interface thread waited for the worker's write";
+    EXPECT_EQ(calls_.lastRefillSize, 3u);
+    EXPECT_EQ(ReadFile(LogPath()), BlocksOf(records));
 }
 
 TEST_F(EventLogTest, OnlyAPostOnTheUiThreadCreatesTheWindow)

@@ -152,63 +152,6 @@ TEST(Base64Test, DecodeLeavesAnIncompleteGroupAndRespectsItsRoom)
     EXPECT_EQ(Base64::Decode("Zm9vYmFyYQ"), "foobara");  // the whole-text form finishes it
 }
 
-TEST(MimeAddressTest, FormatsEveryAddressOfFreeText)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"cam@example.org; ops@example.net", "<cam@example.org>,\r\n\t<ops@example.net>"},
-        {"Front Door <front_door-1@cams.example.org>", "<front_door-1@cams.example.org>"},
-        {"\"A\" <a@x.org>,b@y.org c@z.org", "<a@x.org>,\r\n\t<b@y.org>,\r\n\t<c@z.org>"},
-        {"no address here", ""},
-        {"", ""},
-        {"@example.org", ""},
-        {"user@", ""},
-        {"first@a.org; at @ home; second@b.org", "<first@a.org>"},  // a lone "@" ends the list
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(FormatAddressList(text, ",\r\n\t"), expected) << text;
-}
-
-// Every character RFC 5322 allows in an address is part of it: cutting "ops+cam@" at the "+"
-// would send the mail to someone else.
-TEST(MimeAddressTest, KeepsEveryAddressCharacter)
-{
-    const std::string local64(64, 'l');
-    const std::string domain255 = std::string(251, 'd') + ".org";
-    const std::pair<std::string, std::string> cases[] = {
-        {"ops+cam@example.net", "<ops+cam@example.net>"},
-        {"Ops <ops+cam@example.net>; desk@example.net", "<ops+cam@example.net>"},
-        {"!#$%&'*+-/=?^_`{|}~.x@a-b.example", "<!#$%&'*+-/=?^_`{|}~.x@a-b.example>"},
-        {"Ann O'Neil <ann.o'neil@example.org>", "<ann.o'neil@example.org>"},
-        {"(cam)first.last@example.org,next@example.org", "<first.last@example.org>"},
-        {local64 + "@x.org", "<" + local64 + "@x.org>"},
-        {"l" + local64 + "@x.org", ""},  // longer than a server must take: no address
-        {"a@" + domain255, "<a@" + domain255 + ">"},
-        {"a@d" + domain255, ""},
-    };
-    for (const auto& [text, first] : cases) {
-        std::string out;
-        FirstAddress(&out, text, '<', '>');
-        EXPECT_EQ(out, first) << text;
-    }
-}
-
-TEST(MimeAddressTest, FirstAddressGivesThePositionAfterIt)
-{
-    std::string out;
-    const std::string text = "Cam <cam@example.org>, ops@example.net";
-    const std::size_t after = FirstAddress(&out, text, '<', '>');
-    EXPECT_EQ(out, "<cam@example.org>");
-    EXPECT_EQ(text.substr(after), ">, ops@example.net");
-    EXPECT_EQ(FirstAddress(&out, text.substr(after), '[', ']'), 18u);
-    EXPECT_EQ(out, "[ops@example.net]");
-    EXPECT_EQ(FirstAddress(&out, "nobody", '<', '>'), 0u);
-    EXPECT_EQ(out, "");
-
-    // Only the first 1024 characters are looked at.
-    EXPECT_EQ(FirstAddress(&out, std::string(1022, ' ') + "ab@cd", '<', '>'), 0u);
-    EXPECT_EQ(FirstAddress(&out, std::string(1019, ' ') + "ab@cd", '<', '>'), 1024u);
-}
-
 TEST(MimeContentTypeTest, FirstPrefixRowWins)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -261,6 +262,34 @@ TEST_F(OverlayEditorTest, DeleteAndInsertKeysRemoveAndDuplicate)
     EXPECT_EQ(set_.Count(), 1u);
     EXPECT_EQ(editor_->Current(), nullptr);
     EXPECT_TRUE(set_.Contains(box));
+}
+
+// The element under the mouse, deleted from its context menu, leaves no outline behind: neither
+// its selection frame nor the hover frame the pointer drew on the way there.
+TEST_F(OverlayEditorTest, DeletingFromTheContextMenuLeavesNoOutline)
+{
+    AddBox({40, 40, 120, 100});
+    const QPoint over(80, 70);
+    QMouseEvent hover(QEvent::MouseMove, over, window_.mapToGlobal(over), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window_, &hover);
+    ASSERT_TRUE(editor_->HoverBox());
+
+    menuChoice_ = QStringLiteral("Delete");
+    QTest::mouseClick(&window_, Qt::RightButton, Qt::NoModifier, over);
+    EXPECT_EQ(set_.Count(), 0u);
+    EXPECT_FALSE(editor_->SelectionBox());
+    EXPECT_FALSE(editor_->HoverBox());
+    QImage marks(window_.size(), QImage::Format_RGB32);
+    marks.fill(Qt::white);
+    QPainter painter(&marks);
+    editor_->PaintMarks(painter);
+    painter.end();
+    int drawn = 0;
+    for (int y = 0; y < marks.height(); ++y)
+        for (int x = 0; x < marks.width(); ++x)
+            drawn += marks.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_EQ(drawn, 0);
 }
 
 TEST_F(OverlayEditorTest, ArrowKeysMoveAndWithCtrlResizeTheSelectedElement)

@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace stillwave {
@@ -489,6 +491,140 @@ TEST_F(OverlayFileTest, DefaultFilesFallBackToTheBackupAndSaveBoth)
     OverlaySet current;
     EXPECT_EQ(files.Load(current), DefaultOverlayFiles::Source::Current);
     EXPECT_EQ(Types(current), (std::vector<std::uint32_t>{4, 1}));
+}
+
+// A file of `count` rectangles, with a group that is no element besides.
+void WriteBoxes(const std::string& path, std::size_t count)
+{
+    OverlaySet set;
+    for (std::size_t i = 0; i < count; ++i)
+        AddBox(set, 4, Rect{0, 0, 40, 40}, Rect{0, 0, 320, 240});
+    ASSERT_TRUE(set.SaveFile(path));
+    ConfigTree tree;
+    ASSERT_TRUE(tree.Load(path));
+    tree.SetString("Notes", "Text", "not an element");
+    ASSERT_TRUE(tree.Save(path));
+}
+
+TEST_F(OverlayFileTest, AFileOfMoreElementsThanTheBoundIsRefusedWhole)
+{
+    using overlay_file::LoadResult;
+    const struct {
+        std::size_t elements;
+        LoadResult result;
+    } cases[] = {
+        {overlay_file::kMaxElements, LoadResult::Loaded},  // the group that is none does not count
+        {overlay_file::kMaxElements + 1, LoadResult::TooManyElements},
+    };
+    for (const auto& c : cases) {
+        WriteBoxes(Path("many.oro"), c.elements);
+        OverlaySet set;
+        overlay_file::LoadResult result = LoadResult::Unreadable;
+        EXPECT_EQ(set.LoadFile(Path("many.oro"), &result), c.result == LoadResult::Loaded);
+        EXPECT_EQ(result, c.result) << c.elements;
+        EXPECT_EQ(set.Count(), c.result == LoadResult::Loaded ? c.elements : 0u);
+
+        OverlaySet kept;
+        AddBox(kept, 1, Rect{0, 0, 40, 40});
+        EXPECT_EQ(overlay_file::LoadOverlayOnly(Path("many.oro"), kept), c.result);
+        EXPECT_EQ(kept.Count(), c.result == LoadResult::Loaded ? c.elements + 1 : 1u);
+    }
+}
+
+// A refused default file is set aside, so that the empty set saved after it replaces nothing
+// the user made; the backup is tried as for any other failure.
+TEST_F(OverlayFileTest, ARefusedDefaultFileIsSetAsideAndTheBackupTried)
+{
+    DefaultOverlayFiles files(dir_.Path());
+    WriteBoxes(files.CurrentPath(), overlay_file::kMaxElements + 1);
+    const std::string refusedText = test::ReadFile(files.CurrentPath());
+    WriteBoxes(files.BackupPath(), 3);
+
+    OverlaySet set;
+    std::vector<std::string> refused;
+    EXPECT_EQ(files.Load(set, &refused), DefaultOverlayFiles::Source::Backup);
+    EXPECT_EQ(set.Count(), 3u);
+    const std::string aside = files.CurrentPath() + DefaultOverlayFiles::kRefusedSuffix;
+    EXPECT_EQ(refused, std::vector<std::string>{aside});
+    EXPECT_TRUE(test::ReadFile(aside) == refusedText) << "the refused file was not kept";
+    EXPECT_NE(::access(files.CurrentPath().c_str(), F_OK), 0);
+
+    // Both too large: both set aside, the set empty.
+    WriteBoxes(files.CurrentPath(), overlay_file::kMaxElements + 1);
+    WriteBoxes(files.BackupPath(), overlay_file::kMaxElements + 1);
+    refused.clear();
+    EXPECT_EQ(files.Load(set, &refused), DefaultOverlayFiles::Source::None);
+    EXPECT_EQ(set.Count(), 0u);
+    EXPECT_EQ(refused.size(), 2u);
+    EXPECT_NE(::access(files.BackupPath().c_str(), F_OK), 0);
+}
+
+// The digest stands for the saved text: every stored field changes it, and so does the order;
+// the text a time or a date shows does not, nor does an element that is not saved.
+TEST_F(OverlayFileTest, TheContentDigestFollowsWhatIsSavedButTheShownTime)
+{
+    const auto fresh = [](OverlaySet& set) {
+        set.Clear();
+        FillEveryField(*set.Add());
+        set.Elements().back()->rect = Rect{10, 10, 100, 100};
+        set.Elements().back()->Type = static_cast<std::uint32_t>(ElementType::Text);
+        AddBox(set, static_cast<std::uint32_t>(ElementType::Time), Rect{0, 0, 40, 40},
+               Rect{0, 0, 320, 240})
+            ->Data.Set("12:00:01");
+        AddBox(set, static_cast<std::uint32_t>(ElementType::Date), Rect{0, 50, 40, 90},
+               Rect{0, 0, 320, 240})
+            ->Data.Set("Sun, Jan 3, 2027");
+    };
+    OverlaySet base;
+    fresh(base);
+    const std::string digest = overlay_file::ContentDigest(base);
+    ASSERT_EQ(digest.size(), 16u);
+
+    const struct {
+        const char* what;
+        std::function<void(OverlaySet&)> edit;
+        bool changes;
+    } cases[] = {
+        {"nothing", [](OverlaySet&) {}, false},
+        {"the time shown", [](OverlaySet& set) {
+             std::next(set.Elements().begin())->get()->Data.Set("12:00:02");
+         }, false},
+        {"the date shown", [](OverlaySet& set) { set.Elements().back()->Data.Set("Mon, Jan 4, 2027"); }, false},
+        {"an element off its frame", [](OverlaySet& set) {
+             AddBox(set, 4, Rect{400, 0, 450, 40}, Rect{0, 0, 320, 240});
+         }, false},
+        {"a text's text", [](OverlaySet& set) { set.Elements().front()->Data.Set("Hello"); }, true},
+        {"the order", [](OverlaySet& set) { set.BringToTop(set.Elements().front().get()); }, true},
+        {"a new element", [](OverlaySet& set) { AddBox(set, 4, Rect{0, 0, 40, 40}); }, true},
+        {"F1", [](OverlaySet& set) { set.Elements().front()->F1 ^= 4; }, true},
+        {"the box", [](OverlaySet& set) { set.Elements().front()->rect.right += 1; }, true},
+        {"the frame", [](OverlaySet& set) { set.Elements().front()->Scale.bottom += 1; }, true},
+        {"Extra", [](OverlaySet& set) { set.Elements().front()->Extra.Set("/"); }, true},
+        {"the font", [](OverlaySet& set) { set.Elements().front()->Font.weight = 400; }, true},
+        {"a colour", [](OverlaySet& set) { set.Elements().front()->BackgroundColor = 1; }, true},
+        {"the key colour", [](OverlaySet& set) { set.Elements().front()->TransparentColor = 1; }, true},
+        {"a tolerance", [](OverlaySet& set) { set.Elements().front()->ChromaNegative = 0; }, true},
+        {"the layout", [](OverlaySet& set) { set.Elements().front()->Flags = 0; }, true},
+        {"the shadow", [](OverlaySet& set) { set.Elements().front()->Shadow = 0; }, true},
+        {"the translucency", [](OverlaySet& set) { set.Elements().front()->Translucency = 0; }, true},
+        {"an empty chain", [](OverlaySet& set) {  // saved as none
+             set.Elements().front()->chain = std::make_unique<EffectChain>();
+         }, false},
+        {"an effect", [](OverlaySet& set) {
+             set.Elements().front()->chain = std::make_unique<EffectChain>();
+             set.Elements().front()->chain->AddEffect(kEffectFlip);
+         }, true},
+    };
+    const std::string baseText = overlay_file::Text(base);
+    for (const auto& c : cases) {
+        OverlaySet set;
+        fresh(set);
+        c.edit(set);
+        EXPECT_EQ(overlay_file::ContentDigest(set) != digest, c.changes) << c.what;
+        if (c.changes) {
+            EXPECT_NE(overlay_file::Text(set), baseText) << c.what;
+        }
+    }
 }
 
 TEST(OverlayDefaultsTest, EachKindStartsWithItsDefaults)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,21 @@ protected:
         return names;
     }
 
+    // Writes new_ to target_ in a child process that ends at `step` as a kill would; the
+    // child's id once it has ended, or -1.
+    pid_t KillWriteAt(Step step) const
+    {
+        stepToStop = static_cast<int>(step);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
+            AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
+            ::_exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child ? child : -1;
+    }
+
     static mode_t Mode(const std::string& path)
     {
         struct stat info {};
@@ -82,16 +98,7 @@ TEST_F(AtomicFileTest, AKillAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     for (Step step : kSteps) {
         WriteFile(target_, old_);
-        stepToStop = static_cast<int>(step);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFile::SetFaultHookForTesting(DieAtChosenStep);
-            AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_GT(KillWriteAt(step), 0);
         EXPECT_EQ(ReadFile(target_), old_) << static_cast<int>(step);
     }
 }
@@ -130,6 +137,56 @@ TEST_F(AtomicFileTest, AFolderInPlaceOfTheTargetFailsWithTheReason)
     EXPECT_FALSE(AtomicFile::Write(target_, new_, AtomicFile::Access::OwnerOnly, &reason));
     EXPECT_EQ(reason, "Is a directory");
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"Default.orp"});
+}
+
+// A write killed just before its rename leaves its temporary behind; the sweep at the next
+// start removes it. Only names a write makes go, and only those of processes that no longer run:
+// this process's own and a running one's (pid 1) stay, and so does every other name, folder and
+// link, whatever it looks like.
+TEST_F(AtomicFileTest, TemporariesOfProcessesThatNoLongerRunAreRemoved)
+{
+    WriteFile(target_, old_);
+    const pid_t child = KillWriteAt(Step::Rename);
+    ASSERT_GT(child, 0);
+    const std::string dead = std::to_string(child);
+    std::vector<std::string> left = FolderNames();
+    std::erase(left, "Default.orp");
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(left[0].rfind(".stillwave-" + dead + "-", 0), 0u) << "the killed write's temporary";
+    WriteFile(dir_.File(".stillwave-" + dead + "-17.tmp"), "another one");
+
+    const std::vector<std::string> kept = {
+        "Default.orp",
+        ".stillwave-" + std::to_string(::getpid()) + "-3.tmp",
+        ".stillwave-1-4.tmp",
+        ".stillwave-" + dead + "-5.tmp.bak",
+        "stillwave-" + dead + "-6.tmp",
+        ".stillwave-" + dead + "-.tmp",
+        ".stillwave--7.tmp",
+        ".stillwave-+" + dead + "-8.tmp",
+        ".stillwave-" + dead + "-x9.tmp",
+        ".stillwave-" + dead + "-10.TMP",
+        ".stillwave-99999999999-11.tmp",
+    };
+    for (const std::string& name : kept) {
+        if (name != "Default.orp")
+            WriteFile(dir_.File(name), "kept");
+    }
+    const std::string folder = ".stillwave-" + dead + "-12.tmp";
+    const std::string link = ".stillwave-" + dead + "-13.tmp";
+    ASSERT_EQ(::mkdir(dir_.File(folder).c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target_.c_str(), dir_.File(link).c_str()), 0);
+
+    EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir_.Path()), 2u);
+    std::vector<std::string> want = kept;
+    want.push_back(folder);
+    want.push_back(link);
+    std::vector<std::string> names = FolderNames();
+    std::sort(names.begin(), names.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(ReadFile(target_), old_);
+    EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir_.File("missing")), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace stillwave::test {
@@ -36,6 +38,28 @@ bool ProcessEventsUntil(const std::function<bool()>& ready, int timeoutMs)
 void ProcessEventsFor(int ms)
 {
     ProcessEventsUntil([] { return false; }, ms);
+}
+
+Watchdog::Watchdog(int timeoutMs, std::string what)
+    : thread_([this, timeoutMs, what = std::move(what)] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (disarmed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_; }))
+              return;
+          std::fprintf(stderr, "Watchdog: %s did not end within %d ms\n", what.c_str(), timeoutMs);
+          std::fflush(stderr);
+          std::abort();
+      })
+{
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    disarmed_.notify_one();
+    thread_.join();
 }
 
 }  // namespace stillwave::test

@@ -28,6 +28,8 @@
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
 #include "config/Settings.h"
+#include "config/ui/ScreenFit.h"
+#include "config/ui/TitleFit.h"
 #include "config/ui/WindowPlacement.h"
 #include "delivery/EmailImage.h"
 #include "delivery/EmailWorker.h"
@@ -36,6 +38,7 @@
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
 #include "overlay/DefaultOverlayFiles.h"
+#include "overlay/OverlayFile.h"
 #include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -48,6 +51,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <vector>
 
 namespace stillwave {
 
@@ -59,6 +63,8 @@ Application::Application()
     // The program ends when its main window closes, not when the last window of any kind does
     // (the event log window may outlive a hidden main window).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every dialog, message boxes included, leaves its title whole in the title bar.
+    qApp->installEventFilter(new TitleFitter(this));
 }
 
 Application::~Application()
@@ -86,13 +92,16 @@ bool Application::Startup()
     tree_.SetFileKey(build::kProfileKey);
     programFolder_ = AppFolders::ProgramFolder();
     const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
+    folderProblem_ = AppFolders::WriteProblem(programFolder_);
+    ReportFolderProblem();
     OpenEventLog();
     if (!haveFolder)
         log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    DefaultOverlayFiles(programFolder_).Load(overlays_);
+    LoadOverlays();
     LoadProfile();
     ShowSplash();
     CreateMainWindow();
+    ShowFolderProblem();
     CountRun();
     StartCapture();
     StartSaving();
@@ -132,6 +141,44 @@ void Application::OpenEventLog()
     AttachEventLogWindow(*log_, *store_);
     log_->Open(JoinPath(programFolder_, "Log.txt"));
     log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+}
+
+QString Application::FolderProblemText(const QString& gap) const
+{
+    return QStringLiteral("The program folder %1 cannot be written (%2).%3"
+                          "The settings, the overlay set and the event log are not saved.")
+        .arg(QString::fromStdString(programFolder_), QString::fromStdString(folderProblem_), gap);
+}
+
+void Application::ReportFolderProblem() const
+{
+    if (folderProblem_.empty())
+        return;
+    const QString text = FolderProblemText(QStringLiteral(" "));
+    std::fprintf(stderr, "Orvello Stillwave: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+void Application::ShowFolderProblem()
+{
+    if (folderProblem_.empty() || endRequested_)
+        return;
+    // Not modal: start-up goes on (the program runs, only without saving), and a session without
+    // anyone at the screen is not held up.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvello Stillwave"),
+                                FolderProblemText(QStringLiteral("\n\n")), QMessageBox::Ok,
+                                window_.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void Application::LoadOverlays()
+{
+    std::vector<std::string> refused;
+    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
+    for (const std::string& path : refused)
+        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
 }
 
 void Application::LoadProfile()
@@ -174,7 +221,9 @@ void Application::CreateMainWindow()
                      QString::fromUtf8(build::kSupportEmail), QString::fromUtf8(build::kWebSite));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
-    RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true);
+    // Restored or in its default place, the window opens wholly on the screen.
+    if (!RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true))
+        KeepOnScreen(*window_);
     window_->show();
     if (splash_)
         splash_->raise();  // it stays above the main window that appeared after it
@@ -209,9 +258,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree_, *log_, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [this](QWidget* parent) {
             Settings settings(tree_);
@@ -261,6 +310,7 @@ void Application::StartCapture()
         *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
+    overlayCommands->SetEventLog(log_.get());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.
@@ -342,13 +392,20 @@ void Application::EmailImageNow()
             capture_->GrabFrame();
         return pipeline ? pipeline->ComposedCopy() : QImage();
     };
-    EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop);
+    std::string failure;
+    if (!EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop, &failure) &&
+        !failure.empty())
+        QMessageBox::warning(window_.get(), QStringLiteral("E-mail Image"),
+                             QString::fromStdString(failure));
 }
 
 void Application::SaveAtShutdown()
 {
     saveTimer_->stop();
     if (saver_->SaveAll() || endRequested_)
+        return;
+    // A folder that still cannot be written was told at start.
+    if (!folderProblem_.empty() && !AppFolders::WriteProblem(programFolder_).empty())
         return;
     // Closed by the user, who can still do something about it; after a signal nobody is there
     // to read a message box, and the event log holds the failure.
@@ -408,9 +465,11 @@ bool Application::ShowSettings(int firstNode)
         if (capture_)
             capture_->SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (email_)
-            email_->SendNow();
+            email_->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));

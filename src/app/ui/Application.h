@@ -67,6 +67,13 @@ public:
 private:
     bool ClaimSingleInstance();
     void OpenEventLog();
+    // A program folder that cannot be written is told once: on standard error at once, and in a
+    // message over the main window once that shows; the event log cannot keep it in its file.
+    // `gap` goes between its two sentences: a blank line in the window, a space on one line.
+    QString FolderProblemText(const QString& gap) const;
+    void ReportFolderProblem() const;
+    void ShowFolderProblem();
+    void LoadOverlays();
     void LoadProfile();
     void ShowSplash();
     void CreateMainWindow();
@@ -111,6 +118,7 @@ private:
     QTimer* saveTimer_ = nullptr;
     QPointer<SplashWindow> splash_;
     std::string programFolder_;
+    std::string folderProblem_;  // why the program folder cannot be written; empty when it can
     bool started_ = false;
     bool endRequested_ = false;
 };

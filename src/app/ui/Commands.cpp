@@ -20,6 +20,13 @@ constexpr CommandText Button(C id, const char* text, const char* buttonText, con
     return {id, text, buttonText, prompt, nullptr, icon, checkable};
 }
 
+// A button whose name alone would leave the user guessing: its tool tip says what it does.
+constexpr CommandText Explained(C id, const char* text, const char* buttonText, const char* tip,
+                                const char* icon)
+{
+    return {id, text, buttonText, tip, nullptr, icon, false, tip};
+}
+
 constexpr CommandText Toggle(C id, const char* text, const char* prompt)
 {
     return {id, text, nullptr, prompt, nullptr, nullptr, true};
@@ -67,8 +74,9 @@ constexpr std::array<CommandText, kCount> kTexts = {{
     Item(C::Display, "&Display", "Adjust how the video device shows its picture"),
     Item(C::Compression, "&Compression", "Choose how the video device compresses its pictures"),
     Item(C::Effects, "&Effects", "Edit the effects applied to the live video"),
-    Button(C::EmailImage, "E&mail Image", "Email Image", "Send the current picture by e-mail",
-           "email"),
+    // The picture goes to the mail program as a new message; nothing is sent from here.
+    Explained(C::EmailImage, "E&mail Image", "Email Image",
+              "Open the current picture as a new message in your mail program", "email"),
     // Options
     Item(C::SetupWizard, "Setup &Wizard", "Set up the camera and the server step by step"),
     Button(C::GeneralSettings, "&General Settings", "Settings", "Change the program's settings",
@@ -100,9 +108,11 @@ constexpr std::array<CommandText, kCount> kTexts = {{
     Button(C::About, "&About", "About", "Show the program's version", "about"),
     // The tray icon's menu
     Item(C::TrayAbout, "&About", "Show the program's version"),
-    Item(C::TrayEmailImage, "E-&mail Image", "Send the current picture by e-mail"),
+    Item(C::TrayEmailImage, "E-&mail Image",
+         "Open the current picture as a new message in your mail program"),
     Toggle(C::TrayPublishing, "&Enable Publishing", "Turn publishing on or off"),
-    Item(C::TrayExit, "&Exit", "Quit Orvello Stillwave"),
+    // "E&xit", as in the File menu: "&Enable Publishing" holds E.
+    Item(C::TrayExit, "E&xit", "Quit Orvello Stillwave"),
 }};
 
 constexpr bool InCommandOrder()

@@ -32,9 +32,10 @@ enum class Command : std::uint8_t {
 enum class SettingsPage : std::uint8_t { General, FtpServer, JpegSettings, Sounds, DialUp, EmailServer };
 
 // What the user sees of a command. `text` is the menu text with its access key; `buttonText`
-// names the tool bar button and is its tool tip (null: no button); `prompt` is shown in the
-// status bar while the pointer rests on the command; `shortcuts` are separated by "|" in Qt's
-// portable key text; `icon` names an SVG in resources/icons (null: none).
+// names the tool bar button (null: no button); `prompt` is shown in the status bar while the
+// pointer rests on the command; `shortcuts` are separated by "|" in Qt's portable key text;
+// `icon` names an SVG in resources/icons (null: none); `toolTip` is for a command whose name
+// does not say what it does (null: the button's name, else the menu text).
 struct CommandText {
     Command id;
     const char* text;
@@ -43,6 +44,7 @@ struct CommandText {
     const char* shortcuts;
     const char* icon;
     bool checkable;
+    const char* toolTip = nullptr;
 };
 
 // One row per command, in Command order.

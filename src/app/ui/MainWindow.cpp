@@ -2,13 +2,13 @@
 
 #include "BuildConfig.h"
 #include "app/ui/SvgIcon.h"
+#include "config/ui/ScreenFit.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QToolBar>
@@ -81,8 +81,9 @@ void MainWindow::CreateActions()
         auto* action = new QAction(QString::fromLatin1(command.text), this);
         const Command id = command.id;
         action->setObjectName(QStringLiteral("command%1").arg(static_cast<int>(id)));
-        action->setToolTip(command.buttonText ? QString::fromLatin1(command.buttonText)
-                                              : Plain(command.text));
+        action->setToolTip(command.toolTip      ? QString::fromLatin1(command.toolTip)
+                           : command.buttonText ? QString::fromLatin1(command.buttonText)
+                                                : Plain(command.text));
         if (command.buttonText)
             action->setIconText(QString::fromLatin1(command.buttonText));
         action->setStatusTip(QString::fromLatin1(command.prompt));
@@ -206,8 +207,8 @@ void MainWindow::CreateMenus()
     add(view, {Command::ZoomToFit, Command::ActualSize});
 
     // Connect and Preview are here as well as on the tool bar, so hiding the bar strands
-    // nothing.
-    QMenu* video = menuBar()->addMenu(QStringLiteral("&Video"));
+    // nothing. "V&ideo": Alt+V is the View menu's.
+    QMenu* video = menuBar()->addMenu(QStringLiteral("V&ideo"));
     add(video, {Command::Connect, Command::Preview});
     video->addSeparator();
     add(video, {Command::Source, Command::Format, Command::Display, Command::Compression});
@@ -335,6 +336,7 @@ void MainWindow::ShowFromTray()
 
 void MainWindow::SetTrayImage(TrayImage image)
 {
+    trayImage_ = image;
     tray_->setIcon(TrayIconImage(image));
 }
 
@@ -348,7 +350,24 @@ void MainWindow::CreateStatusBar()
     statusPane_->setObjectName(QStringLiteral("statusPane"));
     statusPane_->setMinimumWidth(180);
     statusBar()->addPermanentWidget(statusPane_);
+    uploadHealth_ = new QLabel;
+    uploadHealth_->setObjectName(QStringLiteral("uploadHealth"));
+    uploadHealth_->hide();  // until there is an upload to tell of
+    statusBar()->addPermanentWidget(uploadHealth_);
     SetStatusText(QStringLiteral("Idle"));
+}
+
+void MainWindow::ShowUploadHealth(const QString& text)
+{
+    uploadHealth_->setText(text);
+    uploadHealth_->setVisible(!text.isEmpty());
+    tray_->setToolTip(text.isEmpty() ? QStringLiteral("Orvello Stillwave")
+                                     : QStringLiteral("Orvello Stillwave\n") + text);
+}
+
+QString MainWindow::UploadHealthText() const
+{
+    return uploadHealth_->text();
 }
 
 void MainWindow::SetStatusText(const QString& text)
@@ -369,22 +388,11 @@ void MainWindow::GrowCentralTo(QSize centralSize)
     const QSize extra = (centralSize - central->size()).expandedTo(QSize(0, 0));
     if (extra == QSize(0, 0))
         return;
-    // Worked out on the outer rectangle (frame included), which must fit the screen's free area.
-    const QRect outerNow = frameGeometry();
-    const QRect clientNow = geometry();
-    const QPoint frameOffset = clientNow.topLeft() - outerNow.topLeft();
-    const QSize frameExtra = outerNow.size() - clientNow.size();
-    QRect outer(outerNow.topLeft(), outerNow.size() + extra);
-    if (const QScreen* display = screen()) {
-        const QRect free = display->availableGeometry();
-        outer.setSize(outer.size().boundedTo(free.size().expandedTo(outerNow.size())));
-        if (outer.right() > free.right())
-            outer.moveRight(free.right());
-        if (outer.bottom() > free.bottom())
-            outer.moveBottom(free.bottom());
-        outer.moveTopLeft(QPoint(qMax(outer.left(), free.left()), qMax(outer.top(), free.top())));
-    }
-    setGeometry(QRect(outer.topLeft() + frameOffset, outer.size() - frameExtra));
+    // The frame included, the window stays within the screen's free area; it moves left or up
+    // where growing would take it past an edge.
+    const QRect client = geometry();
+    setGeometry(KeptOnScreen(*this, QRect(client.topLeft(), client.size() + extra)));
+    KeepOnScreen(*this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -45,6 +45,7 @@ public:
     void ShowPublishing(bool on);
     bool PublishingShown() const;
     void SetTrayImage(TrayImage image);
+    TrayImage TrayImageShown() const { return trayImage_; }
     QSystemTrayIcon* Tray() { return tray_; }
     // Shows the window in its normal state in front of the others (a click on the tray icon).
     void ShowFromTray();
@@ -56,6 +57,10 @@ public:
     // Status pane 1: the publishing and e-mail status.
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // How the last upload went ("Last upload 10:32:56 OK"): in the status bar beside pane 1,
+    // and in the tray icon's tool tip under the program's name. Empty until the first upload.
+    void ShowUploadHealth(const QString& text);
+    QString UploadHealthText() const;
 
     // Set by the exit commands and by a request to end the program: closing then skips any
     // question and goes straight on.
@@ -67,8 +72,9 @@ public:
     using CloseGate = std::function<bool()>;
     void SetCloseGate(CloseGate gate) { closeGate_ = std::move(gate); }
 
-    // Makes the window larger, never smaller, so that its central area reaches `centralSize`,
-    // as far as the screen's free area allows; a maximized or full-screen window stays.
+    // Makes the window larger so that its central area reaches `centralSize`, as far as the
+    // screen's free area allows (the window, frame included, stays on it); a maximized or
+    // full-screen window stays.
     void GrowCentralTo(QSize centralSize);
 
 Q_SIGNALS:
@@ -142,7 +148,9 @@ private:
     QToolBar* toolBar_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QLabel* statusPane_ = nullptr;
+    QLabel* uploadHealth_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    TrayImage trayImage_ = TrayImage::Application;
     CloseGate closeGate_;
     bool exiting_ = false;
     bool minimized_ = false;

@@ -8,6 +8,9 @@
 #include "compose/ui/VideoWindow.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "imaging/ui/ImageFileDialogs.h"
+#include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "overlay/OverlayFile.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/OverlayCursors.h"
@@ -42,7 +45,16 @@ constexpr Tool kTools[] = {
     {ElementType::Watermark, "Watermark", "overlay-watermark"},
 };
 
-const QString kFilter = QStringLiteral("Overlay files (*.oro);;All files (*)");
+// Shown as Qt writes filters; "All Files" matches every name, those without a dot too.
+constexpr FileFilter kOverlayFilters[] = {
+    {"Orvello Overlay (*.oro)", "*.oro"},
+    {"All Files (*.*)", nullptr},
+};
+
+QString OverlayFilter()
+{
+    return QtNameFilters(kOverlayFilters).join(QStringLiteral(";;"));
+}
 
 }  // namespace
 
@@ -246,12 +258,23 @@ bool OverlayCommands::LoadOverlay()
     const QString start = StartFolder();
     const QString path = chooser_ ? chooser_(false, start)
                                   : QFileDialog::getOpenFileName(&window_, tr("Load Overlay"),
-                                                                 start, kFilter);
+                                                                 start, OverlayFilter());
     if (path.isEmpty())
         return false;
     // Tried on a scratch set first, so that a file that is not an overlay keeps the present set.
     OverlaySet trial;
-    if (!overlay_file::LoadOverlayOnly(path.toStdString(), trial)) {
+    const overlay_file::LoadResult result = overlay_file::LoadOverlayOnly(path.toStdString(), trial);
+    if (result == overlay_file::LoadResult::TooManyElements) {
+        if (log_)
+            log_->Post("Overlay", overlay_file::kTooManyElementsMessage, path.toStdString(),
+                       kSeverityWarning);
+        Complain(tr("%1 holds more than %2 overlay elements, more than the live picture can "
+                    "draw; the present overlay is kept.")
+                     .arg(path)
+                     .arg(overlay_file::kMaxElements));
+        return false;
+    }
+    if (result != overlay_file::LoadResult::Loaded) {
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
@@ -271,7 +294,7 @@ bool OverlayCommands::SaveOverlay()
     const QString start = StartFolder();
     QString path = chooser_ ? chooser_(true, start)
                             : QFileDialog::getSaveFileName(&window_, tr("Save Overlay"), start,
-                                                           kFilter);
+                                                           OverlayFilter());
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())

@@ -16,6 +16,7 @@ namespace stillwave {
 
 class CStillwaveView;
 class ConfigTree;
+class EventLog;
 class FramePipeline;
 class MainWindow;
 class OverlaySet;
@@ -49,6 +50,8 @@ public:
     // The set was given back an earlier state (undo, redo): selection, Properties window and
     // picture follow it.
     void AfterRestore();
+    // Where a refused overlay file is recorded besides the complaint; none until set.
+    void SetEventLog(EventLog* log) { log_ = log; }
     // Where editing calls on the Properties window; a hook that does nothing until set.
     void SetPropertiesHook(PropertiesHook* hook) { properties_ = hook; }
 
@@ -90,6 +93,7 @@ private:
     PropertiesHook noProperties_;
     PropertiesHook* properties_ = &noProperties_;
     PropertiesWindow* propertiesWindow_ = nullptr;  // the main window's child
+    EventLog* log_ = nullptr;
     FileChooser chooser_;
     Complaint complaint_;
     Question question_;

@@ -96,8 +96,8 @@ WizardPage* FinishPage(const ConfigTree& tree)
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(summary, 1);
     layout->addWidget(Text(QStringLiteral(
-        "If you want to modify these and other settings later, click the wrench on the toolbar, "
-        "or select Options->Settings.")));
+        "If you want to modify these and other settings later, click the gear on the toolbar, "
+        "or select Options > General Settings.")));
     layout->addWidget(Text(QStringLiteral(
         "Setup is now complete.  Click 'Finish' to start the application.")));
     return page;

@@ -7,6 +7,7 @@
 
 #include "config/ConfigTree.h"
 #include "config/Placement.h"
+#include "config/ui/ScreenFit.h"
 
 namespace stillwave {
 namespace {
@@ -78,6 +79,9 @@ bool RestorePlacement(QWidget* window, const ConfigTree& tree, std::string_view 
     if (current & kPlacementStates)
         window->setWindowState(current & ~kPlacementStates);
     window->setGeometry(TargetGeometry(*window, placement->rect, restoreSize, restorePosition));
+    // Accepted on the primary screen's whole area, it may still reach under a panel, or past an
+    // edge once its frame is added.
+    KeepOnScreen(*window);
     const Qt::WindowStates others = window->windowState() & ~(kPlacementStates | Qt::WindowActive);
     window->setWindowState(others | StoredState(*placement));
     return true;

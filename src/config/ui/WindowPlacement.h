@@ -21,7 +21,8 @@ bool SavePlacement(QWidget* window, ConfigTree& tree, std::string_view group,
 // minimized or normal state. Nothing is activated or raised. A visible window changes at once; a
 // hidden one takes the state when it is shown. Fails, leaving the window untouched, when both
 // flags are false, there is no window, a name is empty, no 16-byte rectangle is stored or the
-// rectangle is not restorable on the primary screen.
+// rectangle is not restorable on the primary screen. A restored window is kept on its screen's
+// available area, its frame included (KeepOnScreen).
 bool RestorePlacement(QWidget* window, const ConfigTree& tree, std::string_view group,
                       std::string_view windowName, bool restoreSize, bool restorePosition);
 

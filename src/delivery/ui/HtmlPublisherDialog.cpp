@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr char kIntroduction[] =
     "The HTML Publisher will generate HTML pages for you and upload them to your site.  Click "
-    "the 'Sample' button to the right to see what the page will look like.  When your happy, "
+    "the 'Sample' button to the right to see what the page will look like.  When you're happy, "
     "click the 'Publish' button to upload the pages.";
 constexpr char kHelpPage[] = "HTMLPublisher.htm";
 
@@ -413,11 +413,9 @@ bool HtmlPublisherDialog::Publish()
 void HtmlPublisherDialog::OpenSite()
 {
     const SettingsReader settings(tree_);
-    if (!settings.Has(SettingId::Domain))
-        return;
     const std::string address =
-        SiteAddress(settings.Text(SettingId::Domain), settings.Text(SettingId::HtmlRootDirectory),
-                    HtmlPublisher::kMainPage);
+        SiteAddress(settings.Text(SettingId::Domain), settings.Text(SettingId::WebSiteUrl),
+                    settings.Text(SettingId::HtmlRootDirectory), HtmlPublisher::kMainPage);
     if (!address.empty())
         Open(QUrl(ToQt(address)));
 }

@@ -419,6 +419,7 @@ void OverlayEditor::RightDown(QPoint p, QPoint global)
         current_ = set_.HitTest(p.x(), p.y());
         if (current_) {
             selection_ = current_->rect;
+            hover_.reset();  // a selection frame replaces it, as on a mouse move
             Repaint();
             zone_ = ZoneOf(p, *selection_);
             UpdateProperties();
@@ -573,6 +574,11 @@ void OverlayEditor::Delete()
     if (!element)
         return;
     Deselect();
+    // The pointer may still rest where the element was: no frame of it stays behind.
+    if (hover_) {
+        hover_.reset();
+        Repaint();
+    }
     if (!set_.Remove(element, true))
         return;
     Recompose();
