@@ -487,6 +487,51 @@ TEST_F(StartupTest, RunningProgramTakesWhatSetWrote)
     EXPECT_EQ(Number(*profile, "RunTimes"), 2u);
 }
 
+// The base64 text of the e-mail's attachment; empty when it has none.
+std::string AttachmentOf(const std::string& mail)
+{
+    const std::size_t named = mail.find("filename=");
+    const std::size_t start = mail.find("\r\n\r\n", named);
+    const std::size_t end = mail.find("\r\n--", start);
+    if (named == std::string::npos || start == std::string::npos || end == std::string::npos)
+        return std::string();
+    return mail.substr(start + 4, end - start - 4);
+}
+
+// Every e-mail carries what the camera sees when it goes, also with the preview off, where
+// nothing else grabs frames, and while a modal dialog (the tip of the day) is open.
+TEST_F(StartupTest, EachEmailTakesAFreshFrame)
+{
+    if (std::filesystem::exists("/dev/video0"))
+        GTEST_SKIP() << "the Test Pattern is device 0 only without cameras";
+    test::LocalServer server(test::NetScript("smtp_server.py"), {"--dir", root_.Path()},
+                             root_.File("server.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    WriteProfile("Default.orp", [&server](ConfigTree& tree) {
+        tree.SetNumber("Settings", "RunTimes", 1);
+        tree.SetNumber("Settings", "DriverActive", 1);
+        tree.SetNumber("Settings", "DriverIndex", 0);
+        tree.SetNumber("Settings", "Preview", 0);
+        tree.SetNumber("Settings", "EmailSend", 1);
+        tree.SetNumber("Settings", "EmailDelay", 1);
+        tree.SetString("Settings", "EmailServer", "127.0.0.1:" + std::to_string(server.Port()));
+        tree.SetString("Settings", "EmailFrom", "cam@example.org");
+        tree.SetString("Settings", "EmailTo", "ops@example.net");
+        tree.SetString("Settings", "EmailFilename", "webcam.jpg");
+    });
+    auto process = Launch();
+    for (int message = 0; message < 2; ++message) {
+        std::string event;
+        ASSERT_TRUE(server.ReadLine(&event, kTimeoutMs)) << message;
+    }
+    EXPECT_TRUE(Terminate(*process));
+    const std::string first = AttachmentOf(ReadFile(root_.File("1.eml")));
+    const std::string second = AttachmentOf(ReadFile(root_.File("2.eml")));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(first != second) << "the second e-mail sent the first one's frame again";
+}
+
 // Keeps this process from making files in a folder while it lives: as root, whom permissions do
 // not stop, through the file system's immutable flag. Made() is false where neither works.
 class ReadOnlyFolder {

@@ -24,6 +24,7 @@
 #include "app/ui/TipDialog.h"
 #include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
+#include "compose/FreshPicture.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
@@ -72,6 +73,8 @@ Application::~Application()
 {
     saver_.reset();
     publishing_.reset();
+    if (emailPicture_)
+        emailPicture_->Cancel();  // the worker's stop must not wait for a grab waiting for us
     email_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
@@ -377,8 +380,10 @@ void Application::StartEmail()
         if (*open)
             status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
     };
-    FramePipeline* pipeline = captureCommands_->Pipeline();
-    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
+    // A fresh frame for every e-mail: with the preview off or paused (a minimized window) the
+    // composed picture may be minutes old.
+    emailPicture_ = std::make_unique<FreshPicture>(*capture_, *captureCommands_->Pipeline());
+    hooks.picture = emailPicture_->WorkerCall();
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
     window_->EnableCommand(Command::EmailImage);
@@ -389,6 +394,8 @@ void Application::StopEmail()
 {
     if (!email_)
         return;
+    // A worker waiting for a grab on this thread is let go first.
+    emailPicture_->Cancel();
     email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
     *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
     // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
