@@ -1,4 +1,4 @@
-#include "app/AppFolders.h"
+#include "app/CommandLine.h"
 #include "app/HeadlessService.h"
 #include "app/ui/Application.h"
 #include "BuildConfig.h"
@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 // The log-in start entry and the installed desktop entry name the same application.
@@ -19,28 +18,45 @@ static_assert(std::string_view(stillwave::build::kAppId) ==
 
 namespace {
 
-bool HasArgument(int argc, char** argv, const char* wanted)
+QStringList ArgumentsOf(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], wanted) == 0)
-            return true;
-    }
-    return false;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
-void NameTheApplication()
+void NameApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Orvello"));
     QCoreApplication::setApplicationName(QStringLiteral("Stillwave"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(stillwave::build::kVersion));
+}
+
+int RunConsole(const stillwave::CommandLine& options)
+{
+    stillwave::CommandOutput output;
+    const int result = options.Run(stdin, output);
+    std::fputs(output.out.c_str(), stdout);
+    std::fputs(output.err.c_str(), stderr);
+    return result;
+}
+
+int Refuse(const std::string& complaint)
+{
+    std::fputs(complaint.c_str(), stderr);
+    return stillwave::kExitRefused;
 }
 
 // The engine alone. The program picks the offscreen platform itself, before Qt looks for a
 // display: a machine with no display server, and a service started with no DISPLAY, work alike.
 int RunHeadless(int argc, char** argv)
 {
+    // Before anything else, so that a request to end arriving during start-up is kept and honoured.
+    stillwave::TerminationSignals::Install();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication qtApp(argc, argv);
-    NameTheApplication();
+    NameApplication();
     stillwave::HeadlessService service;
     return service.Run();
 }
@@ -49,24 +65,39 @@ int RunHeadless(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Decided before any application object: the console modes need no display, so they run
+    // under a QCoreApplication, before the window's QApplication could fail for want of one.
+    {
+        const stillwave::CommandLine early(ArgumentsOf(argc, argv));
+        if (!early.Parsed() && !early.MayHoldQtOptions())
+            return Refuse(early.Complaint());
+        if (early.Parsed() && early.GetMode() == stillwave::CommandLine::Mode::Console) {
+            QCoreApplication coreApp(argc, argv);
+            NameApplication();
+            return RunConsole(early);
+        }
+        if (early.Parsed() && early.GetMode() == stillwave::CommandLine::Mode::Headless)
+            return RunHeadless(argc, argv);
+    }
+
     // Before anything else, so that a request to end arriving during start-up is kept and honoured.
     stillwave::TerminationSignals::Install();
 
-    if (HasArgument(argc, argv, "--headless"))
-        return RunHeadless(argc, argv);
-
     QApplication qtApp(argc, argv);
-    NameTheApplication();
+    NameApplication();
     // Ties the windows to the installed desktop entry (its name and icon in task bars).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(stillwave::build::kAppId));
 
-    // For checking an installation: which shipped data this copy of the program reads.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--print-data-folder"))) {
-        const std::string folder = stillwave::AppFolders::DataFolder(
-            QCoreApplication::applicationDirPath().toStdString());
-        std::printf("%s\n", folder.c_str());
-        return 0;
-    }
+    // Qt's own options are gone from the arguments now.
+    const stillwave::CommandLine options(QCoreApplication::arguments());
+    if (!options.Parsed())
+        return Refuse(options.Complaint());
+    if (options.GetMode() == stillwave::CommandLine::Mode::Console)
+        return RunConsole(options);
+    // Only with Qt's own options beside it (a platform, a display) does --headless get here: the
+    // service picks its platform itself.
+    if (options.GetMode() == stillwave::CommandLine::Mode::Headless)
+        return Refuse("stillwave: --headless takes none of Qt's own options\n");
 
     stillwave::Application app;
     if (!app.Startup())

@@ -8,6 +8,7 @@
 #include "app/SettingsSaver.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
+#include "compose/FreshPicture.h"
 #include "config/Settings.h"
 #include "delivery/EmailWorker.h"
 #include "log/EventLog.h"
@@ -112,63 +113,20 @@ void Engine::ConnectCapture()
     capture_->ConnectAtStartUp();
 }
 
-void Engine::ApplyCaptureSettings()
+ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer& replacer)
 {
-    const SettingsReader settings(tree_);
-    if (!settings.Switch(SettingId::DriverActive) || !settings.Has(SettingId::DriverIndex))
-        return;
-    const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
-    const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
-    if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
-        capture_->Disconnect();
-    if (!capture_->IsConnected())
-        capture_->Connect(index);
-    if (capture_->IsConnected() && capture_->PreviewMode() != preview)
-        capture_->SetPreviewMode(preview);
-}
-
-void Engine::ReloadFiles()
-{
-    const bool profile = ReloadProfile();
-    const bool overlays = ReloadOverlays();
-    if (profile) {
-        if (flow_)
-            flow_->Pipeline().LiveChain().LoadFromSettings(SettingsReader(tree_));
-        ApplyCaptureSettings();
+    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
+    reload.SetOverlayReplacer(replacer);
+    const ProfileReload::Outcome outcome = reload.Run();
+    if (outcome.profileChanged) {
+        if (outcome.captureChanged)
+            FollowCaptureSettings(*capture_, tree_);
+        capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
     }
-    if ((profile || overlays) && flow_)
+    // Not left until the next frame: without preview that may be a whole interval away.
+    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
         flow_->Pipeline().Compose(true);
-    if (profile && overlays)
-        log_->Post("MainThread", "Settings read again", programFolder_, kSeverityInformation);
-}
-
-// Only the profile itself counts: its backup is what this program saved last, so a profile that
-// cannot be used leaves the settings in force as they are.
-bool Engine::ReloadProfile()
-{
-    ConfigTree loaded;
-    loaded.SetFileKey(tree_.FileKey());
-    const std::string path = ProfileFiles(programFolder_).ProfilePath();
-    if (!loaded.Load(path, false, ConfigTree::Damage::Fail) || !ProfileFiles::IsUsable(loaded)) {
-        log_->Post("MainThread", "Unable to read the profile; the settings in force are kept",
-                   path, kSeverityWarning);
-        return false;
-    }
-    tree_.Parse(loaded.Serialize());
-    return true;
-}
-
-bool Engine::ReloadOverlays()
-{
-    const std::string path = DefaultOverlayFiles(programFolder_).CurrentPath();
-    OverlaySet loaded;
-    if (!loaded.LoadFile(path)) {
-        log_->Post("MainThread", "Unable to read the overlay set; the overlays in force are kept",
-                   path, kSeverityWarning);
-        return false;
-    }
-    overlays_.Restore(loaded.Snapshot());
-    return true;
+    return outcome;
 }
 
 void Engine::SetEmailStatus(std::function<void(const std::string&)> status)
@@ -194,8 +152,12 @@ void Engine::StartEmail()
 {
     EmailWorker::Hooks hooks;
     hooks.status = emailStatus_;
-    FramePipeline* pipeline = flow_ ? &flow_->Pipeline() : nullptr;
-    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
+    if (flow_) {
+        // A fresh frame for every e-mail: with the preview off or paused (a minimized window)
+        // the composed picture may be minutes old.
+        emailPicture_ = std::make_unique<FreshPicture>(*capture_, flow_->Pipeline());
+        hooks.picture = emailPicture_->WorkerCall();
+    }
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     email_->StartDefault();
 }
@@ -204,6 +166,9 @@ void Engine::StopEmail()
 {
     if (!email_)
         return;
+    // A worker waiting for a grab on this thread is let go first.
+    if (emailPicture_)
+        emailPicture_->Cancel();
     email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
     // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
     // the worker is left alive for it; the program is ending anyway.
@@ -211,7 +176,7 @@ void Engine::StopEmail()
         static_cast<void>(email_.release());
 }
 
-QImage Engine::FreshPicture()
+QImage Engine::PictureNow()
 {
     if (capture_->IsConnected())
         capture_->GrabFrame();  // composed on this thread before it returns
@@ -259,7 +224,11 @@ void Engine::Close()
     closed_ = true;
     saver_.reset();
     publisher_.reset();
+    // The worker's stop must not wait for a grab waiting for us.
+    if (emailPicture_)
+        emailPicture_->Cancel();
     email_.reset();
+    emailPicture_.reset();
     flow_.reset();
     capture_.reset();
     log_->Close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProfileReload.h"
 #include "config/ConfigTree.h"
 #include "overlay/OverlaySet.h"
 
@@ -19,6 +20,7 @@ class DeviceList;
 class EmailWorker;
 class EventLog;
 class FrameFlow;
+class FreshPicture;
 class Publisher;
 class SettingsSaver;
 class UserStore;
@@ -69,12 +71,12 @@ public:
     FrameFlow& StartFrameFlow(bool withoutWindow);
     // Connects the device the settings remember ("DriverActive", "DriverIndex").
     void ConnectCapture();
-    // Follows device, preview and live effect chain settings stored behind the running parts
-    // (the setup wizard, a profile read again): connects, changes or keeps the device.
-    void ApplyCaptureSettings();
-    // Reads the profile and the overlay set from disk again and applies them to the running
-    // parts. A file that cannot be used keeps what is in force, and the event log says so.
-    void ReloadFiles();
+    // Reads the profile and the overlay set from disk again (another process changed them: the
+    // settings command line) and applies them to the running parts: the capture device follows,
+    // and the picture is composed again. A file that cannot be used keeps what is in force, and
+    // the event log says so. `replacer` runs the overlay set's replacement (a window holding
+    // elements lets go of them first); may be empty.
+    ProfileReload::Outcome ReloadFiles(const ProfileReload::OverlayReplacer& replacer = {});
     // Where the e-mail worker's status texts go (a window's status pane); before StartWorkers.
     void SetEmailStatus(std::function<void(const std::string&)> status);
     // The saver's periodic check, the upload worker and the e-mail worker; motion sets off one
@@ -83,7 +85,7 @@ public:
 
     // A fresh frame where a device is connected, then a whole copy of the composed picture
     // (null when there is none).
-    QImage FreshPicture();
+    QImage PictureNow();
     // Saves the overlay set and the profile now, each backup first. True when both were written.
     bool SaveAll();
     const std::string& LastSaveFailure() const;
@@ -104,8 +106,6 @@ public:
     const std::string& ProgramFolder() const { return programFolder_; }
 
 private:
-    bool ReloadProfile();
-    bool ReloadOverlays();
     void StartEmail();
     void StopEmail();
 
@@ -119,6 +119,8 @@ private:
     std::unique_ptr<FrameFlow> flow_;
     std::unique_ptr<Publisher> publisher_;
     std::function<void(const std::string&)> emailStatus_;
+    // A frame grabbed for each e-mail, so that it carries what the camera sees when it is sent.
+    std::unique_ptr<FreshPicture> emailPicture_;
     std::unique_ptr<EmailWorker> email_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;

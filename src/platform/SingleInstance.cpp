@@ -96,12 +96,9 @@ bool SingleInstance::Acquire(Role role)
 SingleInstance::Holder SingleInstance::LockHolder() const
 {
     Holder holder;
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!QLockFile(LockPath()).getLockInfo(&pid, &host, &application) || pid <= 0)
+    holder.pid = HolderPid();
+    if (holder.pid == 0)
         return holder;
-    holder.pid = pid;
     const int fd = ::open(MarkerPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return holder;
@@ -110,7 +107,7 @@ SingleInstance::Holder SingleInstance::LockHolder() const
     ::close(fd);
     if (count > 0) {
         const std::string text(buffer, static_cast<std::size_t>(count));
-        holder.headless = text == "headless " + std::to_string(pid) + "\n";
+        holder.headless = text == "headless " + std::to_string(holder.pid) + "\n";
     }
     return holder;
 }
@@ -118,6 +115,11 @@ SingleInstance::Holder SingleInstance::LockHolder() const
 std::string SingleInstance::MarkerPath() const
 {
     return (Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).headless")).toStdString();
+}
+
+std::string SingleInstance::RuntimeFolder()
+{
+    return Folder().toStdString();
 }
 
 std::string SingleInstance::SocketPath() const
@@ -217,6 +219,16 @@ void SingleInstance::Drop(int fd, bool fromItsNotifier)
         delete notifier;
     ::close(fd);
     clients_.erase(found);
+}
+
+std::int64_t SingleInstance::HolderPid() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_ || lock_->isLocked() || !lock_->getLockInfo(&pid, &host, &application))
+        return 0;
+    return pid > 0 ? pid : 0;
 }
 
 bool SingleInstance::AskToRaise() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +34,7 @@ public:
 
     // True when this process now holds the lock; false when another copy holds it.
     bool Acquire(Role role = Role::Window);
-    // Without the lock: which process holds it, and whether that copy has no window.
+    // After Acquire failed: which process holds the lock, and whether that copy has no window.
     Holder LockHolder() const;
     // With the lock held: `raise` runs on this thread (its event loop) whenever a later copy
     // asks. False when the socket cannot be made; the program then runs without it.
@@ -41,8 +42,13 @@ public:
     // Without the lock: asks the copy holding it to bring its window forward. Never waits on
     // that copy; false when it could not be told (an older copy, or none listening).
     bool AskToRaise() const;
+    // After Acquire failed: the process holding the lock, as its lock file names it; 0 when
+    // that cannot be read.
+    std::int64_t HolderPid() const;
 
     std::string SocketPath() const;
+    // Where the lock and the socket live: the user's runtime folder.
+    static std::string RuntimeFolder();
 
 private:
     std::string MarkerPath() const;

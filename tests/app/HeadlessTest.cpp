@@ -125,9 +125,9 @@ TEST_F(HeadlessTest, AProfileNeverSetUpIsRefusedAndNothingIsWritten)
         EXPECT_FALSE(fs::exists(Home(name))) << name;
 }
 
-// It publishes, logs to standard error, refuses a second copy of either kind, reads a changed
-// profile on SIGHUP (a damaged one is kept out) and saves what is in force when SIGTERM ends it.
-TEST_F(HeadlessTest, PublishesReloadsOnHangUpAndSavesOnTerminate)
+// It publishes, logs to standard error, refuses a second copy of either kind, takes in what
+// `--set` changed (a damaged profile is kept out) and saves what is in force when SIGTERM ends it.
+TEST_F(HeadlessTest, PublishesTakesInWhatSetChangesAndSavesOnTerminate)
 {
     test::LocalServer server(test::NetScript("ftp_server.py"),
                              {"--home", root_.File("ftp"), "--user", "cam:secret"},
@@ -162,12 +162,14 @@ TEST_F(HeadlessTest, PublishesReloadsOnHangUpAndSavesOnTerminate)
     // A damaged profile is not taken in.
     test::WriteFile(Home("Default.orp"), std::string("\x00\xff\r\n[\x01=", 7));
     service->Signal(SIGHUP);
-    ASSERT_TRUE(SaidOnStandardError("Unable to read the profile; the settings in force are kept"))
+    ASSERT_TRUE(SaidOnStandardError("Unable to reload the profile: the file is damaged or cannot be read; the settings in force are kept"))
         << Errors();
 
-    WriteProfile(server.Port(), "second.jpg", 2, Home("Default.orp"));
-    service->Signal(SIGHUP);
-    ASSERT_TRUE(SaidOnStandardError("MainThread: Settings read again")) << Errors();
+    // The settings command line writes the change and tells the running copy itself.
+    WriteProfile(server.Port(), "first.jpg", 1, Home("Default.orp"));
+    auto set = Launch({"--set", "ImageFileName=second.jpg", "Interval=2"}, "set.err");
+    ASSERT_TRUE(EndsWith(*set, 0)) << Errors("set.err");
+    ASSERT_TRUE(SaidOnStandardError("MainThread: Settings Reloaded\n")) << Errors();
     EXPECT_TRUE(Arrived("second.jpg")) << Errors();
 
     service->Signal(SIGTERM);

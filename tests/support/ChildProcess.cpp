@@ -34,8 +34,7 @@ void CloseFd(int& fd)
     }
 }
 
-// This process's environment without `unset` and with `changes` set on top, as "NAME=value"
-// words.
+// This process's environment with `changes` set on top, as "NAME=value" words.
 std::vector<std::string> Environment(const std::map<std::string, std::string>& changes,
                                      const std::vector<std::string>& unset)
 {
@@ -201,6 +200,32 @@ const std::string& ChildProcess::ErrorOutput()
 bool ChildProcess::Signal(int signalNumber)
 {
     return pid_ > 0 && ::kill(pid_, signalNumber) == 0;
+}
+
+bool ChildProcess::WriteInput(const std::string& text)
+{
+    // A child that ended without reading must not end the test with SIGPIPE: the signal is
+    // held back on this thread for the write and taken off again if it came.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::size_t written = 0;
+    bool ok = stdinFd_ >= 0;
+    while (ok && written < text.size()) {
+        const ssize_t count = ::write(stdinFd_, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count > 0;
+        if (ok)
+            written += static_cast<std::size_t>(count);
+    }
+    const timespec noWait = {0, 0};
+    if (!ok && errno == EPIPE)
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
 }
 
 void ChildProcess::CloseInput()

@@ -4,6 +4,7 @@
 #include "app/AppFolders.h"
 #include "app/Engine.h"
 #include "app/FrameFlow.h"
+#include "app/ProfileReload.h"
 #include "app/Publisher.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
@@ -48,6 +49,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -115,6 +117,8 @@ bool Application::Startup()
     StartEmail();
     engine_->StartWorkers();
     started_ = true;
+    if (reloadPending_)
+        ReloadSettings();
     RunStartUpTips();
     return true;
 }
@@ -256,7 +260,30 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    engine_->ApplyCaptureSettings();
+    FollowCaptureSettings(engine_->Capture(), engine_->Tree());
+    captureCommands_->UpdateState();
+    publishing_->FollowSetting();
+}
+
+// SIGHUP: the settings command line changed the files. What the windows show follows, as after
+// the setup wizard.
+void Application::ReloadSettings()
+{
+    if (endRequested_)
+        return;
+    if (!started_) {
+        reloadPending_ = true;  // start-up takes it once everything it changes exists
+        return;
+    }
+    const ProfileReload::Outcome outcome =
+        engine_->ReloadFiles([this](const std::function<void()>& replace) {
+            if (overlayCommands_)
+                overlayCommands_->ReplaceSet(replace);
+            else
+                replace();
+        });
+    if (!outcome.profileChanged)
+        return;
     captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
@@ -317,7 +344,7 @@ void Application::StartEmail()
 // "E-mail Image": a fresh frame first where a device is connected, then the composed picture.
 void Application::EmailImageNow()
 {
-    const EmailPictureSource picture = [this] { return engine_->FreshPicture(); };
+    const EmailPictureSource picture = [this] { return engine_->PictureNow(); };
     std::string failure;
     if (!EmailImage(engine_->Tree(), picture, engine_->Log(), engine_->ProgramFolder(),
                     OpenWithDesktop, &failure) &&
@@ -370,7 +397,7 @@ void Application::ShowHtmlPublisher()
                      engine_->ProgramFolder()};
     setup.sources.captureConnected = [this] { return engine_->Capture().IsConnected(); };
     // The first-run wizard opens the publisher before the pipeline exists: no picture then.
-    setup.sources.freshPicture = [this] { return engine_->FreshPicture(); };
+    setup.sources.freshPicture = [this] { return engine_->PictureNow(); };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
             setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
@@ -447,8 +474,10 @@ void Application::Shutdown()
     store_->Sync();
 }
 
-void Application::OnTerminationSignal(int)
+void Application::OnTerminationSignal(int signalNumber)
 {
+    if (signalNumber == SIGHUP)
+        return ReloadSettings();
     if (endRequested_)
         return;
     endRequested_ = true;

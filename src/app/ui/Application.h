@@ -69,6 +69,7 @@ private:
     // Options "Setup Wizard": the wizard, then the device it chose is connected and the
     // publishing switch follows it.
     void RunWizardCommand();
+    void ReloadSettings();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
@@ -96,6 +97,7 @@ private:
     std::shared_ptr<std::atomic<bool>> emailStatusOpen_ = std::make_shared<std::atomic<bool>>(true);
     QPointer<SplashWindow> splash_;
     bool started_ = false;
+    bool reloadPending_ = false;  // a reload asked for during start-up
     bool endRequested_ = false;
 };
 
