@@ -63,25 +63,16 @@ protected:
                                kTimeoutMs, kPollMs);
     }
 
-    // A profile as a set-up program leaves it, publishing the Test Pattern to the test server
-    // every second.
-    void WriteProfile(std::uint16_t ftpPort, const std::string& imageName, std::uint32_t interval,
-                      const std::string& path) const
+    // Runs a settings command to its end; `input` goes to its standard input.
+    ::testing::AssertionResult Command(const std::vector<std::string>& arguments,
+                                       const std::string& input = std::string()) const
     {
-        ConfigTree tree;
-        tree.SetFileKey(build::kProfileKey);
-        tree.SetNumber("Settings", "RunTimes", 3);
-        tree.SetNumber("Settings", "DriverActive", 1);
-        tree.SetNumber("Settings", "DriverIndex", 0);
-        tree.SetNumber("Settings", "Publishing", 1);
-        tree.SetNumber("Settings", "PublishCamera", 1);
-        tree.SetNumber("Settings", "Interval", interval);
-        tree.SetString("Settings", "Domain", "127.0.0.1:" + std::to_string(ftpPort));
-        tree.SetString("Settings", "UserName", "cam");
-        tree.SetString("Settings", "Password", "secret");
-        tree.SetString("Settings", "RootDirectory", "cam");
-        tree.SetString("Settings", "ImageFileName", imageName);
-        ASSERT_TRUE(tree.Save(path, ConfigTree::FileMode::Private));
+        auto command = Launch(arguments, "command.err");
+        if (!input.empty())
+            command->WriteInput(input);
+        command->CloseInput();
+        ::testing::AssertionResult ended = EndsWith(*command, 0);
+        return ended ? ended : ended << "\n" << Errors("command.err");
     }
 
     std::uint32_t SavedNumber(const char* key) const
@@ -133,7 +124,11 @@ TEST_F(HeadlessTest, PublishesTakesInWhatSetChangesAndSavesOnTerminate)
                              {"--home", root_.File("ftp"), "--user", "cam:secret"},
                              root_.File("ftp.err"));
     ASSERT_TRUE(server.Started()) << server.Error();
-    WriteProfile(server.Port(), "first.jpg", 1, Home("Default.orp"));
+    // Set up from a shell, as on a machine that never had the window.
+    ASSERT_TRUE(Command({"--set", "DriverActive=1", "DriverIndex=0", "Publishing=1", "Interval=1",
+                         "Domain=127.0.0.1:" + std::to_string(server.Port()), "UserName=cam",
+                         "RootDirectory=cam", "ImageFileName=first.jpg"}));
+    ASSERT_TRUE(Command({"--set-password", "Password"}, "secret\n"));
 
     auto service = Launch({"--headless"});
     ASSERT_TRUE(Arrived("first.jpg")) << Errors();
@@ -160,15 +155,15 @@ TEST_F(HeadlessTest, PublishesTakesInWhatSetChangesAndSavesOnTerminate)
         kTimeoutMs, kPollMs));
 
     // A damaged profile is not taken in.
+    const std::string good = ReadFile(Home("Default.orp"));
     test::WriteFile(Home("Default.orp"), std::string("\x00\xff\r\n[\x01=", 7));
     service->Signal(SIGHUP);
     ASSERT_TRUE(SaidOnStandardError("Unable to reload the profile: the file is damaged or cannot be read; the settings in force are kept"))
         << Errors();
 
     // The settings command line writes the change and tells the running copy itself.
-    WriteProfile(server.Port(), "first.jpg", 1, Home("Default.orp"));
-    auto set = Launch({"--set", "ImageFileName=second.jpg", "Interval=2"}, "set.err");
-    ASSERT_TRUE(EndsWith(*set, 0)) << Errors("set.err");
+    test::WriteFile(Home("Default.orp"), good);
+    ASSERT_TRUE(Command({"--set", "ImageFileName=second.jpg", "Interval=2"}));
     ASSERT_TRUE(SaidOnStandardError("MainThread: Settings Reloaded\n")) << Errors();
     EXPECT_TRUE(Arrived("second.jpg")) << Errors();
 
