@@ -124,17 +124,13 @@ void HeadlessService::Start()
 void HeadlessService::OnSignal(int signalNumber)
 {
     if (signalNumber == SIGHUP) {
+        // What the settings command line wrote; a damaged file keeps what is in force.
         if (engine_ && !endRequested_)
-            Reload();
+            engine_->ReloadFiles();
         return;
     }
     endRequested_ = true;
     QCoreApplication::exit(0);
-}
-
-void HeadlessService::Reload()
-{
-    engine_->ReloadFiles();
 }
 
 }  // namespace stillwave

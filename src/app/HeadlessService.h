@@ -42,7 +42,6 @@ private:
     bool ProfileIsSetUp() const;
     void Start();
     void OnSignal(int signalNumber);
-    void Reload();
 
     std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<SingleInstance> instance_;
