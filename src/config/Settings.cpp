@@ -129,6 +129,11 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     // 0 plain, 1 STARTTLS when offered, 2 STARTTLS required, 3 implicit TLS.
     Num(Id::EmailSecurity, "EmailSecurity", 1, kAsStored, kNoFirstRun, {0, 3}),
     Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
+    // Bounds of each destination's upload queue; past any of them the oldest pictures go. A
+    // stored 0 would drop every picture, so it reads as the default.
+    Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
+    Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
+    Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)
