@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "config/Settings.h"
 #include "log/EventLog.h"
@@ -27,6 +29,8 @@ constexpr char kLogTitle[] = "Publishing";
 constexpr std::uint32_t kLongestIdleMs = 1000;
 // How often Stop repeats Abandon: a send may begin just after the first one.
 constexpr std::uint32_t kAbandonRepeatMs = 10;
+// Pictures submitted and not yet written to the spool that a queue holds in memory at most.
+constexpr std::size_t kMaxUnwrittenPictures = 64;
 
 enum Stream : int { kCurrentStream = 0, kArchiveStream = 1, kStreamCount = 2 };
 
@@ -123,6 +127,7 @@ struct UploadQueue::Core {
     // backlogMutex held.
     void SupersedeCurrent(const std::string& name, std::uint64_t before);
     void EnforceLimits();
+    void ForgetIdleBackoffs();
     void Drop(std::size_t index, const char* bound);
     void EraseFinished();
     void PublishStatus(std::uint64_t spooledFromInbox = 0, std::uint64_t spooledBytes = 0);
@@ -144,11 +149,14 @@ struct UploadQueue::Core {
     std::mutex inboxMutex;
     std::condition_variable inboxChanged;
     std::deque<Picture> inbox;
+    bool inboxOverflowPosted = false;  // until the inbox has emptied again
+
+    mutable std::mutex limitsMutex;  // SetLimits may come from the user-interface thread
+    UploadQueueLimits limits;
 
     std::mutex backlogMutex;
     std::condition_variable backlogChanged;
     std::deque<SpoolEntry> entries;  // by sequence
-    UploadQueueLimits limits;
     bool loaded = false;
     bool spoolReady = false;
     bool spoolFailing = false;
@@ -166,6 +174,7 @@ struct UploadQueue::Core {
     UploadQueueStatus status;
     std::uint64_t inboxWaiting = 0;
     std::uint64_t inboxBytes = 0;
+    std::uint64_t inboxDropped = 0;
 
     // Spool thread only.
     std::uint64_t nextSequence = 1;
@@ -258,6 +267,7 @@ void UploadQueue::Core::SpoolUntilStopped()
                 return;
             picture = std::move(inbox.front());
             inbox.pop_front();
+            inboxOverflowPosted = inboxOverflowPosted && !inbox.empty();
         }
         Spool(std::move(picture));
     }
@@ -330,7 +340,8 @@ bool UploadQueue::Core::WaitForJob(Job* job)
             return false;
         std::uint32_t waitMs = kLongestIdleMs;
         if (loaded) {
-            EnforceLimits();  // the age bound
+            EnforceLimits();  // the age bound, and bounds changed by SetLimits
+            ForgetIdleBackoffs();
             PublishStatus();
             if (PickJob(job, &waitMs)) {
                 const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
@@ -453,6 +464,22 @@ void UploadQueue::Core::Settle(const Job& job, const JobResult& result)
 
 // ---- Backlog (backlogMutex held) ----
 
+// A stream left with nothing to send (its pictures dropped or superseded) has nothing to retry:
+// its next failure starts again from the first pause, and the status shows no retry for it.
+void UploadQueue::Core::ForgetIdleBackoffs()
+{
+    bool current = false;
+    bool archive = false;
+    for (const SpoolEntry& entry : entries) {
+        current = current || entry.currentPending;
+        archive = archive || entry.archivePending;
+    }
+    if (!current)
+        backoff[kCurrentStream] = Backoff{};
+    if (!archive)
+        backoff[kArchiveStream] = Backoff{};
+}
+
 // Older pictures waiting for current name `name` lose that upload to the one of `before`.
 void UploadQueue::Core::SupersedeCurrent(const std::string& name, std::uint64_t before)
 {
@@ -477,6 +504,11 @@ void UploadQueue::Core::EraseFinished()
 // still succeed, it counts as sent rather than dropped.
 void UploadQueue::Core::EnforceLimits()
 {
+    UploadQueueLimits limits;
+    {
+        std::lock_guard lock(limitsMutex);
+        limits = this->limits;
+    }
     std::uint64_t bytes = 0;
     for (const SpoolEntry& entry : entries)
         bytes += entry.size;
@@ -585,32 +617,48 @@ bool UploadQueue::Submit(std::string currentName, std::string archiveName, std::
         ++core.inboxWaiting;
         core.inboxBytes += size;
     }
+    bool accepted = false;
+    bool firstOverflow = false;
+    std::optional<std::uint64_t> overflowSize;  // of a picture the inbox had to give up
     {
         std::lock_guard lock(core.inboxMutex);
         if (!core.stopping) {
+            // Only a stuck spool thread (a hung disk) lets pictures pile up here.
+            if (core.inbox.size() >= kMaxUnwrittenPictures) {
+                overflowSize = core.inbox.front().bytes.size();
+                core.inbox.pop_front();
+                firstOverflow = !std::exchange(core.inboxOverflowPosted, true);
+            }
             core.inbox.push_back({std::move(currentName), std::move(archiveName),
                                   std::move(bytes)});
             core.inboxChanged.notify_one();
-            return true;
+            accepted = true;
         }
     }
-    std::lock_guard lock(core.statusMutex);
-    --core.inboxWaiting;
-    core.inboxBytes -= size;
-    if (reason != nullptr)
+    if (!accepted || overflowSize) {
+        std::lock_guard lock(core.statusMutex);
+        --core.inboxWaiting;
+        core.inboxBytes -= accepted ? *overflowSize : size;
+        core.inboxDropped += accepted ? 1 : 0;
+    }
+    if (firstOverflow)
+        core.Post("Pictures for " + core.description + " are not written to " +
+                      core.spool.Folder() + " fast enough: the oldest are dropped unsent",
+                  kSeverityWarning);
+    if (!accepted && reason != nullptr)
         *reason = "The upload queue has stopped";
-    return false;
+    return accepted;
 }
 
 void UploadQueue::SetLimits(const UploadQueueLimits& limits)
 {
     Core& core = *core_;
-    std::lock_guard lock(core.backlogMutex);
-    core.limits = limits;
-    if (core.loaded) {
-        core.EnforceLimits();
-        core.PublishStatus();
+    {
+        std::lock_guard lock(core.limitsMutex);
+        core.limits = limits;
     }
+    // The send thread applies them when it wakes (within a second should this be missed).
+    core.backlogChanged.notify_all();
 }
 
 UploadQueueStatus UploadQueue::Status() const
@@ -620,6 +668,7 @@ UploadQueueStatus UploadQueue::Status() const
     UploadQueueStatus status = core.status;
     status.waiting += core.inboxWaiting;
     status.waitingBytes += core.inboxBytes;
+    status.dropped += core.inboxDropped;
     return status;
 }
 

@@ -64,8 +64,10 @@ std::string UploadQueueStatusText(const UploadQueueStatus& status);
 // the server are posted to the event log once each, as is the first drop of each episode in
 // which the bounds drop pictures (it ends when the queue has emptied).
 //
-// Every member may be called from any thread; the destination is used only on the send thread
-// (and Abandon from Stop).
+// Submit, SetLimits and Status may be called from any thread and never wait on a disk or a
+// server; Stop and the destructor belong to the owner's thread. The destination is used only
+// on the send thread (and Abandon from Stop). At most 64 pictures wait in memory for the spool
+// thread; should it be stuck on a hung disk, the oldest of them are dropped (and logged once).
 class UploadQueue {
 public:
     // `log` must outlive the queue. The spool folder is made when missing; what it holds is

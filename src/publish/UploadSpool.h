@@ -37,7 +37,8 @@ struct SpoolEntry {
 // else (no secrets). Every write goes through AtomicFile; only names of this form (and the
 // temporaries of killed writes) are ever removed.
 //
-// Not thread-safe: the owner serialises every call.
+// Write may run beside the other calls (it only makes a new file); the owner serialises the
+// rest.
 class UploadSpool {
 public:
     static constexpr std::uint64_t kMaxPictureBytes = 64u * 1024 * 1024;
