@@ -74,6 +74,8 @@ UploadQueueLimits UploadQueueLimits::FromSettings(const SettingsReader& settings
 
 std::string UploadQueueStatusText(const UploadQueueStatus& status)
 {
+    if (status.loading)
+        return "Reading the waiting pictures";
     if (status.waiting == 0)
         return status.spoolProblem.empty() ? "Nothing waiting" : status.spoolProblem;
     std::string text = std::to_string(status.waiting) +
@@ -548,6 +550,7 @@ void UploadQueue::Core::Drop(std::size_t index, const char* bound)
 void UploadQueue::Core::PublishStatus(std::uint64_t spooledFromInbox, std::uint64_t spooledBytes)
 {
     UploadQueueStatus next;
+    next.loading = !loaded;
     next.waiting = entries.size();
     for (const SpoolEntry& entry : entries) {
         next.waitingBytes += entry.size;

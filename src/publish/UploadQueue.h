@@ -34,6 +34,7 @@ struct UploadQueueTiming {
 
 // What the status pane and the headless status show of a queue.
 struct UploadQueueStatus {
+    bool loading = true;             // the spool folder is still being read back
     std::uint64_t waiting = 0;       // pictures with an upload still to go
     std::uint64_t waitingBytes = 0;
     std::uint64_t spooled = 0;       // of them, the ones safe in the spool folder
@@ -44,7 +45,8 @@ struct UploadQueueStatus {
     std::string spoolProblem;        // why pictures cannot be written to the spool, while so
 };
 
-// "3 pictures waiting (last failure: ...; next try at 12:04:05)", or "Nothing waiting".
+// "3 pictures waiting (last failure: ...; next try at 12:04:05)", "Nothing waiting", or while
+// the spool is read back "Reading the waiting pictures".
 std::string UploadQueueStatusText(const UploadQueueStatus& status);
 
 // The pictures on their way to one destination. The publishing cycle hands each picture over

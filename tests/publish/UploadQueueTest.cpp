@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,7 +60,11 @@ protected:
         }
     }
 
-    static bool AllSent(const UploadQueue& queue) { return queue.Status().waiting == 0; }
+    static bool AllSent(const UploadQueue& queue)
+    {
+        const UploadQueueStatus status = queue.Status();
+        return !status.loading && status.waiting == 0;
+    }
 
     // The records of the log whose message holds `text`.
     int LogCount(const std::string& text) const
@@ -180,6 +185,28 @@ TEST_F(UploadQueueTest, ANewQueueOnTheSameFolderSendsWhatWasWaitingBeforeNewPict
     EXPECT_EQ(queue->Status().dropped, 1u);
     EXPECT_EQ(LogCount("could not be read back"), 1);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(UploadQueueTest, AKillBeforeOlderPicturesWereSupersededStillSendsOnlyTheNewest)
+{
+    // Two pictures that both still claim the current name: the program was killed after
+    // writing the second and before the first lost its claim.
+    UploadSpool spool(folder_);
+    ASSERT_TRUE(spool.Prepare(nullptr));
+    for (int i = 0; i < 2; ++i) {
+        SpoolEntry entry;
+        entry.sequence = 10 + static_cast<std::uint64_t>(i);
+        entry.createdAt = std::time(nullptr);
+        entry.currentName = test::kCurrentName;
+        entry.archiveName = test::ArchiveName(i);
+        entry.currentPending = entry.archivePending = true;
+        entry.size = test::PictureBytes(i).size();
+        ASSERT_TRUE(spool.Write(entry, test::PictureBytes(i), nullptr));
+    }
+    auto destination = std::make_shared<FakeDestination>();
+    auto queue = MakeQueue(destination);
+    ASSERT_TRUE(test::WaitUntil([&] { return AllSent(*queue); }, kLongWaitMs));
+    ExpectDelivered(*destination, 0, 1);
 }
 
 TEST_F(UploadQueueTest, AWriterKilledMidSpoolLosesNothingItHadSpooled)
