@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/ProfileFiles.h"
+#include "app/ProfileReload.h"
 #include "app/SettingsSaver.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
@@ -49,6 +50,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -107,6 +109,8 @@ bool Application::Startup()
     captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
                                        [email = email_.get()] { email->SendNow(); });
     started_ = true;
+    if (reloadPending_)
+        ReloadSettings();
     RunStartUpTips();
     return true;
 }
@@ -255,9 +259,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree_, *log_, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [this](QWidget* parent) {
             Settings settings(tree_);
@@ -278,18 +282,35 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    const SettingsReader settings(tree_);
-    if (settings.Switch(SettingId::DriverActive) && settings.Has(SettingId::DriverIndex)) {
-        const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
-        const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
-        if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
-            capture_->Disconnect();
-        if (!capture_->IsConnected())
-            capture_->Connect(index);
-        if (capture_->IsConnected() && capture_->PreviewMode() != preview)
-            capture_->SetPreviewMode(preview);
-        captureCommands_->UpdateState();
+    FollowCaptureSettings(*capture_, tree_);
+    captureCommands_->UpdateState();
+    publishing_->FollowSetting();
+}
+
+// SIGHUP: the settings command line changed the files. What the windows show follows, as after
+// the setup wizard.
+void Application::ReloadSettings()
+{
+    if (endRequested_)
+        return;
+    if (!started_) {
+        reloadPending_ = true;  // start-up takes it once everything it changes exists
+        return;
     }
+    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
+    reload.SetOverlayReplacer([this](const std::function<void()>& replace) {
+        if (overlayCommands_)
+            overlayCommands_->ReplaceSet(replace);
+        else
+            replace();
+    });
+    const ProfileReload::Outcome outcome = reload.Run();
+    if (!outcome.profileChanged)
+        return;
+    if (outcome.captureChanged)
+        FollowCaptureSettings(*capture_, tree_);
+    capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
+    captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
 
@@ -458,9 +479,11 @@ bool Application::ShowSettings(int firstNode)
         if (capture_)
             capture_->SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (email_)
-            email_->SendNow();
+            email_->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
@@ -533,8 +556,10 @@ void Application::Shutdown()
     store_->Sync();
 }
 
-void Application::OnTerminationSignal(int)
+void Application::OnTerminationSignal(int signalNumber)
 {
+    if (signalNumber == SIGHUP)
+        return ReloadSettings();
     if (endRequested_)
         return;
     endRequested_ = true;

@@ -80,6 +80,7 @@ private:
     // Options "Setup Wizard": the wizard, then the device it chose is connected and the
     // publishing switch follows it.
     void RunWizardCommand();
+    void ReloadSettings();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
@@ -117,6 +118,7 @@ private:
     std::string programFolder_;
     std::string folderProblem_;  // why the program folder cannot be written; empty when it can
     bool started_ = false;
+    bool reloadPending_ = false;  // a reload asked for during start-up
     bool endRequested_ = false;
 };
 
