@@ -2,6 +2,7 @@
 #include "app/Engine.h"
 
 #include "app/FrameFlow.h"
+#include "app/HeadlessService.h"
 #include "app/Publisher.h"
 #include "capture/CaptureController.h"
 #include "compose/FramePipeline.h"
@@ -128,6 +129,26 @@ TEST_F(EngineTest, ARunIsCountedAndSavedAtShutdown)
     EXPECT_EQ(reread.Number(SettingId::RunTimes), 1u);
     EXPECT_EQ(reread.Number(SettingId::Interval), 77u);
     again.Close();
+}
+
+// Each event-log entry is one line on standard error, whatever its texts hold: a line break
+// inside a message would split it over two journal entries.
+TEST(HeadlessService, EachLogEntryIsOneLineOnStandardError)
+{
+    const struct {
+        LogRecord record;
+        std::string line;
+    } cases[] = {
+        {MakeLogRecord(1, "FTP", "Unable to connect", "ftp.example.org:21", kSeverityError, 0),
+         " FTP: Unable to connect (ftp.example.org:21)\n"},
+        {MakeLogRecord(2, "SMTP (E-mail)", "554 refused\r\nby policy", "", kSeverityWarning, 0),
+         " SMTP (E-mail): 554 refused  by policy\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = HeadlessService::StandardErrorLine(c.record);
+        EXPECT_EQ(line, c.record.time + c.line);
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+    }
 }
 
 }  // namespace
