@@ -48,12 +48,7 @@ FrameFlow::FrameFlow(ConfigTree& tree, CaptureController& capture, OverlaySet& o
             [this] { FollowPictureSize(); });
 }
 
-FrameFlow::~FrameFlow()
-{
-    // The pipeline's overlay context and hooks point at parts that go with their owners.
-    pipeline_.SetOverlays(nullptr);
-    pipeline_.Keyer().SetProblemSink({});
-}
+FrameFlow::~FrameFlow() = default;
 
 void FrameFlow::SetMotionActions(std::function<void()> publishNow, std::function<void()> sendNow)
 {
