@@ -1,0 +1,121 @@
+#include "publish/WebDavDestination.h"
+
+#include "net/MimeContentType.h"
+#include "publish/HttpAddress.h"
+#include "publish/RemoteNames.h"
+
+namespace stillwave {
+namespace {
+
+constexpr long kConflict = 409;
+constexpr long kMethodNotAllowed = 405;  // MKCOL of a folder that exists
+
+}  // namespace
+
+WebDavDestination::WebDavDestination(DestinationSettings settings, const CurlOptions& options)
+    : settings_(std::move(settings)), transfer_(options, "http,https"),
+      baseUrl_(WithTrailingSlash(settings_.url))
+{
+}
+
+std::string WebDavDestination::Describe() const
+{
+    return "WebDAV " + settings_.SafeUrl();
+}
+
+JobResult WebDavDestination::Open()
+{
+    transfer_.ClearAbandon();
+    return CheckHttpAddress(settings_, "WebDAV");
+}
+
+CURL* WebDavDestination::Begin(const std::string& url)
+{
+    CURL* curl = transfer_.Begin(url);
+    if (curl)
+        SetBasicLogin(curl, settings_);
+    return curl;
+}
+
+CurlReply WebDavDestination::PutBytes(const std::string& url, std::string_view remoteName,
+                                      std::string_view bytes)
+{
+    CurlReply reply;
+    if (!Begin(url)) {
+        reply.code = CURLE_OUT_OF_MEMORY;
+        reply.error = "Out of memory";
+        return reply;
+    }
+    transfer_.SetUpload(bytes);
+    transfer_.AddHeader("Content-Type: " + std::string(ContentTypeForFile(remoteName)));
+    if (!settings_.cacheControl.empty())
+        transfer_.AddHeader("Cache-Control: " + settings_.cacheControl);
+    return transfer_.Perform();
+}
+
+JobResult WebDavDestination::MakeFolders(std::string_view remoteName)
+{
+    for (std::size_t slash = remoteName.find('/'); slash != std::string_view::npos;
+         slash = remoteName.find('/', slash + 1)) {
+        CURL* curl = Begin(baseUrl_ + EscapeUrlPath(remoteName.substr(0, slash + 1)));
+        if (!curl)
+            return {JobOutcome::Failed, "Out of memory"};
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MKCOL");
+        const CurlReply reply = transfer_.Perform();
+        if (reply.code == CURLE_OK && reply.status == kMethodNotAllowed)
+            continue;
+        const JobResult result = ResultOf(reply);
+        if (result.outcome != JobOutcome::Done)
+            return result;
+    }
+    return {JobOutcome::Done, {}};
+}
+
+JobResult WebDavDestination::Put(std::string_view remoteName, std::string_view bytes)
+{
+    const JobResult address = CheckHttpAddress(settings_, "WebDAV");
+    if (address.outcome != JobOutcome::Done)
+        return address;
+    if (!IsAcceptableRemoteName(remoteName))
+        return {JobOutcome::Failed, "Not a usable remote name: " + std::string(remoteName)};
+    const std::string temporaryUrl = baseUrl_ + EscapeUrlPath(TemporaryNameFor(remoteName));
+    CurlReply reply = PutBytes(temporaryUrl, remoteName, bytes);
+    if (reply.code == CURLE_OK && reply.status == kConflict &&
+        remoteName.find('/') != std::string_view::npos) {
+        const JobResult folders = MakeFolders(remoteName);
+        if (folders.outcome != JobOutcome::Done)
+            return folders;
+        reply = PutBytes(temporaryUrl, remoteName, bytes);
+    }
+    JobResult result = ResultOf(reply);
+    if (result.outcome != JobOutcome::Done)
+        return result;
+
+    CURL* curl = Begin(temporaryUrl);
+    if (!curl)
+        return {JobOutcome::Failed, "Out of memory"};
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MOVE");
+    transfer_.AddHeader("Destination: " + baseUrl_ + EscapeUrlPath(remoteName));
+    transfer_.AddHeader("Overwrite: T");
+    result = ResultOf(transfer_.Perform());
+    if (result.outcome == JobOutcome::Failed) {
+        // Best effort: no temporary left behind by a move the server refused.
+        if (CURL* cleanup = Begin(temporaryUrl)) {
+            curl_easy_setopt(cleanup, CURLOPT_CUSTOMREQUEST, "DELETE");
+            transfer_.Perform();
+        }
+    }
+    return result;
+}
+
+void WebDavDestination::Close()
+{
+    transfer_.Disconnect();
+}
+
+void WebDavDestination::Abandon()
+{
+    transfer_.Abandon();
+}
+
+}  // namespace stillwave
