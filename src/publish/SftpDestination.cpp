@@ -165,7 +165,22 @@ JobResult SftpDestination::Put(std::string_view remoteName, std::string_view byt
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after);
     const CurlReply reply = transfer_.Perform();
     curl_slist_free_all(after);
+    if (reply.code == CURLE_QUOTE_ERROR)
+        RemoveQuietly(*temporaryPath);
     return Result(reply);
+}
+
+void SftpDestination::RemoveQuietly(const std::string& path)
+{
+    // The picture arrived but the rename was refused: no temporary is left behind.
+    CURL* curl = Begin(baseUrl_, HostKeyUse::Check);
+    if (!curl)
+        return;
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_slist* commands = curl_slist_append(nullptr, ("*rm " + QuotedPath(path)).c_str());
+    curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
+    transfer_.Perform();
+    curl_slist_free_all(commands);
 }
 
 void SftpDestination::Close()

@@ -38,6 +38,7 @@ private:
     // Sets what every request of this destination needs: login and the host key check.
     CURL* Begin(const std::string& url, HostKeyUse use);
     JobResult Result(const CurlReply& reply) const;
+    void RemoveQuietly(const std::string& path);
     bool ParseUrl();
 
     const DestinationSettings settings_;

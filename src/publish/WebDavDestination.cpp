@@ -8,6 +8,8 @@ namespace stillwave {
 namespace {
 
 constexpr long kConflict = 409;
+constexpr long kNotFound = 404;
+constexpr long kServerError = 500;
 constexpr long kMethodNotAllowed = 405;  // MKCOL of a folder that exists
 
 }  // namespace
@@ -71,6 +73,23 @@ JobResult WebDavDestination::MakeFolders(std::string_view remoteName)
     return {JobOutcome::Done, {}};
 }
 
+JobResult WebDavDestination::EnsureFolders(std::string_view remoteName)
+{
+    const std::size_t slash = remoteName.rfind('/');
+    if (slash == std::string_view::npos)
+        return {JobOutcome::Done, {}};
+    const std::string folder(remoteName.substr(0, slash + 1));
+    if (madeFolders_.count(folder))
+        return {JobOutcome::Done, {}};
+    const JobResult made = MakeFolders(remoteName);
+    if (made.outcome == JobOutcome::Done) {
+        if (madeFolders_.size() >= kMaxMadeFolders)
+            madeFolders_.clear();
+        madeFolders_.insert(folder);
+    }
+    return made;
+}
+
 JobResult WebDavDestination::Put(std::string_view remoteName, std::string_view bytes)
 {
     const JobResult address = CheckHttpAddress(settings_, "WebDAV");
@@ -78,16 +97,26 @@ JobResult WebDavDestination::Put(std::string_view remoteName, std::string_view b
         return address;
     if (!IsAcceptableRemoteName(remoteName))
         return {JobOutcome::Failed, "Not a usable remote name: " + std::string(remoteName)};
+    const std::size_t slash = remoteName.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view()
+                                                            : remoteName.substr(0, slash + 1));
+    const bool folderMadeBefore = madeFolders_.count(folder) > 0;
+    JobResult result = EnsureFolders(remoteName);
+    if (result.outcome != JobOutcome::Done)
+        return result;
     const std::string temporaryUrl = baseUrl_ + EscapeUrlPath(TemporaryNameFor(remoteName));
     CurlReply reply = PutBytes(temporaryUrl, remoteName, bytes);
-    if (reply.code == CURLE_OK && reply.status == kConflict &&
-        remoteName.find('/') != std::string_view::npos) {
-        const JobResult folders = MakeFolders(remoteName);
-        if (folders.outcome != JobOutcome::Done)
-            return folders;
+    // A folder made earlier may have been removed since: servers answer that PUT with 409
+    // (as RFC 4918 says), 404 or, nginx, 500. Made again, the put gets one more try.
+    if (folderMadeBefore && reply.code == CURLE_OK &&
+        (reply.status == kConflict || reply.status == kNotFound || reply.status == kServerError)) {
+        madeFolders_.erase(folder);
+        result = EnsureFolders(remoteName);
+        if (result.outcome != JobOutcome::Done)
+            return result;
         reply = PutBytes(temporaryUrl, remoteName, bytes);
     }
-    JobResult result = ResultOf(reply);
+    result = ResultOf(reply);
     if (result.outcome != JobOutcome::Done)
         return result;
 
@@ -110,6 +139,7 @@ JobResult WebDavDestination::Put(std::string_view remoteName, std::string_view b
 
 void WebDavDestination::Close()
 {
+    madeFolders_.clear();
     transfer_.Disconnect();
 }
 
