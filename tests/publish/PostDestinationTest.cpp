@@ -1,41 +1,16 @@
 #include "publish/PostDestination.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "net/LocalServer.h"
+#include "publish/DestinationTestSupport.h"
 #include "support/TempDir.h"
 
 namespace stillwave {
 namespace {
 
-std::string PublishScript(const std::string& name)
-{
-    return std::string(STILLWAVE_PUBLISH_SCRIPTS) + "/" + name;
-}
-
-std::string Sha256Hex(std::string_view bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
-// A picture with every byte value, so nothing is taken for text on the way.
-std::string Picture()
-{
-    std::string bytes;
-    for (int i = 0; i < 70000; ++i)
-        bytes += static_cast<char>((i * 7) & 0xff);
-    return bytes;
-}
+using test::PublishScript;
+using test::Sha256Hex;
 
 class PostDestinationTest : public ::testing::Test {
 protected:
@@ -43,7 +18,7 @@ protected:
     {
         std::vector<std::string> args{"--tls-dir", certificates_.Path()};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto server = std::make_unique<test::LocalServer>(PublishScript("post_receiver.py"), args);
+        auto server = std::make_unique<test::LocalServer>(PublishScript("http_receiver.py"), args);
         if (server->Started()) {
             options_.trustedCertificates = certificates_.File("trusted.pem");
             settings_.kind = "post";
@@ -65,7 +40,7 @@ TEST_F(PostDestinationTest, SendsThePictureAsOneFileFieldNamedAfterTheRemoteName
     ASSERT_TRUE(server->Started()) << server->Error();
     PostDestination destination(settings_, options_);
     ASSERT_EQ(destination.Open().outcome, JobOutcome::Done);
-    const std::string picture = Picture();
+    const std::string picture = test::TestPicture();
     for (const char* name : {"webcam.jpg", "archive/2027/cam-1200.jpg"}) {
         const JobResult put = destination.Put(name, picture);
         ASSERT_EQ(put.outcome, JobOutcome::Done) << put.reason;
@@ -73,6 +48,7 @@ TEST_F(PostDestinationTest, SendsThePictureAsOneFileFieldNamedAfterTheRemoteName
         ASSERT_TRUE(server->ReadLine(&line, 10000));
         EXPECT_NE(line.find("\"path\": \"/upload.php\""), std::string::npos) << line;
         EXPECT_NE(line.find("\"authorization\": \"Basic "), std::string::npos) << line;
+        EXPECT_NE(line.find("\"method\": \"POST\""), std::string::npos) << line;
         const std::string part = "[{\"name\": \"file\", \"filename\": \"" + std::string(name) +
                                  "\", \"type\": \"image/jpeg\", \"size\": " +
                                  std::to_string(picture.size()) + ", \"sha256\": \"" +

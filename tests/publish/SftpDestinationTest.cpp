@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "publish/RemoteFolder.h"
+#include "publish/DestinationTestSupport.h"
 #include "publish/SshServer.h"
 #include "support/TempDir.h"
 

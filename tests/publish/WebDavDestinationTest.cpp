@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "publish/NginxDavServer.h"
-#include "publish/RemoteFolder.h"
+#include "publish/DestinationTestSupport.h"
 #include "support/TempDir.h"
 
 namespace stillwave {

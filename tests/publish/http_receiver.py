@@ -1,8 +1,9 @@
-"""HTTPS receiver of multipart form uploads for the destination tests, on 127.0.0.1 and a free
-port, with a certificate made by test_certificates.py.
+"""HTTPS receiver of uploads for the destination tests, on 127.0.0.1 and a free port, with a
+certificate made by test_certificates.py.
 
-Prints the port as its first output line; then, for every POST, one line of JSON with what the
-form held: {"path", "authorization", "parts": [{"name", "filename", "type", "size", "sha256"}]}.
+Prints the port as its first output line; then, for every POST or PUT, one line of JSON with
+what came: {"method", "path", "headers": {lower-case name: value}, "size", "sha256", "parts":
+[{"name", "filename", "type", "size", "sha256"}]} (parts of a multipart form only).
 Answers --status (201) with --body as its text.
 
 Options:
@@ -31,6 +32,9 @@ options = None
 class Receiver(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
+    def do_PUT(self):
+        self.do_POST()
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
@@ -45,8 +49,9 @@ class Receiver(http.server.BaseHTTPRequestHandler):
                               "type": part.get_content_type(),
                               "size": len(data),
                               "sha256": hashlib.sha256(data).hexdigest()})
-        print(json.dumps({"path": self.path,
-                          "authorization": self.headers.get("Authorization", ""),
+        print(json.dumps({"method": self.command, "path": self.path,
+                          "headers": {name.lower(): value for name, value in self.headers.items()},
+                          "size": len(body), "sha256": hashlib.sha256(body).hexdigest(),
                           "parts": parts}), flush=True)
         answer = options.body.encode()
         self.send_response(options.status)
