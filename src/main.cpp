@@ -1,4 +1,4 @@
-#include "app/AppFolders.h"
+#include "app/CommandLine.h"
 #include "app/ui/Application.h"
 #include "BuildConfig.h"
 #include "platform/LoginAutostart.h"
@@ -13,24 +13,80 @@
 static_assert(std::string_view(stillwave::build::kAppId) ==
               std::string_view(stillwave::LoginAutostart::kAppId));
 
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void NameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvello"));
+    QCoreApplication::setApplicationName(QStringLiteral("Stillwave"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(stillwave::build::kVersion));
+}
+
+int RunConsole(const stillwave::CommandLine& options)
+{
+    stillwave::CommandOutput output;
+    const int result = options.Run(stdin, output);
+    std::fputs(output.out.c_str(), stdout);
+    std::fputs(output.err.c_str(), stderr);
+    return result;
+}
+
+int Refuse(const std::string& complaint)
+{
+    std::fputs(complaint.c_str(), stderr);
+    return stillwave::kExitRefused;
+}
+
+// Until the engine runs on its own, a service asking for it is told so rather than given a
+// window it did not ask for.
+int HeadlessUnavailable()
+{
+    return Refuse("stillwave: --headless is not available in this version yet\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // Decided before any application object: the console modes need no display, so they run
+    // under a QCoreApplication, before the window's QApplication could fail for want of one.
+    {
+        const stillwave::CommandLine early(ArgumentsOf(argc, argv));
+        if (!early.Parsed() && !early.MayHoldQtOptions())
+            return Refuse(early.Complaint());
+        if (early.Parsed() && early.GetMode() == stillwave::CommandLine::Mode::Console) {
+            QCoreApplication coreApp(argc, argv);
+            NameApplication();
+            return RunConsole(early);
+        }
+        if (early.Parsed() && early.GetMode() == stillwave::CommandLine::Mode::Headless)
+            return HeadlessUnavailable();
+    }
+
     // Before anything else, so that a request to end arriving during start-up is kept and honoured.
     stillwave::TerminationSignals::Install();
 
     QApplication qtApp(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Orvello"));
-    QApplication::setApplicationName(QStringLiteral("Stillwave"));
+    NameApplication();
     // Ties the windows to the installed desktop entry (its name and icon in task bars).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(stillwave::build::kAppId));
 
-    // For checking an installation: which shipped data this copy of the program reads.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--print-data-folder"))) {
-        const std::string folder = stillwave::AppFolders::DataFolder(
-            QCoreApplication::applicationDirPath().toStdString());
-        std::printf("%s\n", folder.c_str());
-        return 0;
-    }
+    // Qt's own options are gone from the arguments now.
+    const stillwave::CommandLine options(QCoreApplication::arguments());
+    if (!options.Parsed())
+        return Refuse(options.Complaint());
+    if (options.GetMode() == stillwave::CommandLine::Mode::Console)
+        return RunConsole(options);
+    if (options.GetMode() == stillwave::CommandLine::Mode::Headless)
+        return HeadlessUnavailable();
 
     stillwave::Application app;
     if (!app.Startup())

@@ -25,6 +25,26 @@ bool SettingsSaver::SaveAll()
     return Save(true);
 }
 
+bool SettingsSaver::IsLastSaved(const ConfigTree& tree) const
+{
+    return !savedProfile_.empty() && tree.Serialize() == savedProfile_;
+}
+
+bool SettingsSaver::IsLastSaved(const OverlaySet& set) const
+{
+    return !savedOverlays_.empty() && overlay_file::ContentDigest(set) == savedOverlays_;
+}
+
+void SettingsSaver::MarkProfileSaved()
+{
+    savedProfile_ = tree_.Serialize();
+}
+
+void SettingsSaver::MarkOverlaysSaved()
+{
+    savedOverlays_ = overlay_file::ContentDigest(overlays_);
+}
+
 bool SettingsSaver::Save(bool force)
 {
     if (prepare_)

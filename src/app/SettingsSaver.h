@@ -34,6 +34,15 @@ public:
     // Saves both, changed or not (shutdown). True when both were written.
     bool SaveAll();
 
+    // For a reload: whether what a file holds is what this saver last wrote there, so nothing
+    // else has changed it since.
+    bool IsLastSaved(const ConfigTree& tree) const;
+    bool IsLastSaved(const OverlaySet& set) const;
+    // The tree (the set) was just reloaded from its file: it counts as saved, so the next check
+    // writes it only for what changes from now on, never the state from before the reload.
+    void MarkProfileSaved();
+    void MarkOverlaysSaved();
+
     // The last failure as "<file>: <reason>"; empty after a save that succeeded.
     const std::string& LastFailure() const { return failure_; }
     // How many times the overlay set was made into file text: once per write of its files. A

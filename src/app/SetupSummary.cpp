@@ -3,7 +3,6 @@
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "delivery/DomainHost.h"
-#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
@@ -24,10 +23,10 @@ std::string SetupSummary(const ConfigTree& tree)
         !ReadText(tree, SettingId::RootDirectory, folder) ||
         !ReadText(tree, SettingId::HtmlRootDirectory, webFolder))
         return "You did not provide all the needed publishing information.";
-    const std::string host = DomainHost(domain);
-    return "Your files will be published to:\r\nftp://ftp." + JoinRemotePath(host, folder) +
-           "\r\n\r\nYou can view them by pointing your browser to:\r\nhttp://www." +
-           JoinRemotePath(JoinRemotePath(host, webFolder), "webcam.htm");
+    const std::string webSite = SettingsReader(tree).Text(SettingId::WebSiteUrl);
+    return "Your files will be published to:\r\n" + FtpFolderAddress(domain, folder) +
+           "\r\n\r\nYou can view them by pointing your browser to:\r\n" +
+           SiteAddress(domain, webSite, webFolder, "webcam.htm");
 }
 
 }  // namespace stillwave

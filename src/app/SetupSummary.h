@@ -13,7 +13,9 @@ class ConfigTree;
 //
 //   You can view them by pointing your browser to:
 //   http://www.<host>/<HtmlRootDirectory>/webcam.htm
-// where <host> is DomainHost of "Domain". When one of the three is missing, or "Domain" is empty
+// where <host> is DomainHost of "Domain" (FtpFolderAddress and SiteAddress: no "ftp." or "www."
+// before an IP address, the web address from "WebSiteUrl" when that is set, the FTP port only
+// in the FTP address). When one of the three is missing, or "Domain" is empty
 // (no server given, so no address can be built), a sentence saying the information is incomplete.
 std::string SetupSummary(const ConfigTree& tree);
 

@@ -36,6 +36,14 @@ constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun =
             kAnyNumber, firstRun};
 }
 
+// A text that holds a password.
+constexpr SettingDef Secret(SettingId id, const char* key)
+{
+    SettingDef def = Str(id, key);
+    def.secret = true;
+    return def;
+}
+
 constexpr SettingDef Block(SettingId id, const char* key)
 {
     return {id, key, ValueKind::Binary, 0, nullptr, ZeroReading::AsStored,
@@ -63,10 +71,11 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Str(Id::HtmlRootDirectory, "HtmlRootDirectory", FirstRunText("webcam")),
     Str(Id::Domain, "Domain"),
     Str(Id::UserName, "UserName"),  // missing: the FTP credentials are left unchanged
-    Str(Id::Password, "Password"),
+    Secret(Id::Password, "Password"),
     Flag(Id::NonPassiveFtp, "NonPassiveFtp", kOnWhenNonZero),  // on: active FTP
-    // A quality byte: a value past it is the best quality rather than wrapped round to a poor one.
-    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault, kNoFirstRun, {1, 255}),
+    // The JPEG encoder's quality, 1..100. Older profiles may hold up to 255 (the encoder always
+    // took more than 100 as 100), so a larger value is read as the best quality.
+    Num(Id::JpegQuality, "JpegQuality", 52, kZeroIsDefault, kNoFirstRun, {1, 100}),
     Flag(Id::EnableUploadSound, "EnableUploadSound", kOnWhenNonZero),
     Str(Id::UploadSound, "UploadSound"),  // empty: the built-in sound
     Flag(Id::EnableMotionSound, "EnableMotionSound", kOnWhenOne),
@@ -105,14 +114,14 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Flag(Id::ModemEnable, "ModemEnable", kOnWhenOne),
     Str(Id::ModemDevice, "ModemDevice"),
     Str(Id::ModemUsername, "ModemUsername"),
-    Str(Id::ModemPassword, "ModemPassword"),
+    Secret(Id::ModemPassword, "ModemPassword"),
     Flag(Id::ModemHideConnectionDialog, "ModemHideConnectionDialog", kOnWhenNonZero),
     Flag(Id::EmailSend, "EmailSend", kOnWhenNonZero),
     Num(Id::EmailDelay, "EmailDelay"),  // read through the two EmailDelay readers
     Str(Id::EmailServer, "EmailServer"),
     Flag(Id::EmailLogin, "EmailLogin", kOnWhenOne),
     Str(Id::EmailUsername, "EmailUsername"),
-    Str(Id::EmailPassword, "EmailPassword"),
+    Secret(Id::EmailPassword, "EmailPassword"),
     Flag(Id::EmailAuthDetect, "EmailAuthDetect", kOnWhenOne),
     Num(Id::EmailAuthType, "EmailAuthType", 4),  // 1 PLAIN, 2 LOGIN, 4 CRAM-MD5
     Str(Id::EmailFrom, "EmailFrom"),
@@ -129,6 +138,8 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     // 0 plain, 1 STARTTLS when offered, 2 STARTTLS required, 3 implicit TLS.
     Num(Id::EmailSecurity, "EmailSecurity", 1, kAsStored, kNoFirstRun, {0, 3}),
     Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
+    // Where a browser sees the site ("https://cam.example.org"); empty: built from "Domain".
+    Str(Id::WebSiteUrl, "WebSiteUrl"),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)
@@ -150,6 +161,8 @@ constexpr bool RowIsSound(const SettingDef& def, std::size_t index)
 {
     if (def.id != static_cast<SettingId>(index) || def.key == nullptr || *def.key == '\0')
         return false;
+    if (def.secret && def.kind != ValueKind::String)
+        return false;  // only a text can hold a password
     const FirstRunValue& first = def.firstRun;
     // Only a Number has a reading of its own.
     const bool readAsStored = def.zero == ZeroReading::AsStored &&
@@ -185,6 +198,14 @@ constexpr bool CatalogueIsSound()
 // no key twice in any letter case.
 static_assert(CatalogueIsSound(), "the settings catalogue does not match SettingId");
 
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view word)
+{
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+        if (EqualsIgnoringAsciiCase(text.substr(at, word.size()), word))
+            return true;
+    return false;
+}
+
 // The least spacing of motion e-mails when "EmailDelay" is missing or 0.
 constexpr std::uint32_t kDefaultMotionEmailSpacingSeconds = 3600;
 
@@ -195,6 +216,26 @@ const SettingDef& SettingsReader::Definition(SettingId id)
     const auto index = static_cast<std::size_t>(id);
     assert(index < kCatalogue.size());
     return kCatalogue[index];
+}
+
+std::optional<SettingId> SettingsReader::Find(std::string_view key)
+{
+    for (const SettingDef& def : kCatalogue)
+        if (EqualsIgnoringAsciiCase(def.key, key))
+            return def.id;
+    return std::nullopt;
+}
+
+bool IsSecretSetting(std::string_view group, std::string_view key)
+{
+    if (EqualsIgnoringAsciiCase(group, kSettingsGroup)) {
+        const std::optional<SettingId> id = SettingsReader::Find(key);
+        return id && SettingsReader::Definition(*id).secret;
+    }
+    for (std::string_view word : {"password", "passphrase", "secret", "token"})
+        if (ContainsIgnoringAsciiCase(key, word))
+            return true;
+    return false;
 }
 
 bool SettingsReader::Has(SettingId id) const

@@ -29,7 +29,7 @@ enum class SettingId : std::uint16_t {
     ModemHideConnectionDialog, EmailSend, EmailDelay, EmailServer, EmailLogin, EmailUsername,
     EmailPassword, EmailAuthDetect, EmailAuthType, EmailFrom, EmailTo, EmailSubject,
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
-    FtpSecurity, EmailSecurity, TlsTrustedCertificates,
+    FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);
@@ -70,7 +70,14 @@ struct SettingDef {
     SwitchReading switchReading; // Number settings that switch something on
     NumberBounds bounds;         // Number settings
     FirstRunValue firstRun;
+    bool secret = false;         // a password: never shown, never given on a command line
 };
+
+// Whether an entry holds a secret that is never shown in the clear. In group "Settings" the
+// catalogue says so; in any other group an entry whose name says it is one ("Password",
+// "Passphrase", "Secret", "Token", in any letter case), so a later group's secrets are covered
+// from the start.
+bool IsSecretSetting(std::string_view group, std::string_view key);
 
 // Typed reads of group "Settings" through the catalogue. Each read is one locked operation on the
 // tree, so a reader may run on any thread.
@@ -80,6 +87,8 @@ public:
 
     static const SettingDef& Definition(SettingId id);
     static const char* Key(SettingId id) { return Definition(id).key; }
+    // The setting stored under `key` (in any letter case); none for a key not in the catalogue.
+    static std::optional<SettingId> Find(std::string_view key);
 
     bool Has(SettingId id) const;  // the key is stored, whatever its kind
     // The stored number (a text entry is converted as GetNumber does); the catalogue default

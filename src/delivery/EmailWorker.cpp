@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "config/Settings.h"
@@ -115,6 +116,21 @@ EmailWorker::~EmailWorker()
     Stop(true, kDefaultStopTimeoutMs);
 }
 
+void EmailWorker::SendNow(DeliveryDone done)
+{
+    if (done) {
+        std::lock_guard lock(doneMutex_);
+        requestDone_ = std::move(done);
+    }
+    sendNow_.Set();
+}
+
+EmailWorker::DeliveryDone EmailWorker::TakeActiveDone()
+{
+    std::lock_guard lock(doneMutex_);
+    return std::exchange(activeDone_, DeliveryDone());
+}
+
 bool EmailWorker::DoWork(std::uint32_t)
 {
     const SettingsReader settings(tree_);
@@ -135,17 +151,23 @@ bool EmailWorker::DoWork(std::uint32_t)
             countdownStart_ = now;
         } else if (TickSpanPassed(now, countdownStart_, SpanMs(period))) {
             countdownStart_ = now;
-            ComposeAndSend();
+            ComposeAndSend({});
         }
     }
 
     switch (WaitForRequest()) {
     case Wake::Stop:
         return false;
-    case Wake::SendNow:
+    case Wake::SendNow: {
         sendNow_.Reset();  // first: a request made while this one is composed is kept
-        ComposeAndSend();
+        DeliveryDone done;
+        {
+            std::lock_guard lock(doneMutex_);
+            done = std::exchange(requestDone_, DeliveryDone());
+        }
+        ComposeAndSend(std::move(done));
         break;
+    }
     case Wake::PassOver:
         break;
     }
@@ -169,15 +191,19 @@ EmailWorker::Wake EmailWorker::WaitForRequest()
     return Wake::Stop;
 }
 
-void EmailWorker::ComposeAndSend()
+void EmailWorker::ComposeAndSend(DeliveryDone done)
 {
-    if (client_.Busy())
-        return;  // the delivery under way goes on; this request is dropped
+    const auto fail = [&done](std::string reason) {
+        if (done)
+            done({JobOutcome::Failed, std::move(reason)});
+    };
+    if (client_.Busy())  // the delivery under way goes on; this request is dropped
+        return fail("An e-mail is still being sent; try again when it has gone.");
     const SettingsReader settings(tree_);
     const std::string problem = SettingsProblem(settings);
     if (!problem.empty()) {
         Warn(problem, WarnedSettings(settings));
-        return;
+        return fail(problem);
     }
     const std::optional<ServerAddress> server = EmailServerAddress(settings);
 
@@ -191,17 +217,25 @@ void EmailWorker::ComposeAndSend()
                               AuthMethodOf(settings.Number(SettingId::EmailAuthType)));
     client_.SetServerPort(server->port);
     ApplyEmailSecurity(settings, client_);
+    {
+        // Before Send: the client may end the delivery on its own thread before Send returns.
+        std::lock_guard lock(doneMutex_);
+        activeDone_ = std::move(done);
+    }
     if (client_.Send(message, {}, server->host, nullptr, 0)) {
         warned_.clear();  // the settings worked: a later problem is news again
         return;
     }
     // A delivery that started and failed at once has reported and logged itself; one that
     // never started could not find the host.
+    std::string reason = client_.LastError();
     if (client_.Result().outcome == JobOutcome::None) {
-        const std::string text = "Unable to find the e-mail server " + server->host;
-        PostStatus(text);
-        Warn(text, WarnedSettings(settings));
+        reason = "Unable to find the e-mail server " + server->host;
+        PostStatus(reason);
+        Warn(reason, WarnedSettings(settings));
     }
+    if (DeliveryDone unreported = TakeActiveDone())
+        unreported({JobOutcome::Failed, reason});
 }
 
 void EmailWorker::Warn(const std::string& problem, const std::string& about)
@@ -227,9 +261,13 @@ void EmailWorker::SmtpProgressMessage(std::uint32_t, SmtpProgress code, const Sm
         break;
     case SmtpProgress::Done:
         PostStatus("Idle");
+        if (DeliveryDone done = TakeActiveDone())
+            done({JobOutcome::Done, {}});
         break;
     case SmtpProgress::Failed:
         PostStatus(client.LastError());
+        if (DeliveryDone done = TakeActiveDone())
+            done({JobOutcome::Failed, client.LastError()});
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "delivery/EmailMessage.h"
@@ -44,8 +45,15 @@ public:
     EmailWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, std::uint32_t passMs = kPassMs);
     ~EmailWorker() override;
 
-    // Asks for one e-mail now. Any thread.
-    void SendNow() { sendNow_.Set(); }
+    // How a requested e-mail ended: Done once the server took it, Failed with the reason (the
+    // server's reply, or why nothing could be sent: settings that leave nowhere to send to, a
+    // delivery still running). Called once, on the worker thread or the client's thread.
+    using DeliveryDone = std::function<void(const JobResult& result)>;
+
+    // Asks for one e-mail now; `done`, when given, hears how it ended (the settings page's
+    // "Test"). Requests made before the worker takes them up make one e-mail, and the last
+    // `done` given hears of it. Any thread.
+    void SendNow(DeliveryDone done = {});
     // A request the worker has not taken up yet.
     bool SendNowRequested() const { return sendNow_.IsSet(); }
     // The SMTP client, for its state and, in tests, its reply time-out.
@@ -61,7 +69,9 @@ private:
     enum class Wake { Stop, SendNow, PassOver };
 
     Wake WaitForRequest();
-    void ComposeAndSend();
+    void ComposeAndSend(DeliveryDone done);
+    // The `done` of the delivery under way, taken at most once.
+    DeliveryDone TakeActiveDone();
     // Posts `problem` unless it was the last one posted with the same settings.
     void Warn(const std::string& problem, const std::string& about);
     void SmtpProgressMessage(std::uint32_t message, SmtpProgress code,
@@ -75,6 +85,9 @@ private:
     const std::uint32_t passMs_;
     ManualResetEvent sendNow_;
     std::atomic<bool> abandoned_{false};
+    std::mutex doneMutex_;      // the two below: set by callers, the worker and the client
+    DeliveryDone requestDone_;  // of the request not yet taken up
+    DeliveryDone activeDone_;   // of the delivery under way
 
     // Worker thread only.
     std::uint32_t periodSeconds_ = 0;  // the period in force; 0: none

@@ -81,7 +81,7 @@ std::span<const FileFilter> OpenImageFilters()
 
 std::uint8_t JpegQualityOf(const SettingsReader& settings)
 {
-    // The catalogue reads a missing or 0 value as 52 and holds the value within 1..255.
+    // The catalogue reads a missing or 0 value as 52 and holds the value within 1..100.
     return static_cast<std::uint8_t>(settings.Number(SettingId::JpegQuality));
 }
 

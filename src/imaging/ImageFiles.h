@@ -21,7 +21,8 @@ std::span<const FileFilter> SaveImageFilters();
 std::span<const FileFilter> OpenImageFilters();
 inline constexpr char kDefaultImageExtension[] = "jpg";
 
-// The JPEG quality byte to encode with: "JpegQuality", 52 when missing or 0, at most 255.
+// The JPEG quality to encode with, 1..100: "JpegQuality", 52 when missing or 0, 100 for any
+// value above 100.
 std::uint8_t JpegQualityOf(const SettingsReader& settings);
 
 // Writing a picture in the type its file name's extension names. GIF is refused (the program

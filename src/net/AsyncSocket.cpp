@@ -5,10 +5,12 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 #include "net/DottedAddress.h"
@@ -20,6 +22,7 @@ namespace stillwave {
 namespace {
 
 constexpr std::uint32_t kDefaultStopMs = 3000;
+constexpr int kFinishSliceMs = 50;  // how often a finishing connection looks at its deadline
 
 bool FailWith(std::int32_t code)
 {
@@ -126,7 +129,7 @@ bool AsyncSocket::Close(bool wait, std::uint32_t timeMs)
     const bool threadRuns = monitor && !monitor->done.IsSet();
     const bool graceful = !(wait && timeMs == 0) && previous == SocketState::Connected;
     if (graceful && !threadRuns && TlsOn())
-        FinishTls(handle_, kDefaultStopMs, nullptr);  // an accepted connection: no thread to do it
+        FinishTls(handle_, kDefaultStopMs, {});  // an accepted connection: no thread to do it
     if (!graceful || !threadRuns)
         return CloseAndStop(timeMs);
     // Graceful: the notification thread shuts the sending side down, reports the close and
@@ -180,6 +183,39 @@ bool AsyncSocket::CloseAndStop(std::uint32_t timeMs)
     if (fd >= 0 && ::close(fd) != 0)
         return FailWithErrno(errno);
     return true;
+}
+
+bool AsyncSocket::FinishConnection(std::uint32_t timeMs, const std::function<bool()>& abandoned)
+{
+    const int fd = handle_;
+    if (fd < 0)
+        return FailWith(socket_error::NotSocket);
+    // On the notification thread a stop (Close, Shutdown) ends the wait at once, so whoever stops
+    // the thread finds it gone within its time and closes the handle only then.
+    const std::shared_ptr<Monitor> monitor = CurrentMonitor();
+    const Monitor* own = monitor && IsMonitorThread(monitor.get()) ? monitor.get() : nullptr;
+    const auto givenUp = [&] { return (own && own->stop) || (abandoned && abandoned()); };
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
+    if (TlsOn() && !FinishTls(fd, timeMs, givenUp))
+        return false;
+    if (::shutdown(fd, SHUT_WR) != 0)
+        return FailWithErrno(errno);
+    char sink[4096];
+    for (;;) {
+        const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (got == 0)
+            return true;  // the peer's end: it has read everything before ours
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return FailWithErrno(errno);
+        if (givenUp() || Clock::now() >= deadline)
+            return FailWith(socket_error::TimedOut);
+        if (got < 0) {
+            pollfd entries[2] = {{fd, POLLIN, 0}, {own ? own->wakeFd : -1, POLLIN, 0}};
+            if (::poll(entries, 2, kFinishSliceMs) > 0 && entries[1].revents)
+                own->DrainWake();  // the thread ends with this handler: Close follows it
+        }
+    }
 }
 
 bool AsyncSocket::Listen(int backlog)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -127,6 +128,16 @@ public:
     // Closes the handle at once and ends the notification thread, waiting up to `timeMs` (never
     // for the calling thread itself). For destructors; a thread still busy then is left detached.
     void Shutdown(std::uint32_t timeMs = 3000);
+    // Ends the connection from this side and waits for the peer to end it too, for a sender whose
+    // last byte must arrive: what TLS still holds and its close_notify go out, then our end of
+    // data, then whatever the peer still sends is read and dropped until it closes, for up to
+    // `timeMs` or until `abandoned` (may be empty) says to stop. (Closing with data unread makes
+    // the system reset the connection and drop what the peer has not received yet: under TLS 1.3
+    // the server's late session tickets are such data.) True when everything went out and the
+    // peer ended the connection without a reset; the handle stays open for Close. Only where
+    // nothing else reads the handle: for an accepted connection, or in a handler on the socket's
+    // own notification thread.
+    bool FinishConnection(std::uint32_t timeMs, const std::function<bool()>& abandoned);
     bool Listen(int backlog);
     bool Accept(AsyncSocket* target);
     bool Receive(void* buffer, std::size_t size, std::size_t* received, int flags = 0);
@@ -144,7 +155,7 @@ public:
     // the text has none. Without `entry` the result becomes this socket's resolved host.
     bool Resolve(std::string_view host, std::uint16_t* port, HostEntry* entry = nullptr);
     // The text for the code from the fixed table (this system has no message texts for these
-    // codes), else "Unknown Winsock error". Code 0: the last socket error of this thread.
+    // codes), else "Unknown socket error". Code 0: the last socket error of this thread.
     static std::string ErrorText(std::int32_t code);
     // The code of the last failed operation on this thread (set by every failing call).
     static std::int32_t LastError();
@@ -241,8 +252,9 @@ private:
     void FlushCipherLocked(int fd, std::int32_t* error);
     bool ReceiveTls(void* buffer, std::size_t size, std::size_t* received);
     bool SendTls(int fd, const void* data, std::size_t length, std::size_t* sent);
-    // Our close_notify and everything still held goes out, for up to `timeMs`.
-    void FinishTls(int fd, std::uint32_t timeMs, const Monitor* monitor);
+    // Our close_notify and everything still held goes out, for up to `timeMs` or until
+    // `abandoned` (may be empty) says to stop; true once all of it went out.
+    bool FinishTls(int fd, std::uint32_t timeMs, const std::function<bool()>& abandoned);
     void DropTls();
 
     std::atomic<int> handle_{-1};

@@ -365,7 +365,7 @@ void AsyncSocket::FireTimerIfDue()
 void AsyncSocket::FinishGracefulClose(Monitor& m)
 {
     if (TlsOn())
-        FinishTls(m.fd, kDefaultStopMs, &m);
+        FinishTls(m.fd, kDefaultStopMs, [&m] { return m.stop.load(); });
     ::shutdown(m.fd, SHUT_WR);
     OnClose(0);
     PostClose();

@@ -342,14 +342,16 @@ bool AsyncSocket::SendTls(int fd, const void* data, std::size_t length, std::siz
     return true;
 }
 
-void AsyncSocket::FinishTls(int fd, std::uint32_t timeMs, const Monitor* monitor)
+bool AsyncSocket::FinishTls(int fd, std::uint32_t timeMs, const std::function<bool()>& abandoned)
 {
     if (fd < 0)
-        return;
+        return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeMs);
     std::unique_lock lock(tlsMutex_);
-    if (!tls_)
-        return;
+    if (!tls_) {
+        SetLastSocketError(socket_error::NotConnected);
+        return false;
+    }
     tls_->Shutdown();
     for (;;) {
         std::int32_t error = 0;
@@ -358,15 +360,28 @@ void AsyncSocket::FinishTls(int fd, std::uint32_t timeMs, const Monitor* monitor
         // could cost the server the end of our data.
         if (!tlsEof_)
             ReadCipherLocked(fd, &error);
-        if (tls_->Outgoing().empty() || error != 0 || (monitor && monitor->stop) ||
-            std::chrono::steady_clock::now() >= deadline)
-            return;
+        if (error != 0) {
+            SetLastSocketError(error);
+            return false;
+        }
+        if (Failed(*tls_)) {
+            SetLastSocketError(socket_error::TlsFailed);
+            return false;
+        }
+        if (tls_->Outgoing().empty())
+            return true;
+        if ((abandoned && abandoned()) || std::chrono::steady_clock::now() >= deadline) {
+            SetLastSocketError(socket_error::TimedOut);
+            return false;
+        }
         pollfd entry{fd, POLLOUT, 0};
         lock.unlock();
         ::poll(&entry, 1, kWaitSliceMs);
         lock.lock();
-        if (!tls_)
-            return;
+        if (!tls_) {
+            SetLastSocketError(socket_error::NotConnected);
+            return false;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <utility>
 
 #include "log/EventLog.h"
@@ -117,8 +118,8 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
 {
     std::lock_guard lock(mutex_);
     const std::string fileName = FileNamePart(remotePath);
-    if (step_ != FtpStep::Ready || fileName.empty() || remotePath.size() > kMaxTextBytes ||
-        HasLineBreak(remotePath))
+    if (step_ != FtpStep::Ready || fileName.empty() ||
+        !FtpArgumentProblem(remotePath, kMaxRemotePathBytes).empty())
         return false;
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
@@ -136,7 +137,6 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
         std::lock_guard state(stateMutex_);
         source_ = std::move(source);
     }
-    transferError_ = 0;
     SetResult(JobResult());
     // The step is entered before the command goes out: its reply may come at once.
     Enter(step);
@@ -253,11 +253,13 @@ void FtpClient::OnReply(const ServerReply& reply)
         OnDataPortAnswered(reply);
         break;
     case FtpStep::Store:  // "150 File status okay. About to open data connection."
-        Enter(FtpStep::Transfer);
-        AwaitReply();  // the data path restarts the wait as the bytes go out
+        OnStoreAnswered(reply);
         break;
     case FtpStep::Transfer:  // "226 Transfer complete."
-        OnTransferComplete();
+        if (reply.code < 200)
+            AwaitReply();  // another preliminary reply: the final one is still due
+        else
+            OnTransferComplete(reply);
         break;
     case FtpStep::RenameFrom:       // "350 Ready for destination name."
     case FtpStep::RenameFromAgain:  // (the same)
@@ -310,8 +312,7 @@ void FtpClient::OnAuthTlsAnswered(const ServerReply& reply)
 void FtpClient::SendUser()
 {
     Enter(FtpStep::User);
-    if (!SendLine(FtpCommandLine("USER", userName_, kMaxTextBytes)))
-        FailLogin(ErrorCodeMessage(LastError()));
+    SendCredential("USER", userName_, "user name");
 }
 
 void FtpClient::OnUserAnswered(const ServerReply& reply)
@@ -319,7 +320,20 @@ void FtpClient::OnUserAnswered(const ServerReply& reply)
     if (reply.code >= 400)  // "530 Not allowed."
         return FailLogin(reply.text);
     Enter(FtpStep::Password);
-    if (!SendLine(FtpCommandLine("PASS", password_, kMaxTextBytes)))
+    SendCredential("PASS", password_, "password");
+}
+
+// A user name or password that cannot be sent as it is ends the login with the reason; its
+// value is never logged.
+void FtpClient::SendCredential(std::string_view verb, const std::string& value,
+                               std::string_view what)
+{
+    const std::string line = FtpCommandLine(verb, value, kMaxTextBytes);
+    if (line.empty()) {
+        return FailLogin("The " + std::string(what) + " cannot be sent to the server: " +
+                         FtpArgumentProblem(value, kMaxTextBytes));
+    }
+    if (!SendLine(line))
         FailLogin(ErrorCodeMessage(LastError()));
 }
 
@@ -354,25 +368,70 @@ void FtpClient::OnTypeAnswered()
 
 void FtpClient::OnDataPortAnswered(const ServerReply& reply)
 {
-    if (passive_ && !OpenPassiveDataPath(reply.text))
-        return FailUpload(reply.text);
+    if (passive_) {
+        if (const std::string failure = OpenPassiveDataPath(reply.text); !failure.empty())
+            return FailUpload(failure);
+    }
     Next(FtpStep::Store, FtpCommandLine("STOR", tempName_, kMaxTextBytes));
 }
 
-void FtpClient::OnTransferComplete()
+// A data connection that failed already ends the upload here, before the server has the
+// temporary; the data path restarts the reply wait as the bytes go out.
+void FtpClient::OnStoreAnswered(const ServerReply& reply)
 {
+    if (reply.code >= 200)  // "226 Transfer complete." with no transfer started
+        return OnTransferComplete(reply);
+    if (const std::optional<std::string> failure = DataPathFailure())
+        return FailUpload(*failure);
+    Enter(FtpStep::Transfer);
+    AwaitReply();
+}
+
+// The server's word alone does not make the file whole: a server may take a reset data
+// connection for the end of the file. Only a data connection that carried every byte and ended
+// cleanly lets the temporary be renamed.
+void FtpClient::OnTransferComplete(const ServerReply& reply)
+{
+    const std::string failure = AwaitDataPathEnd();
     CloseDataPath();
-    if (const std::int32_t error = transferError_; error != 0)
-        return FailUpload(ErrorCodeMessage(error));
+    if (!failure.empty())
+        return FailUpload(failure);
+    if (reply.code >= 300)  // no final reply of ours to a transfer
+        return FailUpload(reply.text);
     Next(FtpStep::RenameFrom, FtpCommandLine("RNFR", tempName_, kMaxTextBytes));
 }
 
+// The server answers the transfer once it has our end of data, so the data connection is about
+// to see the server's end too: it is given its time-out to get there.
+std::string FtpClient::AwaitDataPathEnd()
+{
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(kDataEndTimeoutMs),
+                           [this] { return dataPath_ != DataPath::Sending; });
+    switch (dataPath_) {
+    case DataPath::Ended:
+        return std::string();
+    case DataPath::Failed:
+        return dataFailure_;
+    case DataPath::Waiting:
+        return "The server reported the transfer complete before the data connection carried "
+               "anything";
+    case DataPath::Sending:
+        break;
+    }
+    return "The server did not end the data connection in time";
+}
+
 // Renaming over the final name replaces it in one step. A server that cannot replace a file
-// refuses; the old file is then deleted and the rename tried again.
+// refuses for good (5xx); the old file is then deleted and the rename tried again. A refusal for
+// now (4xx) ends the upload and leaves the published file as it was: deleting it then could
+// leave the site without one.
 void FtpClient::OnRenamed(const ServerReply& reply)
 {
-    if (reply.code >= 400)  // "550 File exists."
+    if (reply.code >= 500)  // "550 File exists."
         return Next(FtpStep::DeleteFinal, FtpCommandLine("DELE", fileName_, kMaxTextBytes));
+    if (reply.code >= 300)  // "450 File busy.", or no final reply at all
+        return FailUpload(reply.text);
     FinishUpload();
 }
 
@@ -385,6 +444,8 @@ void FtpClient::FinishUpload()
 
 void FtpClient::Next(FtpStep next, const std::string& line)
 {
+    if (line.empty())  // a name too long for a command line
+        return FailUpload("A remote name is too long to be sent to the server");
     Enter(next);
     if (!SendLine(line))
         FailUpload(ErrorCodeMessage(LastError()));
@@ -398,6 +459,11 @@ void FtpClient::OnNoReply()
     const FtpStep step = step_;
     if (step == FtpStep::Idle || step == FtpStep::Ready)
         return;  // nothing was due any more
+    // The data connection failed (it woke us): the upload ends now, for that reason.
+    if (step == FtpStep::DataPort || step == FtpStep::Store || step == FtpStep::Transfer) {
+        if (const std::optional<std::string> failure = DataPathFailure())
+            return FailUpload(*failure);
+    }
     const std::string text = NoAnswerText("server", ReplyTimeoutMs());
     if (IsUploadStep(step))
         return FailUpload(text);

@@ -44,18 +44,24 @@ public:
 //   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
 //   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
 //
-// A server that will not rename onto an existing file refuses that RNTO; the client then sends
-// DELE name, RNFR tmp_name, RNTO name. The remote folder of an upload is taken from the login
+// A server that will not rename onto an existing file refuses that RNTO for good (5xx); the
+// client then sends DELE name, RNFR tmp_name, RNTO name. A refusal for now (4xx) fails the upload
+// and leaves the published file alone. The remote folder of an upload is taken from the login
 // folder, as FTP paths are: before it first leaves that folder the connection asks where it is
 // (PWD), so that a later upload can name any folder from wherever the connection is.
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
 // changes. A refused login ends the connection with the server's reply in the event log. A
-// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and the first
-// RNTO), a reply that does not come within the reply time-out and a connection the server closes
+// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and a permanent
+// refusal of the first RNTO), a reply that does not come within the reply time-out and a connection the server closes
 // end the upload as failed: the reason goes to the event log, the connection closes and the owner
 // hears of the close through the socket callback (Close event). The client never sends QUIT:
 // closing ends a session.
+//
+// An upload is done only when every byte went out over a data connection that the server ended
+// cleanly after our end of data (FinishConnection), the server confirmed the transfer and the
+// rename went through. A data connection that failed or never opened fails the upload, whatever
+// the server replies.
 //
 // Every upload ends with one UploadEnded report, sent to the progress window and then to the
 // progress callback, and only once the client is through with the upload: the connection is
@@ -73,8 +79,13 @@ public:
     static constexpr std::size_t kChunkBytes = 1024;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
+    // The longest remote path of an upload: its temporary name, "tmp_" and the file name, must
+    // fit a command too.
+    static constexpr std::size_t kMaxRemotePathBytes = kMaxTextBytes - 4;
     // How long an open data connection waits for the server to accept the transfer.
     static constexpr std::uint32_t kTransferStartTimeoutMs = 30000;
+    // How long the data connection waits, once all is sent, for the server to end it too.
+    static constexpr std::uint32_t kDataEndTimeoutMs = 30000;
 
     explicit FtpClient(EventLog* log);
     ~FtpClient() override;
@@ -87,7 +98,7 @@ public:
     // upload in progress ends as abandoned, with the UploadEnded report.
     bool Reset();
     // Refused (false, nothing sent) unless logged in and idle, the remote path names a file
-    // (at most kMaxTextBytes, no line breaks) and, for a file, the file opens. A buffer is not
+    // (at most kMaxRemotePathBytes, no line breaks) and, for a file, the file opens. A buffer is not
     // copied: it must stay valid until the UploadEnded report.
     bool UploadFile(const std::string& localPath, const std::string& remotePath);
     bool UploadBuffer(const void* buffer, std::uint32_t size, const std::string& remotePath);
@@ -116,6 +127,14 @@ protected:
     int OnClose(std::int32_t error) override;
 
 private:
+    // How the data connection of the current upload stands.
+    enum class DataPath {
+        Waiting,  // being opened or open, nothing sent yet
+        Sending,  // the source is going out
+        Ended,    // every byte went out and the server ended the connection after ours
+        Failed,   // dataFailure_ says why
+    };
+
     // Where the bytes of the current upload come from.
     struct Source {
         const std::uint8_t* buffer = nullptr;  // null: the file
@@ -129,12 +148,17 @@ private:
     void OnGreeting(const ServerReply& reply);
     void OnAuthTlsAnswered(const ServerReply& reply);
     void SendUser();
+    void SendCredential(std::string_view verb, const std::string& value, std::string_view what);
     void OnUserAnswered(const ServerReply& reply);
     void OnPasswordAnswered(const ServerReply& reply);
     void OnLoginFolderAnswered(const ServerReply& reply);
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
-    void OnTransferComplete();
+    void OnStoreAnswered(const ServerReply& reply);
+    void OnTransferComplete(const ServerReply& reply);
+    // The data connection's end, waited for once the server said the transfer is complete;
+    // empty when it ended as it should, else why not.
+    std::string AwaitDataPathEnd();
     void OnRenamed(const ServerReply& reply);
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
@@ -157,7 +181,8 @@ private:
     void Post(std::string_view message, std::uint32_t severity);
 
     // The data connection (FtpDataPath.cpp).
-    bool OpenPassiveDataPath(std::string_view reply);
+    // Empty once the connection is under way, else why it cannot be.
+    std::string OpenPassiveDataPath(std::string_view reply);
     bool OpenListener(std::uint32_t localAddress, std::uint16_t* port);
     void CloseDataPath();
     static int DataCallback(AsyncSocket* socket, void* user, std::uint32_t events,
@@ -165,12 +190,20 @@ private:
     static int AcceptCallback(AsyncSocket* socket, void* user, std::uint32_t events,
                               const std::int32_t* errors);
     void OnAcceptEvent();
-    void OnDataEvents(std::uint32_t events);
+    void OnDataEvents(std::uint32_t events, const std::int32_t* errors);
     // The data connection runs TLS when the control connection does.
     void PlanDataTls();
-    void OnDataTlsFailed();
     bool WaitForTransferStart();
-    void SendSource();
+    // Takes the source for sending; false when it went out already (a second notification).
+    bool TakeSource(Source* source);
+    // Sends the whole source; empty when every byte was handed over, else why not.
+    std::string SendSource(const Source& source);
+    void SendAndFinish();
+    void StartDataPath();
+    // Records how the data connection ended: empty `failure` for a clean end. A failure wakes
+    // the control connection (OnNoReply), so the upload ends without waiting for the server.
+    void EndDataPath(std::string failure);
+    std::optional<std::string> DataPathFailure();
 
     EventLog* const log_;
 
@@ -203,8 +236,9 @@ private:
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;
     Source source_;
+    DataPath dataPath_ = DataPath::Waiting;
+    std::string dataFailure_;
     std::mutex sendMutex_;
-    std::atomic<std::int32_t> transferError_{0};
     std::atomic<std::uint32_t> controlPeer_{0};
     std::mutex refusalMutex_;
     std::string loginRefusal_;

@@ -15,30 +15,34 @@ namespace stillwave {
 namespace {
 
 constexpr int kListenBacklog = 8;
+constexpr const char* kNotOpened = "The data connection could not be opened: ";
 
 }  // namespace
 
-bool FtpClient::OpenPassiveDataPath(std::string_view reply)
+std::string FtpClient::OpenPassiveDataPath(std::string_view reply)
 {
     std::string named;
     std::uint16_t port = 0;
     if (!ParsePassiveReply(reply, &named, &port))
-        return false;
+        return std::string(WithoutLineEnd(reply));  // names no port
     // The data connection goes to the server we are talking to, whatever address the reply
     // names: following it would let a server point our upload at any host (and servers behind
     // address translation often name one that cannot be reached anyway).
     std::uint32_t peer = 0;
     if (!PeerAddress(&peer))
-        return false;
+        return kNotOpened + AsyncSocket::ErrorText(LastError());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = peer;
     dataSocket_.Close(true, 0);
+    StartDataPath();
     dataSocket_.SetEventMask(socket_event::ClientMask);
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
     PlanDataTls();
-    return dataSocket_.Connect(&address, sizeof address);
+    if (!dataSocket_.Connect(&address, sizeof address))
+        return kNotOpened + AsyncSocket::ErrorText(LastError());
+    return std::string();
 }
 
 // Listens where the server can reach us and nobody else need: on the address of the control
@@ -51,6 +55,7 @@ bool FtpClient::OpenListener(std::uint32_t localAddress, std::uint16_t* port)
         return false;
     controlPeer_ = peer;
     dataSocket_.Close(true, 0);
+    StartDataPath();
     dataSocket_.SetEventMask(socket_event::ClientMask);
     dataSocket_.SetCallback(&FtpClient::DataCallback, this);
     PlanDataTls();
@@ -81,9 +86,44 @@ void FtpClient::CloseDataPath()
     dataSocket_.Close(false, 0);
 }
 
-int FtpClient::DataCallback(AsyncSocket*, void* user, std::uint32_t events, const std::int32_t*)
+void FtpClient::StartDataPath()
 {
-    static_cast<FtpClient*>(user)->OnDataEvents(events);
+    std::lock_guard lock(stateMutex_);
+    dataPath_ = DataPath::Waiting;
+    dataFailure_.clear();
+}
+
+void FtpClient::EndDataPath(std::string failure)
+{
+    const bool failed = !failure.empty();
+    {
+        std::lock_guard lock(stateMutex_);
+        if (dataPath_ == DataPath::Failed)
+            return;  // the first reason stands
+        // A data connection outliving its upload (reset meanwhile) has nobody to tell.
+        const FtpStep step = step_;
+        if (step != FtpStep::DataPort && step != FtpStep::Store && step != FtpStep::Transfer)
+            return;
+        dataPath_ = failed ? DataPath::Failed : DataPath::Ended;
+        dataFailure_ = std::move(failure);
+    }
+    stateChanged_.notify_all();
+    if (failed)
+        SetTimer(0);  // OnNoReply, on the control connection's thread, ends the upload
+}
+
+std::optional<std::string> FtpClient::DataPathFailure()
+{
+    std::lock_guard lock(stateMutex_);
+    if (dataPath_ != DataPath::Failed)
+        return std::nullopt;
+    return dataFailure_;
+}
+
+int FtpClient::DataCallback(AsyncSocket*, void* user, std::uint32_t events,
+                            const std::int32_t* errors)
+{
+    static_cast<FtpClient*>(user)->OnDataEvents(events, errors);
     return 0;
 }
 
@@ -108,23 +148,23 @@ void FtpClient::OnAcceptEvent()
     }
     // An accepted connection has no notification thread of its own: its handshake runs here.
     if (!dataSocket_.HandshakeTls(kTransferStartTimeoutMs)) {
-        OnDataTlsFailed();
+        EndDataPath(dataSocket_.TlsFailure());
         dataSocket_.Close(true, 0);
         return;
     }
-    OnDataEvents(socket_event::Write);
+    OnDataEvents(socket_event::Write, nullptr);
 }
 
-void FtpClient::OnDataTlsFailed()
+void FtpClient::OnDataEvents(std::uint32_t events, const std::int32_t* errors)
 {
-    transferError_ = socket_error::TlsFailed;
-    Post(dataSocket_.TlsFailure(), kSeverityError);
-}
-
-void FtpClient::OnDataEvents(std::uint32_t events)
-{
-    if ((events & socket_event::Close) && !dataSocket_.TlsFailure().empty())
-        return OnDataTlsFailed();
+    using socket_event::SlotOf;
+    const std::int32_t connectError = errors ? errors[SlotOf(socket_event::Connect)] : 0;
+    if ((events & socket_event::Connect) && connectError != 0)
+        return EndDataPath(kNotOpened + AsyncSocket::ErrorText(connectError));
+    if (events & socket_event::Close) {
+        if (const std::string tls = dataSocket_.TlsFailure(); !tls.empty())
+            return EndDataPath(tls);
+    }
     if (events & socket_event::Read) {
         char sink[4096];  // nothing is downloaded: whatever arrives is dropped
         std::size_t received = 0;
@@ -138,8 +178,7 @@ void FtpClient::OnDataEvents(std::uint32_t events)
             dataSocket_.Close(false, 0);  // the server never started the transfer
         return;
     }
-    SendSource();
-    dataSocket_.Close(false, 0);  // the end of data tells the server the file is complete
+    SendAndFinish();
 }
 
 // The data connection may be up before the server has even read STOR (a server may connect in
@@ -155,22 +194,42 @@ bool FtpClient::WaitForTransferStart()
     return step_ == FtpStep::Transfer;
 }
 
-void FtpClient::SendSource()
+// The end of data tells the server the file is complete, so the connection ends only once the
+// server has ended it too: a close with anything unread would reset it and could cost the server
+// the rest of the file, which a server may then take for the whole of it.
+void FtpClient::SendAndFinish()
 {
     Source source;
-    {
-        std::lock_guard lock(stateMutex_);
-        if (source_.taken)
-            return;  // sent already (a second notification of the same transfer)
-        source_.taken = true;
-        source = source_;
-    }
+    if (!TakeSource(&source))
+        return;
+    std::string failure = SendSource(source);
+    if (failure.empty() &&
+        !dataSocket_.FinishConnection(kDataEndTimeoutMs,
+                                      [this] { return step_ != FtpStep::Transfer; }))
+        failure = "The data connection did not end cleanly: " + AsyncSocket::ErrorText(LastError());
+    dataSocket_.Close(true, 0);
+    EndDataPath(std::move(failure));
+}
+
+bool FtpClient::TakeSource(Source* source)
+{
+    std::lock_guard lock(stateMutex_);
+    if (source_.taken || dataPath_ != DataPath::Waiting)
+        return false;
+    source_.taken = true;
+    dataPath_ = DataPath::Sending;
+    *source = source_;
+    return true;
+}
+
+std::string FtpClient::SendSource(const Source& source)
+{
     std::uint64_t position = 0;
     std::uint8_t chunk[kChunkBytes];
     for (;;) {
         std::unique_lock sending(sendMutex_);
         if (step_ != FtpStep::Transfer)
-            return;  // ended: the source may be gone
+            return "The upload ended before its data was sent";  // the source may be gone
         const void* data = chunk;
         std::size_t length = 0;
         if (source.buffer) {
@@ -180,17 +239,19 @@ void FtpClient::SendSource()
         } else if (source.file) {
             const ssize_t got =
                 ::pread(source.file->Get(), chunk, sizeof chunk, static_cast<off_t>(position));
-            length = got > 0 ? static_cast<std::size_t>(got) : 0;
+            if (got < 0)
+                return "The local file could not be read";
+            length = static_cast<std::size_t>(got);
         }
         if (length == 0)
-            return;
+            return std::string();  // all of it
         std::size_t sent = 0;
         const bool ok = dataSocket_.Send(data, length, &sent);
         const std::int32_t error = LastError();
         sending.unlock();
         if (!ok && error != socket_error::WouldBlock) {
-            transferError_ = error != 0 ? error : socket_error::NotConnected;
-            return;
+            return "The data connection failed: " +
+                   AsyncSocket::ErrorText(error != 0 ? error : socket_error::NotConnected);
         }
         position += ok ? sent : 0;
         if (ok && sent > 0)

@@ -62,10 +62,21 @@ FtpRefusal RefusalMeaning(FtpStep step)
     }
 }
 
+std::string FtpArgumentProblem(std::string_view text, std::size_t maxBytes)
+{
+    if (HasLineBreak(text))
+        return "it holds a line break";
+    if (text.find('\0') != std::string_view::npos)
+        return "it holds a NUL character";
+    if (text.size() > maxBytes)
+        return "it is longer than " + std::to_string(maxBytes) + " bytes";
+    return std::string();
+}
+
 std::string FtpCommandLine(std::string_view verb, std::string_view argument,
                            std::size_t maxArgument)
 {
-    if (HasLineBreak(argument) || argument.size() > maxArgument)
+    if (!FtpArgumentProblem(argument, maxArgument).empty())
         return std::string();
     std::string line(verb);
     line += ' ';

@@ -40,7 +40,8 @@ bool IsUploadStep(FtpStep step);
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
     Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
-    Fallback,    // the step decides: RNTO onto an existing file deletes it and renames again;
+    Fallback,    // the step decides: RNTO refused for good (5xx) deletes the file and renames
+                 // again, refused for now (4xx) ends the upload;
                  // a refused AUTH TLS goes on in the clear or ends the login, as set
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes
@@ -48,8 +49,12 @@ enum class FtpRefusal {
 };
 FtpRefusal RefusalMeaning(FtpStep step);
 
-// "VERB argument\r\n"; empty when the argument holds a line break or is longer than
-// `maxArgument`, as it could then end the command early or start another.
+// Why `text` cannot go into a command as its argument: "it holds a line break" (which would end
+// the command early and start another one chosen by whoever wrote the text), "it holds a NUL
+// character" or "it is longer than <maxBytes> bytes"; empty when it can.
+std::string FtpArgumentProblem(std::string_view text, std::size_t maxBytes);
+
+// "VERB argument\r\n"; empty when the argument cannot go into a command (FtpArgumentProblem).
 std::string FtpCommandLine(std::string_view verb, std::string_view argument,
                            std::size_t maxArgument);
 

@@ -119,8 +119,7 @@ FtpWorker::ConnectFailure FtpWorker::LastConnectFailure() const
     return connectFailure_;
 }
 
-// Keeps the first reason of a connect: the time-out that follows a refused login is not why it
-// failed.
+// Keeps the first reason of a connect.
 void FtpWorker::NoteConnectFailure(std::int32_t code, std::string text)
 {
     std::lock_guard lock(mutex_);
@@ -182,7 +181,7 @@ void FtpWorker::RunConnect()
                            kSeverityWarning);
             connected_ = false;
         } else if (wake == Wake::Completion) {
-            connected_ = true;
+            connected_ = client_.LoggedIn();  // not after a refused login or a close
         }
     }
     connecting_ = false;
@@ -303,7 +302,14 @@ int FtpWorker::OnSocketEvents(AsyncSocket*, void* user, std::uint32_t events,
             self->PostCode(closeError);
         self->client_.Reset();
         self->connected_ = false;
-        self->connecting_ = false;
+        if (self->connecting_.exchange(false)) {
+            // Nothing more can come of this attempt: the wait for the login ends here.
+            {
+                std::lock_guard lock(self->mutex_);
+                self->completion_ = true;
+            }
+            self->changed_.notify_all();
+        }
     }
     return 0;
 }

@@ -19,7 +19,8 @@ class EventLog;
 // may set its progress window) before Connect, and watches IsConnecting, IsConnected and
 // JobPending. Failures go to the event log under "FTP".
 //
-// A connect waits up to the connect time-out (30 s) for the login; a job stays pending until its
+// A connect waits up to the connect time-out (30 s) for the login, and no longer once the server
+// refused the login or closed the connection. A job stays pending until its
 // upload ends (completed, refused, cut off or timed out: the client's reply time-out bounds
 // every wait on the server) or the worker disconnects. A job stops being pending only once the
 // client is through with it: the connection state is settled (a failed upload has already

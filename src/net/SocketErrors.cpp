@@ -15,7 +15,8 @@ struct ErrorEntry {
     const char* text;
 };
 
-// The classic socket error texts, spelled as the event log has always shown them.
+// The classic socket error texts, spelled as the event log has always shown them, except that
+// none names another system's socket library.
 constexpr ErrorEntry kErrorTexts[] = {
     {6, "Specified event object handle is invalid"},
     {8, "Insufficient memory available"},
@@ -58,8 +59,8 @@ constexpr ErrorEntry kErrorTexts[] = {
     {10065, "Host is unreachable"},
     {10067, "Too many processes"},
     {10091, "Network subsystem is unavailable"},
-    {10092, "WINSOCK.DLL version not supported"},
-    {10093, "Successful WSAStartup not yet performed"},
+    {10092, "Socket library version not supported"},
+    {10093, "Socket library not started"},
     {10101, "Graceful shutdown in progress"},
     {10107, "System call failure"},
     {10109, "Class type not found"},
@@ -152,7 +153,7 @@ std::string AsyncSocket::ErrorText(std::int32_t code)
     if (code == 0)
         code = tLastError;
     const char* text = SocketErrorTableText(code);
-    return text ? text : "Unknown Winsock error";
+    return text ? text : "Unknown socket error";
 }
 
 std::int32_t AsyncSocket::LastError()

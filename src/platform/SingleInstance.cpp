@@ -70,6 +70,11 @@ bool SingleInstance::Acquire()
     return lock_->tryLock(0);
 }
 
+std::string SingleInstance::RuntimeFolder()
+{
+    return Folder().toStdString();
+}
+
 std::string SingleInstance::SocketPath() const
 {
     return (Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).socket"))
@@ -167,6 +172,16 @@ void SingleInstance::Drop(int fd, bool fromItsNotifier)
         delete notifier;
     ::close(fd);
     clients_.erase(found);
+}
+
+std::int64_t SingleInstance::HolderPid() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_ || lock_->isLocked() || !lock_->getLockInfo(&pid, &host, &application))
+        return 0;
+    return pid > 0 ? pid : 0;
 }
 
 bool SingleInstance::AskToRaise() const

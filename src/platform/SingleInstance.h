@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,8 +32,13 @@ public:
     // Without the lock: asks the copy holding it to bring its window forward. Never waits on
     // that copy; false when it could not be told (an older copy, or none listening).
     bool AskToRaise() const;
+    // After Acquire failed: the process holding the lock, as its lock file names it; 0 when
+    // that cannot be read.
+    std::int64_t HolderPid() const;
 
     std::string SocketPath() const;
+    // Where the lock and the socket live: the user's runtime folder.
+    static std::string RuntimeFolder();
 
 private:
     void Accept();

@@ -6,8 +6,9 @@ class QSocketNotifier;
 
 namespace stillwave {
 
-// Turns SIGTERM, SIGINT and SIGHUP into a queued Qt signal on the thread that owns this object,
-// so the program can save its state and end cleanly when the session ends or it is told to stop.
+// Turns SIGTERM, SIGINT and SIGHUP into a queued Qt signal on the thread that owns this object:
+// the first two ask the program to save its state and end cleanly (the session ends, or it is
+// told to stop), SIGHUP to reload its settings from disk.
 // The handlers are installed by Install() as early as possible; a signal that arrives before an
 // event loop runs is kept and delivered once events are processed.
 class TerminationSignals : public QObject {

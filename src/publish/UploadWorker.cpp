@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "compose/ScreenShot.h"
 #include "config/Settings.h"
@@ -16,10 +17,12 @@
 #include "log/WorkerWarnings.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
-#include "net/RemotePath.h"
 
 namespace stillwave {
 namespace {
+
+constexpr char kNoCameraPicture[] = "Camera image not uploaded: no video device connected";
+constexpr char kUnsendableName[] = "a remote file name cannot be sent (the event log says why)";
 
 // The longest interval whose span the 32-bit tick can hold.
 constexpr std::uint32_t kMaxIntervalSeconds = UINT32_MAX / 1000;
@@ -37,6 +40,7 @@ UploadWorker::UploadWorker(const ConfigTree& tree, EventLog& log, Hooks hooks, U
       log_(log),
       hooks_(std::move(hooks)),
       pauses_(pauses),
+      settingCheck_(log),
       dialup_(tree, log,
               hooks_.dialupService ? hooks_.dialupService
                                    : std::make_shared<NmcliDialupService>(),
@@ -143,13 +147,15 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         if (connectAttemptsLeft_ > 0)
             TakeConnectAttempt(settings);
         else
-            GiveUpConnecting();
+            GiveUpConnecting(NoConnection::Failed);
         return;
     }
 
     if (phase_ == Idle) {
         phase_ = Connected;
         uploads_ = Uploads::AllDone;
+        uploadFailure_.clear();
+        cameraMissing_ = false;
     }
     if (ftp_.IsConnected() && !ftp_.JobPending()) {
         CheckLastUpload();
@@ -181,9 +187,14 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
         publishNow_ = false;
         phase_ = Idle;
         countdownStart_ = now;
-        if (uploads_ == Uploads::OneFailed)
-            return PostText("Error, Unable to upload image(s)");
+        if (uploads_ == Uploads::OneFailed) {
+            PostText("Error, Unable to upload image(s)");
+            return PostOutcome(UploadOutcome::Result::Failed, uploadFailure_);
+        }
+        if (cameraMissing_)
+            return PostText(kNoCameraPicture);  // the status keeps saying why
         PostText("Upload Complete");
+        PostOutcome(UploadOutcome::Result::Ok);
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
             hooks_.playUploadSound(settings.Text(SettingId::UploadSound));
     }
@@ -191,6 +202,8 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
 
 void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
 {
+    if (!settingCheck_.CredentialsUsable(settings))
+        return GiveUpConnecting(NoConnection::NotTried);  // no attempt could log in
     --connectAttemptsLeft_;
     FtpClient& client = ftp_.Client();
     if (settings.Has(SettingId::UserName)) {
@@ -198,9 +211,14 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
         client.SetPassword(settings.Text(SettingId::Password));
     }
     std::string host;
+    attemptHost_.clear();
+    attemptRefused_ = "no FTP server is set";
     if (settings.Has(SettingId::Domain)) {
         host = settings.Text(SettingId::Domain);
-        ftp_.Connect(host, FtpWorker::kDefaultPort);  // "Domain" may name another port
+        attemptHost_ = host;
+        // "Domain" may name another port.
+        const bool started = ftp_.Connect(host, FtpWorker::kDefaultPort);
+        attemptRefused_ = started ? "" : "\"" + host + "\" is not a server address";
     }
     ++attemptNumber_;
     char text[FtpWorker::kMaxTextBytes + 64];
@@ -209,7 +227,7 @@ void UploadWorker::TakeConnectAttempt(const SettingsReader& settings)
     PostText(text);
 }
 
-void UploadWorker::GiveUpConnecting()
+void UploadWorker::GiveUpConnecting(NoConnection why)
 {
     publishNow_ = false;
     attemptNumber_ = 0;
@@ -217,10 +235,25 @@ void UploadWorker::GiveUpConnecting()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;         // and starts again with the camera image
     PostText("Error, Unable to upload image(s)");
-    log_.Post("FTP", "Unable to connect to server", {}, kSeverityError);
+    const std::string reason = why == NoConnection::Failed
+                                   ? ConnectFailureReason()
+                                   : "the FTP user name or password cannot be sent";
+    if (why == NoConnection::Failed)
+        log_.Post("FTP", "Unable to connect to server: " + reason, {}, kSeverityError);
+    PostOutcome(UploadOutcome::Result::Failed, reason);
     ftp_.Disconnect();
     dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
+}
+
+// Why the last attempt found no server: the server's own reply to the login where it refused
+// it ("530 Login incorrect."), else what the connection ran into.
+std::string UploadWorker::ConnectFailureReason() const
+{
+    if (!attemptRefused_.empty())
+        return attemptRefused_;
+    const std::string text = ftp_.LastConnectFailure().text;
+    return text.empty() ? "no answer from " + attemptHost_ : text;
 }
 
 // With "ModemEnable" 1 only our own dial-up link will do: dialled once, waited for while the
@@ -254,6 +287,7 @@ void UploadWorker::GiveUpDialling()
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;
     PostText("Error, Unable to establish dial-up link");
+    PostOutcome(UploadOutcome::Result::Failed, "Unable to establish dial-up link");
     dialup_.Disconnect();
     StopEvent().Wait(pauses_.idleMs);
 }
@@ -265,11 +299,28 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading image..."));
     if (!settings.Has(SettingId::ImageFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ImageFileName));
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ImageFileName);
+    if (!remote)
+        return MarkUploadFailed(kUnsendableName);
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;  // skipped silently, before a frame is asked for
-    EncodeAndUpload(hooks_.freshPicture ? hooks_.freshPicture() : QImage(), remote, settings);
+    const QImage picture = hooks_.freshPicture ? hooks_.freshPicture() : QImage();
+    if (picture.isNull())
+        return NoCameraPicture();
+    cameraMissingLogged_ = false;
+    EncodeAndUpload(picture, *remote, settings);
+}
+
+// Without a device the view shows a stand-in, which must not replace the last real picture on
+// the site. Every cycle says so in the status pane; the log hears it once until a picture comes.
+void UploadWorker::NoCameraPicture()
+{
+    cameraMissing_ = true;
+    PostText(kNoCameraPicture);
+    if (!cameraMissingLogged_)
+        log_.Post("Capture Driver", kNoCameraPicture, {}, kSeverityWarning);
+    cameraMissingLogged_ = true;
 }
 
 void UploadWorker::ScreenShotStep(const SettingsReader& settings)
@@ -283,13 +334,15 @@ void UploadWorker::ScreenShotStep(const SettingsReader& settings)
     PostText(MarkedIfSecure("Uploading Screen Shot..."));
     if (!settings.Has(SettingId::ScreenShotFileName))
         return;
-    const std::string remote = JoinRemotePath(settings.Text(SettingId::RootDirectory),
-                                              settings.Text(SettingId::ScreenShotFileName));
+    const std::optional<std::string> remote =
+        settingCheck_.RemotePath(settings, SettingId::ScreenShotFileName);
     if (!TakeScreenShot(surface))
         return;
-    if (ImageTypeFromExtension(remote) == ImageType::Unknown)
+    if (!remote)
+        return MarkUploadFailed(kUnsendableName);
+    if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;
-    EncodeAndUpload(surface.Image(), remote, settings);
+    EncodeAndUpload(surface.Image(), *remote, settings);
 }
 
 bool UploadWorker::TakeScreenShot(FrameSurface& surface)
@@ -320,9 +373,22 @@ void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remot
 // have been found only after reconnecting, as a failed upload closes the connection.
 void UploadWorker::CheckLastUpload()
 {
-    if (uploads_ == Uploads::Unchecked)
-        uploads_ = ftp_.LastJobResult().outcome == JobOutcome::Done ? Uploads::AllDone
-                                                                     : Uploads::OneFailed;
+    if (uploads_ != Uploads::Unchecked)
+        return;
+    const JobResult result = ftp_.LastJobResult();
+    if (result.outcome == JobOutcome::Done) {
+        uploads_ = Uploads::AllDone;
+        return;
+    }
+    MarkUploadFailed(result.reason.empty() ? "the upload did not finish" : result.reason);
+}
+
+// The cycle ends in the error; the first failure is the one it names.
+void UploadWorker::MarkUploadFailed(std::string reason)
+{
+    uploads_ = Uploads::OneFailed;
+    if (uploadFailure_.empty())
+        uploadFailure_ = std::move(reason);
 }
 
 // The status pane shows that the upload goes over TLS.
@@ -331,6 +397,12 @@ std::string UploadWorker::MarkedIfSecure(std::string text) const
     if (ftp_.IsConnected() && ftp_.Client().TlsActive())
         text += " (TLS)";
     return text;
+}
+
+void UploadWorker::PostOutcome(UploadOutcome::Result result, std::string reason)
+{
+    if (hooks_.outcome)
+        hooks_.outcome({result, std::time(nullptr), std::move(reason)});
 }
 
 void UploadWorker::PostText(std::string text)

@@ -11,6 +11,7 @@
 #include "delivery/DialupWorker.h"
 #include "net/FtpWorker.h"
 #include "platform/WorkerThread.h"
+#include "publish/FtpSettingCheck.h"
 #include "publish/UploadStatus.h"
 
 namespace stillwave {
@@ -37,10 +38,11 @@ class SettingsReader;
 // Due times are a start tick and a span, compared with TickSpanPassed, so the countdown is
 // right across the tick counter's wrap.
 //
-// A cycle is abandoned when publishing is turned off, when the three connect attempts fail or
-// when the connection is reset; the next cycle then starts again with the camera image. An
+// A cycle is abandoned when publishing is turned off, when the three connect attempts fail, when
+// the user name or password cannot be sent, or when the connection is reset; the next cycle then starts again with the camera image. An
 // upload that fails inside a cycle is not repeated: after reconnecting the cycle goes on with
-// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete".
+// its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete". So
+// does a cycle whose remote names cannot be sent (FtpSettingCheck logs why, once).
 //
 // Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
 // is left of that time, so the worker is never let go because the FTP worker took its own.
@@ -61,8 +63,13 @@ public:
         // A status notification. Called on the worker thread; the owner hands it on to the
         // window asynchronously (never waiting for the window).
         std::function<void(UploadStatus)> status;
+        // How a cycle ended: every completed cycle that put its pictures up (or had none to
+        // put), and every failed one with its reason. Called on the worker thread like status.
+        std::function<void(UploadOutcome)> outcome;
         // A fresh composed picture: one frame asked of the capture session when a device is
-        // connected, then a whole copy of the composed picture. Null when there is none.
+        // connected, then a whole copy of the composed picture. Null when no device is connected
+        // (what the view shows then is no camera image) or nothing was composed: the camera
+        // image is then not uploaded, and the status pane and the event log say why.
         std::function<QImage()> freshPicture;
         // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
         // with the main tree's settings when empty.
@@ -111,13 +118,18 @@ private:
     bool NetworkLinkUsable(const SettingsReader& settings);
     void GiveUpDialling();
     void TakeConnectAttempt(const SettingsReader& settings);
-    void GiveUpConnecting();
+    enum class NoConnection { Failed, NotTried };
+    void GiveUpConnecting(NoConnection why);
     void CameraImageStep(const SettingsReader& settings);
     void ScreenShotStep(const SettingsReader& settings);
     bool TakeScreenShot(FrameSurface& surface);
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
     void CheckLastUpload();
+    void MarkUploadFailed(std::string reason);
+    void NoCameraPicture();
+    void PostOutcome(UploadOutcome::Result result, std::string reason = {});
+    std::string ConnectFailureReason() const;
     std::string MarkedIfSecure(std::string text) const;
     void PostText(std::string text);
     std::uint32_t Now() const;
@@ -141,6 +153,12 @@ private:
     std::uint32_t countdownStart_ = 0;   // tick the countdown of intervalInForce_ started at
     Phase phase_ = Idle;
     Uploads uploads_ = Uploads::AllDone;
+    std::string uploadFailure_;         // why this cycle's first failed upload failed
+    std::string attemptHost_;           // the server of the last connect attempt
+    std::string attemptRefused_;        // why it could not even start; empty when it started
+    bool cameraMissing_ = false;        // this cycle had no camera picture to upload
+    bool cameraMissingLogged_ = false;  // said once in the log until a picture comes again
+    FtpSettingCheck settingCheck_;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
 

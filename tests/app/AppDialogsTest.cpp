@@ -9,6 +9,10 @@
 #include "log/EventLog.h"
 #include "overlay/OverlaySet.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/SettingsDialog.h"
+#include "app/ui/SetupWizard.h"
+#include "app/ui/SetupWizardSteps.h"
+#include "compose/FramePipeline.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TipDialog.h"
 #include "config/Settings.h"
@@ -289,6 +293,70 @@ TEST(CaptureCommands, AnUnreadableChromaBackgroundIsReportedOnce)
     EXPECT_TRUE(commands.Editors()->ChromaKeyEditor()->BackgroundProblem().startsWith(
         QStringLiteral("The background picture cannot be used")));
     commands.Editors()->ChromaKeyEditor()->close();
+}
+
+// Each modal dialog runs an event loop of its own: under every one of them the frames keep
+// coming and the picture keeps being composed from them.
+TEST(CaptureCommands, FramesKeepComingUnderModalDialogs)
+{
+    test::TempDir dir;
+    UserStore store;
+    EventLog log(store);
+    ConfigTree tree;
+    MainWindow window;
+    CaptureController capture(tree, log, test::TestPatternOnly());
+    CaptureCommands commands(window, capture);
+    OverlaySet overlays;
+    commands.AttachPipeline(tree, overlays, &log);
+    window.show();
+    ASSERT_TRUE(capture.Connect(0));
+    capture.SetPreviewMode(1);
+
+    SetupWizardParts wizardParts{tree, capture.Devices(), {}, LoginAutostart(dir.Path()),
+                                 "/usr/bin/stillwave", {}, {}};
+    const std::pair<const char*, std::function<std::unique_ptr<QDialog>()>> dialogs[] = {
+        {"message box",
+         [&] {
+             return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Warning"),
+                                                  QStringLiteral("Go on?"), QMessageBox::Ok,
+                                                  &window);
+         }},
+        {"settings",
+         [&] {
+             SettingsDialogParts parts;
+             parts.autostart = LoginAutostart(dir.Path());
+             return std::make_unique<SettingsDialog>(tree, std::move(parts),
+                                                     SettingsDialog::kEmailMessage, &window);
+         }},
+        {"setup wizard",
+         [&] {
+             return std::make_unique<SetupWizard>(tree, SetupWizardSteps(wizardParts), QString(),
+                                                  UrlOpener(), &window);
+         }},
+    };
+    constexpr std::uint32_t kFrames = 5;
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QDialog> dialog = make();
+        const std::uint32_t before = capture.Session().FrameCount();
+        const QImage shownBefore = commands.Pipeline()->ComposedCopy();
+        QImage shownUnder;
+        // Polled inside the dialog's own loop; the dialog closes once the frames came, or at the
+        // latest after the bound.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
+            if (capture.Session().FrameCount() < before + kFrames)
+                return;
+            shownUnder = commands.Pipeline()->ComposedCopy();
+            dialog->reject();
+        });
+        poll.start(10);
+        QTimer::singleShot(20000, dialog.get(), [&] { dialog->reject(); });
+        dialog->exec();
+        EXPECT_GE(capture.Session().FrameCount(), before + kFrames);
+        EXPECT_FALSE(shownUnder.isNull());
+        EXPECT_NE(shownUnder, shownBefore) << "the picture stood still";
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,7 +35,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QSystemTrayIcon>
-#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -686,6 +686,34 @@ TEST(WindowLifecycle, MinimizedWithoutMotionDetectionStopsGrabbing)
         EXPECT_TRUE(rig.capture_.IsGrabbing());
         EXPECT_FALSE(rig.lifecycle_->PreviewSuspended());
     }
+}
+
+// A window manager minimizes a modal dialog together with its window, and restores them
+// together. Under the dialog the tray icon takes no clicks, so the window must not hide there:
+// it comes back with the dialog, and so does the picture.
+TEST(WindowLifecycle, MinimizedUnderAModalDialogComesBackWithIt)
+{
+    WindowRig rig;
+    ASSERT_TRUE(rig.capture_.Connect(0));
+    rig.capture_.SetPreviewMode(1);
+    QDialog dialog(&rig.window);
+    bool visibleWhileMinimized = false;
+    bool grabbingAfterRestore = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        rig.window.showMinimized();  // the window manager minimizing the dialog's group
+        test::ProcessEventsFor(50);
+        visibleWhileMinimized = rig.window.isVisible();
+        rig.window.showNormal();  // and restoring it
+        grabbingAfterRestore = rig.capture_.IsGrabbing();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(visibleWhileMinimized) << "hidden in a tray that cannot be clicked";
+    EXPECT_TRUE(grabbingAfterRestore);
+
+    rig.window.showMinimized();  // with no dialog open it hides in the tray as before
+    test::ProcessEventsFor(50);
+    EXPECT_FALSE(rig.window.isVisible());
 }
 
 // ---- Help ----

@@ -2,11 +2,13 @@
 
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/TrayImages.h"
 #include "capture/CaptureController.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
+#include "log/LogRecord.h"
 #include "net/LocalServer.h"
 #include "overlay/OverlaySet.h"
 #include "platform/UserStore.h"
@@ -18,8 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace stillwave {
 namespace {
@@ -56,6 +63,46 @@ protected:
     }
     std::uint32_t StoredPublishing() { return Settings(tree_).Number(SettingId::Publishing); }
 
+    // An FTP server on loopback that takes "cam" with `password`, and the settings to publish
+    // the camera image to it as cam/live.jpg.
+    void StartServer(const std::string& password = "secret")
+    {
+        home_ = dir_.File("home");
+        fs::create_directories(home_);
+        server_ = std::make_unique<test::LocalServer>(
+            test::NetScript("ftp_server.py"),
+            std::vector<std::string>{"--home", home_, "--user", "cam:" + password},
+            dir_.File("server.log"));
+        ASSERT_TRUE(server_->Started()) << server_->Error();
+        Settings settings(tree_);
+        settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(server_->Port()));
+        settings.SetText(SettingId::UserName, "cam");
+        settings.SetText(SettingId::Password, "secret");
+        settings.SetNumber(SettingId::PublishCamera, 1);
+        settings.SetText(SettingId::RootDirectory, "cam");
+        settings.SetText(SettingId::ImageFileName, "live.jpg");
+        settings.SetNumber(SettingId::FtpSecurity, 0);  // the test server speaks no TLS
+    }
+
+    // "Upload One Frame", then events until the status pane shows `last`; the texts the pane
+    // showed meanwhile (those handed over together show only the last of them).
+    QStringList UploadOneFrameUntil(const QString& last)
+    {
+        window_.SetStatusText(QStringLiteral("(before the cycle)"));
+        QStringList shown;
+        Action("Upload One Frame")->trigger();
+        const bool done = test::ProcessEventsUntil(
+            [&] {
+                const QString text = window_.StatusText();
+                if (shown.isEmpty() || shown.back() != text)
+                    shown << text;
+                return text == last;
+            },
+            kWaitMs);
+        EXPECT_TRUE(done) << shown.join(QStringLiteral(" | ")).toStdString();
+        return shown;
+    }
+
     test::TempDir dir_;
     UserStore store_;
     EventLog log_;
@@ -66,6 +113,8 @@ protected:
     CaptureCommands captureCommands_;
     std::unique_ptr<PublishingCommands> publishing_;
     QStringList told_;
+    std::string home_;
+    std::unique_ptr<test::LocalServer> server_;
 };
 
 TEST_F(PublishingCommandsTest, SwitchWithoutAnFtpHostIsRefusedAndStoredOff)
@@ -131,41 +180,83 @@ TEST_F(PublishingCommandsTest, TheTrayShowsThePublishingBadgeFromTheStart)
 // composed and published at its size, the steps shown in the status pane.
 TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
 {
-    const std::string home = dir_.File("home");
-    fs::create_directories(home);
-    test::LocalServer server(test::NetScript("ftp_server.py"),
-                             {"--home", home, "--user", "cam:secret"}, dir_.File("server.log"));
-    ASSERT_TRUE(server.Started()) << server.Error();
-    Settings settings(tree_);
-    settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(server.Port()));
-    settings.SetText(SettingId::UserName, "cam");
-    settings.SetText(SettingId::Password, "secret");
-    settings.SetNumber(SettingId::PublishCamera, 1);
-    settings.SetText(SettingId::RootDirectory, "cam");
-    settings.SetText(SettingId::ImageFileName, "live.jpg");
+    StartServer();
     ASSERT_TRUE(capture_.Connect(0));
     publishing_->Start();
 
-    QStringList shown;
-    Action("Upload One Frame")->trigger();
-    const bool done = test::ProcessEventsUntil(
-        [&] {
-            const QString text = window_.StatusText();
-            if (shown.isEmpty() || shown.back() != text)
-                shown << text;
-            return text == QStringLiteral("Upload Complete");
-        },
-        kWaitMs);
-    ASSERT_TRUE(done) << shown.join(QStringLiteral(" | ")).toStdString();
+    const QStringList shown = UploadOneFrameUntil(QStringLiteral("Upload Complete"));
     EXPECT_TRUE(shown.contains(QStringLiteral("Uploading image...")))
         << shown.join(QStringLiteral(" | ")).toStdString();
 
     Picture picture;
-    ASSERT_TRUE(picture.Load(home + "/cam/live.jpg", ImageType::Jpeg));
+    ASSERT_TRUE(picture.Load(home_ + "/cam/live.jpg", ImageType::Jpeg));
     EXPECT_EQ(picture.Width(), 640);
     EXPECT_EQ(picture.Height(), 480);
     publishing_->Stop();
     EXPECT_FALSE(publishing_->Worker().IsRunning());
+}
+
+// How the last upload went shows beside the status pane and in the tray's tool tip, with the
+// server's own reply when it failed; the tray icon carries the error badge until a cycle works.
+TEST_F(PublishingCommandsTest, LastUploadShowsInTheStatusBarAndTheTrayWithTheServersReply)
+{
+    const auto trayShows = [this](TrayImage image) {
+        return window_.Tray()->icon().pixmap(32).toImage() ==
+               TrayIconImage(image).pixmap(32).toImage();
+    };
+    // "HH:MM:SS" after `prefix`, then `suffix`.
+    const auto timed = [](const QString& text, const QString& prefix, const QString& suffix) {
+        const QRegularExpression pattern(QStringLiteral("^%1\\d\\d:\\d\\d:\\d\\d%2$")
+                                             .arg(QRegularExpression::escape(prefix),
+                                                  QRegularExpression::escape(suffix)));
+        return pattern.match(text).hasMatch();
+    };
+    StartServer();
+    Settings(tree_).SetText(SettingId::Password, "wrong");
+    ASSERT_TRUE(capture_.Connect(0));
+    EXPECT_TRUE(window_.UploadHealthText().isEmpty());
+    publishing_->Start();
+
+    UploadOneFrameUntil(QStringLiteral("Error, Unable to upload image(s)"));
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return !window_.UploadHealthText().isEmpty(); }));
+    const QString failed = window_.UploadHealthText();
+    EXPECT_TRUE(timed(failed, QStringLiteral("Last upload failed "),
+                      QStringLiteral(": 530 Authentication failed.")))
+        << failed.toStdString();
+    EXPECT_EQ(window_.Tray()->toolTip(), QStringLiteral("Orvello Stillwave\n") + failed);
+    EXPECT_TRUE(trayShows(TrayImage::UploadFailed));
+
+    Settings(tree_).SetText(SettingId::Password, "secret");
+    UploadOneFrameUntil(QStringLiteral("Upload Complete"));
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return window_.UploadHealthText() != failed; }));
+    const QString ok = window_.UploadHealthText();
+    EXPECT_TRUE(timed(ok, QStringLiteral("Last upload "), QStringLiteral(" OK"))) << ok.toStdString();
+    EXPECT_EQ(window_.Tray()->toolTip(), QStringLiteral("Orvello Stillwave\n") + ok);
+    EXPECT_TRUE(trayShows(TrayImage::PublishingOff));  // publishing itself is off
+}
+
+// With the device disconnected the view shows a stand-in picture, which is never published: the
+// cycles upload nothing, the status pane says why each time, and the log once. Connected again,
+// the camera image goes up as before.
+TEST_F(PublishingCommandsTest, DisconnectedCameraUploadsNothingAndSaysWhyOnce)
+{
+    const QString noCamera =
+        QStringLiteral("Camera image not uploaded: no video device connected");
+    StartServer();
+    ASSERT_FALSE(capture_.IsConnected());
+    publishing_->Start();
+    for (int cycle = 0; cycle < 2; ++cycle)
+        UploadOneFrameUntil(noCamera);
+    EXPECT_FALSE(fs::exists(home_ + "/cam/live.jpg"));
+    const auto records = log_.Records();
+    ASSERT_EQ(records.size(), 1u) << records.back().title << ": " << records.back().message;
+    EXPECT_EQ(records[0].message, noCamera.toStdString());
+    EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityWarning);
+
+    ASSERT_TRUE(capture_.Connect(0));
+    UploadOneFrameUntil(QStringLiteral("Upload Complete"));
+    EXPECT_TRUE(fs::exists(home_ + "/cam/live.jpg"));
+    EXPECT_EQ(log_.Records().size(), 1u);
 }
 
 }  // namespace

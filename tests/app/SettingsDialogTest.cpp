@@ -6,8 +6,14 @@
 #include "app/ui/UploadingPage.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "delivery/EmailWorker.h"
+#include "delivery/ui/EmailMessagePage.h"
+#include "log/EventLog.h"
+#include "net/LocalServer.h"
+#include "platform/UserStore.h"
 #include "support/DialupStandIns.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +326,70 @@ TEST_F(SettingsDialogTest, FolderBackslashesBecomeSlashesUnlessDoubled)
         EXPECT_EQ(settings_.Text(SettingId::HtmlRootDirectory), stored);
         EXPECT_EQ(Find<QLineEdit>(page, "ftpFolder")->text(), QString::fromLatin1(stored));
     }
+}
+
+// The e-mail "Test" sends with what the dialog shows: the server only typed on the server page
+// and the recipient only typed on the message page are applied first (as the question says),
+// and the page then tells how it went, the server's refusal included.
+TEST_F(SettingsDialogTest, EmailTestAppliesThePagesAndTellsTheResult)
+{
+    constexpr int kWaitMs = 20000;
+    test::LocalServer server(test::NetScript("smtp_server.py"),
+                             {"--dir", dir_.Path(), "--refuse", "nobody@example.net"},
+                             dir_.File("smtp.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    settings_.SetNumber(SettingId::EmailSecurity, 0);  // the test server speaks no TLS
+    settings_.SetText(SettingId::EmailFrom, "cam@example.org");
+    UserStore store;
+    EventLog log(store);
+    EmailWorker worker(tree_, log, {});
+    ASSERT_TRUE(worker.StartDefault());
+    SettingsDialogParts parts = Parts();
+    parts.sendEmailTest = [&worker](EmailWorker::DeliveryDone done) {
+        worker.SendNow(std::move(done));
+    };
+    SettingsDialog dialog(tree_, std::move(parts), SettingsDialog::kEmailServer);
+    const QString typedServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    Find<QLineEdit>(*dialog.Page(SettingsDialog::kEmailServer), "server")->setText(typedServer);
+    dialog.SelectNode(SettingsDialog::kEmailMessage);
+    auto* page = qobject_cast<EmailMessagePage*>(dialog.Page(SettingsDialog::kEmailMessage));
+    ASSERT_NE(page, nullptr);
+    page->SetQuestion([](const QString&, const QString&) { return true; });
+
+    const struct {
+        const char* to;
+        const char* shown;  // the start of it
+        const char* event;  // the server's
+    } cases[] = {
+        {"ops@example.net", "The test e-mail was sent to ops@example.net.",
+         "MESSAGE 1 cam@example.org ops@example.net"},
+        {"nobody@example.net", "The test e-mail was not sent: 550", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        Find<QLineEdit>(*page, "to")->setText(QString::fromLatin1(c.to));
+        Find<QPushButton>(*page, "test")->click();
+        EXPECT_TRUE(test::ProcessEventsUntil(
+            [&] { return page->TestResult().startsWith(QString::fromLatin1(c.shown)); }, kWaitMs))
+            << page->TestResult().toStdString();
+        EXPECT_EQ(settings_.Text(SettingId::EmailServer), typedServer.toStdString());
+        if (c.event) {
+            std::string line;
+            ASSERT_TRUE(server.ReadLine(&line, kWaitMs));
+            EXPECT_EQ(line, c.event);
+        }
+    }
+}
+
+TEST_F(SettingsDialogTest, WebSiteAddressIsLoadedAndStoredTrimmed)
+{
+    settings_.SetText(SettingId::WebSiteUrl, "http://127.0.0.1:8080");
+    FoldersPage page(settings_, {});
+    auto* webSite = Find<QLineEdit>(page, "webSite");
+    EXPECT_EQ(webSite->text(), QStringLiteral("http://127.0.0.1:8080"));
+    webSite->setText(QStringLiteral("  https://cam.example.org "));
+    page.Apply(settings_);
+    EXPECT_EQ(settings_.Text(SettingId::WebSiteUrl), "https://cam.example.org");
 }
 
 TEST_F(SettingsDialogTest, WebFolderFollowsTheFtpFolderWhileTheyMatch)

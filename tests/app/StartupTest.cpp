@@ -135,6 +135,34 @@ protected:
                                              << ReadFile(root_.File("program.err"));
     }
 
+    // Runs the settings command line to its end with no display at all; `input` is its
+    // standard input.
+    test::RunResult RunCommand(const std::vector<std::string>& arguments,
+                               const std::string& input = std::string()) const
+    {
+        ChildProcess::Options options;
+        options.environment = {{"STILLWAVE_HOME", Home()},
+                               {"XDG_CONFIG_HOME", root_.File("config")},
+                               {"XDG_RUNTIME_DIR", root_.File("runtime")}};
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        options.stderrPath = root_.File("command.err");
+        std::remove(options.stderrPath.c_str());
+        ChildProcess process(STILLWAVE_EXECUTABLE, arguments, options);
+        test::RunResult result;
+        result.error = process.Error();
+        if (!process.Started())
+            return result;
+        process.WriteInput(input);
+        process.CloseInput();
+        result.finished = process.WaitForExit(kTimeoutMs);
+        if (!result.finished)
+            process.Stop();
+        result.exitCode = process.ExitedNormally() ? process.ExitCode() : -1;
+        result.output = process.Output();
+        result.errorOutput = ReadFile(options.stderrPath);
+        return result;
+    }
+
     std::unique_ptr<ConfigTree> LoadProfile(const std::string& name) const
     {
         auto tree = std::make_unique<ConfigTree>();
@@ -191,12 +219,10 @@ TEST_F(StartupTest, FirstStartStoresTheDefaultsAndTheNextStartCountsTwo)
     EXPECT_NE(log.find("\r\nTitle : MainThread\r\nMessage : Application Started\r\nLocation : \r\n"),
               std::string::npos) << log;
 
-    // A hang-up and an interrupt end it the same way.
-    ASSERT_TRUE(RunOnce({}, SIGHUP));
+    // An interrupt ends it the same way.
+    ASSERT_TRUE(RunOnce({}, SIGINT));
     EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 2u);
     EXPECT_EQ(Number(*LoadProfile("Default.bkp"), "RunTimes"), 2u);
-    ASSERT_TRUE(RunOnce({}, SIGINT));
-    EXPECT_EQ(Number(*LoadProfile("Default.orp"), "RunTimes"), 3u);
 }
 
 TEST_F(StartupTest, SettingsComeFromTheBackupWhenTheProfileIsMissingOrUnusable)
@@ -393,6 +419,117 @@ TEST_F(StartupTest, RunningProgramEmailsEveryPeriod)
         EXPECT_EQ(event, expected);
     }
     EXPECT_TRUE(Terminate(*process));
+}
+
+// A user who has never run the window sets the profile up from a shell with no display; the
+// window then starts from it as from a profile it set up itself.
+TEST_F(StartupTest, SettingsCommandLineSetsUpAProfileWithoutADisplay)
+{
+    const auto run = [this](const std::vector<std::string>& arguments,
+                            const std::string& input = std::string()) {
+        const test::RunResult result = RunCommand(arguments, input);
+        EXPECT_TRUE(result.finished) << arguments.front();
+        EXPECT_EQ(result.exitCode, 0) << arguments.front() << ": " << result.errorOutput;
+        return result.output;
+    };
+    run({"--set", "Interval=5", "Domain=ftp.example.org", "DriverActive=1", "DriverIndex=0"});
+    run({"--set-password", "Password"}, "s3cret-word\n");
+    const std::string listing = run({"--list-settings"});
+    EXPECT_EQ(listing.find("s3cret"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\nPassword "), std::string::npos) << listing;
+    EXPECT_EQ(run({"--get", "Password"}), "set\n");
+    EXPECT_EQ(run({"--get", "Interval"}), "5\n");
+    EXPECT_NE(run({"--list-devices"}).find("Test Pattern"), std::string::npos);
+    EXPECT_NE(run({"--help"}).find("--set-password"), std::string::npos);
+    EXPECT_EQ(run({"--version"}).rfind("stillwave (Orvello Stillwave) ", 0), 0u);
+
+    const test::RunResult refused = RunCommand({"--set", "Password=s3cret-word"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.errorOutput.find("--set-password"), std::string::npos) << refused.errorOutput;
+    EXPECT_EQ(RunCommand({"--no-such-option"}).exitCode, 2);
+
+    // A first start would count 1 and store its defaults over the values set.
+    ASSERT_TRUE(RunOnce());
+    const auto profile = LoadProfile("Default.orp");
+    EXPECT_EQ(Number(*profile, "RunTimes"), 2u) << "the start took it for a first start";
+    EXPECT_EQ(Number(*profile, "Interval"), 5u);
+    EXPECT_EQ(Text(*profile, "Domain"), "ftp.example.org");
+    EXPECT_EQ(Text(*profile, "Password"), "s3cret-word");
+    EXPECT_EQ(Number(*profile, "DriverActive"), 1u) << "the Test Pattern did not connect";
+    EXPECT_EQ(Text(*profile, "EmailBody"), "Motion Detected!");
+}
+
+// While the program runs, --set has it reload instead of both writing the profile: the value
+// set is in force in the running copy, which its own save at the end then keeps.
+TEST_F(StartupTest, RunningProgramTakesWhatSetWrote)
+{
+    WriteProfile("Default.orp", [](ConfigTree& tree) {
+        tree.SetNumber("Settings", "RunTimes", 1);
+        tree.SetNumber("Settings", "Interval", 30);
+    });
+    auto process = Launch();
+    // Its saver has written the backup: start-up is over, the saver runs.
+    ASSERT_TRUE(WaitFor([this] { return LogStarted() && std::filesystem::exists(Home("Default.bkp")); }));
+
+    const test::RunResult set = RunCommand({"--set", "Interval=7", "Domain=ftp.example.org"});
+    EXPECT_EQ(set.exitCode, 0) << set.errorOutput;
+    EXPECT_NE(set.output.find("(process " + std::to_string(process->Pid()) + ") reloads"),
+              std::string::npos) << set.output;
+    EXPECT_TRUE(WaitFor([this] {
+        return ReadFile(Home("Log.txt")).find("Message : Settings Reloaded") != std::string::npos;
+    })) << ReadFile(Home("Log.txt"));
+    EXPECT_TRUE(process->Running());
+    ASSERT_TRUE(Terminate(*process));
+
+    const auto profile = LoadProfile("Default.orp");
+    EXPECT_EQ(Number(*profile, "Interval"), 7u);
+    EXPECT_EQ(Text(*profile, "Domain"), "ftp.example.org");
+    EXPECT_EQ(Number(*profile, "RunTimes"), 2u);
+}
+
+// The base64 text of the e-mail's attachment; empty when it has none.
+std::string AttachmentOf(const std::string& mail)
+{
+    const std::size_t named = mail.find("filename=");
+    const std::size_t start = mail.find("\r\n\r\n", named);
+    const std::size_t end = mail.find("\r\n--", start);
+    if (named == std::string::npos || start == std::string::npos || end == std::string::npos)
+        return std::string();
+    return mail.substr(start + 4, end - start - 4);
+}
+
+// Every e-mail carries what the camera sees when it goes, also with the preview off, where
+// nothing else grabs frames, and while a modal dialog (the tip of the day) is open.
+TEST_F(StartupTest, EachEmailTakesAFreshFrame)
+{
+    if (std::filesystem::exists("/dev/video0"))
+        GTEST_SKIP() << "the Test Pattern is device 0 only without cameras";
+    test::LocalServer server(test::NetScript("smtp_server.py"), {"--dir", root_.Path()},
+                             root_.File("server.err"));
+    ASSERT_TRUE(server.Started()) << server.Error();
+    WriteProfile("Default.orp", [&server](ConfigTree& tree) {
+        tree.SetNumber("Settings", "RunTimes", 1);
+        tree.SetNumber("Settings", "DriverActive", 1);
+        tree.SetNumber("Settings", "DriverIndex", 0);
+        tree.SetNumber("Settings", "Preview", 0);
+        tree.SetNumber("Settings", "EmailSend", 1);
+        tree.SetNumber("Settings", "EmailDelay", 1);
+        tree.SetString("Settings", "EmailServer", "127.0.0.1:" + std::to_string(server.Port()));
+        tree.SetString("Settings", "EmailFrom", "cam@example.org");
+        tree.SetString("Settings", "EmailTo", "ops@example.net");
+        tree.SetString("Settings", "EmailFilename", "webcam.jpg");
+    });
+    auto process = Launch();
+    for (int message = 0; message < 2; ++message) {
+        std::string event;
+        ASSERT_TRUE(server.ReadLine(&event, kTimeoutMs)) << message;
+    }
+    EXPECT_TRUE(Terminate(*process));
+    const std::string first = AttachmentOf(ReadFile(root_.File("1.eml")));
+    const std::string second = AttachmentOf(ReadFile(root_.File("2.eml")));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(first != second) << "the second e-mail sent the first one's frame again";
 }
 
 // Keeps this process from making files in a folder while it lives: as root, whom permissions do

@@ -56,7 +56,8 @@ TEST(Settings, StoredValuesAndTheZeroRule)
         {SettingId::JpegQuality, 0, 52},   {SettingId::JpegQuality, 90, 90},
         {SettingId::SenseMotion, 0, 0},    // only some settings take 0 as their default
         {SettingId::OnCloseAction, 5, 5},  // values past the known ones are kept as stored
-        {SettingId::JpegQuality, 255, 255}, {SettingId::JpegQuality, 4000, 255},  // a byte
+        // the encoder's best; older profiles hold up to 255
+        {SettingId::JpegQuality, 255, 100}, {SettingId::JpegQuality, 4000, 100},
         {SettingId::SenseMotion, 4000, 4000},  // unbounded: its readers decide
     };
     for (const Case& c : cases) {
@@ -71,7 +72,7 @@ TEST(Settings, WritersCanStoreWhatAReaderWouldTake)
 {
     EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 0), 52u);
     EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 1), 1u);
-    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 256), 255u);
+    EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::JpegQuality, 256), 100u);
     EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::Interval, 0), 30u);
     EXPECT_EQ(SettingsReader::NumberAsRead(SettingId::SenseBright, 0), 0u);
 }

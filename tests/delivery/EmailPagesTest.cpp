@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include <string>
+#include <thread>
 
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
@@ -158,7 +160,11 @@ protected:
     ConfigTree tree_;
     Settings settings_{tree_};
     int sent_ = 0;
-    EmailMessagePage page_{tree_, [this] { ++sent_; }};
+    EmailWorker::DeliveryDone done_;  // of the last e-mail asked for
+    EmailMessagePage page_{tree_, [this](EmailWorker::DeliveryDone done) {
+                               ++sent_;
+                               done_ = std::move(done);
+                           }};
     std::vector<std::string> questions_;
     bool answer_ = false;
 };
@@ -195,6 +201,38 @@ TEST_F(EmailMessagePageTest, TestAsksThenAppliesAndSends)
     EXPECT_TRUE(page_.Test());
     EXPECT_EQ(sent_, 1);
     EXPECT_EQ(settings_.Text(SettingId::EmailTo), "new@example.net");
+}
+
+// The outcome reaches the page from another thread and is shown there; a page already gone
+// hears nothing.
+TEST_F(EmailMessagePageTest, TestShowsHowTheEmailEnded)
+{
+    answer_ = true;
+    const struct {
+        JobResult result;
+        const char* shown;
+    } cases[] = {
+        {{JobOutcome::Done, {}}, "The test e-mail was sent to ops@example.net; desk@example.net."},
+        {{JobOutcome::Failed, "535 5.7.8 Authentication credentials invalid"},
+         "The test e-mail was not sent: 535 5.7.8 Authentication credentials invalid"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(page_.Test());
+        EXPECT_EQ(page_.TestResult(), QStringLiteral("Sending a test e-mail..."));
+        std::thread([done = done_, result = c.result] { done(result); }).join();
+        EXPECT_TRUE(test::ProcessEventsUntil(
+            [&] { return page_.TestResult() != QStringLiteral("Sending a test e-mail..."); }));
+        EXPECT_EQ(page_.TestResult().toStdString(), c.shown);
+    }
+
+    EmailWorker::DeliveryDone late;
+    {
+        EmailMessagePage gone(tree_, [&late](EmailWorker::DeliveryDone done) { late = done; });
+        gone.SetQuestion([](const QString&, const QString&) { return true; });
+        ASSERT_TRUE(gone.Test());
+    }
+    late({JobOutcome::Done, {}});
+    test::ProcessEventsFor(20);  // nothing to show it on, and nothing breaks
 }
 
 }  // namespace

@@ -215,30 +215,66 @@ TEST(FtpTestPageTest, SingleBackslashesBecomeSlashesAndLongerRunsStay)
         EXPECT_EQ(SlashSingleBackslashes(typed), tidied) << typed;
 }
 
-TEST_F(FtpUploadDialogTest, TheTestUploadsItsPageThenOpensItsAddress)
+// The folders page's "Test" against a server on 127.0.0.1: the page goes up, the program says
+// so, and only then the browser opens it, at an address with no "www." before the IP address.
+// A failed upload is told with the server's reply and opens no browser.
+TEST_F(FtpUploadDialogTest, TheTestReportsTheUploadThenOpensItsAddress)
 {
     StartServer();
-    std::vector<QUrl> opened;
-    FtpConnectionTest connectionTest(tree_, log_, [&](const QUrl& address) {
-        opened.push_back(address);
-        return true;
-    });
-    connectionTest.SetServerPort(server_->Port());
     fs::create_directories(home_ + "/cam");  // the client makes the last folder only
-    QLineEdit ftpFolder(QStringLiteral("\\cam\\live"));
-    QLineEdit webFolder(QStringLiteral("\\\\web\\live"));
-    // A dialog left open would hold exec() until this ends it.
-    connectionTest.SetDialogHook([](FtpUploadDialog& dialog) {
-        QTimer::singleShot(kWaitMs, &dialog, &QDialog::reject);
-    });
-    connectionTest.Run(ftpFolder, webFolder, nullptr);
+    const struct {
+        const char* password;
+        const char* webSite;
+        const char* told;    // the start of what the program says
+        const char* opened;  // empty: no browser
+    } cases[] = {
+        {"secret", "", "The test page was uploaded to the FTP server as \"/cam/live/",
+         "http://127.0.0.1/web/live/OrvelloFtpTestFile_SafeToDelete.htm"},
+        {"secret", "http://127.0.0.1:8080", "The test page was uploaded",
+         "http://127.0.0.1:8080/web/live/OrvelloFtpTestFile_SafeToDelete.htm"},
+        {"wrong", "", "The test page could not be uploaded.\n\nUnable to connect: 530 ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + " " + c.webSite);
+        fs::remove_all(home_ + "/cam/live");
+        Settings(tree_).SetText(SettingId::Password, c.password);
+        std::vector<std::string> events;
+        FtpConnectionTest connectionTest(tree_, log_, [&](const QUrl& address) {
+            events.push_back("open " + address.toString().toStdString());
+            return true;
+        });
+        connectionTest.SetServerPort(server_->Port());
+        connectionTest.SetMessageSink([&](QMessageBox::Icon, const QString&, const QString& text) {
+            events.push_back("told " + text.toStdString());
+        });
+        QLineEdit ftpFolder(QStringLiteral("\\cam\\live"));
+        QLineEdit webFolder(QStringLiteral("\\\\web\\live"));
+        // A dialog left open (a failure waits for the user) is closed as the user would.
+        connectionTest.SetDialogHook([](FtpUploadDialog& dialog) {
+            auto* poll = new QTimer(&dialog);
+            QObject::connect(poll, &QTimer::timeout, &dialog, [&dialog] {
+                if (!dialog.FailureText().isEmpty())
+                    dialog.reject();
+            });
+            poll->start(10);
+            QTimer::singleShot(kWaitMs, &dialog, &QDialog::reject);
+        });
+        connectionTest.Run(ftpFolder, webFolder, QString::fromLatin1(c.webSite), nullptr);
 
-    EXPECT_EQ(ftpFolder.text(), QStringLiteral("/cam/live"));
-    EXPECT_EQ(webFolder.text(), QStringLiteral("\\\\web/live"));
-    EXPECT_EQ(ReadFile(home_ + "/cam/live/" + kFtpTestFileName), std::string(FtpTestPageContent()));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toString(),
-              QStringLiteral("http://www.127.0.0.1/web/live/OrvelloFtpTestFile_SafeToDelete.htm"));
+        EXPECT_EQ(ftpFolder.text(), QStringLiteral("/cam/live"));
+        EXPECT_EQ(webFolder.text(), QStringLiteral("\\\\web/live"));
+        ASSERT_GE(events.size(), 1u);
+        EXPECT_EQ(events[0].rfind(std::string("told ") + c.told, 0), 0u) << events[0];
+        if (*c.opened) {
+            EXPECT_EQ(ReadFile(home_ + "/cam/live/" + kFtpTestFileName),
+                      std::string(FtpTestPageContent()));
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(events[1], std::string("open ") + c.opened);
+        } else {
+            EXPECT_EQ(events.size(), 1u);
+            EXPECT_FALSE(fs::exists(home_ + "/cam/live/" + kFtpTestFileName));
+        }
+    }
 }
 
 TEST(FtpServerPageTest, LoadsAndAppliesTheServerSettingsWithPassiveModeInverted)

@@ -149,11 +149,14 @@ TEST_F(HtmlPublisherDialogTest, OpenSiteAndHelpOpenTheirAddresses)
     dialog->OpenSite();
     settings.SetText(SettingId::HtmlRootDirectory, "");
     dialog->OpenSite();
+    settings.SetText(SettingId::Domain, "127.0.0.1:2221");  // no "www.", no FTP port
+    dialog->OpenSite();
     dialog->Help();
-    ASSERT_EQ(opened_.size(), 3u);
+    ASSERT_EQ(opened_.size(), 4u);
     EXPECT_EQ(opened_[0].toString(), QStringLiteral("http://www.example.org/cam/webcam.htm"));
     EXPECT_EQ(opened_[1].toString(), QStringLiteral("http://www.example.org/webcam.htm"));
-    EXPECT_EQ(opened_[2], QUrl::fromLocalFile(QString::fromStdString(
+    EXPECT_EQ(opened_[2].toString(), QStringLiteral("http://127.0.0.1/webcam.htm"));
+    EXPECT_EQ(opened_[3], QUrl::fromLocalFile(QString::fromStdString(
                               Fixture("delivery/data/Help/HTMLPublisher.htm"))));
 }
 

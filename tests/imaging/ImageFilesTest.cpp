@@ -98,10 +98,13 @@ TEST(ImageFiles, SavingOffersOnlyTypesThatRoundTrip)
                                         "pcx"}));
 }
 
-TEST(ImageFiles, JpegQualityDefaultsTo52)
+// The encoder's own quality: 52 when missing or 0, and the best for anything above 100 (older
+// profiles hold up to 255).
+TEST(ImageFiles, JpegQualityDefaultsTo52AndIsAtMost100)
 {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {nullptr, 52}, {"0", 52}, {"1", 1}, {"75", 75}, {"255", 255}, {"4000", 255},
+        {nullptr, 52}, {"0", 52}, {"1", 1}, {"75", 75}, {"100", 100}, {"101", 100}, {"255", 100},
+        {"4000", 100},
     };
     for (const auto& [stored, expected] : cases) {
         ConfigTree tree;

@@ -93,8 +93,14 @@ TEST(SocketErrorTest, TextsAndTranslatedCodes)
     EXPECT_EQ(AsyncSocket::ErrorText(10061), "Connection refused");
     EXPECT_EQ(AsyncSocket::ErrorText(87), "One or mor parameters are invalid");
     EXPECT_EQ(AsyncSocket::ErrorText(11001), "Host not found");
-    EXPECT_EQ(AsyncSocket::ErrorText(12345), "Unknown Winsock error");
-    EXPECT_EQ(AsyncSocket::ErrorText(86), "Unknown Winsock error");
+    EXPECT_EQ(AsyncSocket::ErrorText(12345), "Unknown socket error");
+    EXPECT_EQ(AsyncSocket::ErrorText(86), "Unknown socket error");
+    // No text names another system's socket library.
+    for (std::int32_t code = -1; code < 12000; ++code) {
+        const std::string text = AsyncSocket::ErrorText(code);
+        for (const char* foreign : {"Winsock", "WINSOCK", "WSA"})
+            EXPECT_EQ(text.find(foreign), std::string::npos) << code << ": " << text;
+    }
 
     struct Case {
         int error;

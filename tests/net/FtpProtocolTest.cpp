@@ -39,6 +39,7 @@ TEST(FtpProtocolTest, CommandLinesRefuseArgumentsThatCouldEndThemEarly)
     EXPECT_EQ(FtpCommandLine("PASS", "", 1023), "PASS \r\n");
     EXPECT_EQ(FtpCommandLine("USER", "cam\r\nDELE index.html", 1023), "");
     EXPECT_EQ(FtpCommandLine("CWD", std::string(1024, 'd'), 1023), "");
+    EXPECT_EQ(FtpCommandLine("STOR", std::string("a\0b.jpg", 7), 1023), "");
 }
 
 TEST(FtpProtocolTest, PassiveRepliesGiveHostTextAndPort)

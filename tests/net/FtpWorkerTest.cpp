@@ -318,6 +318,37 @@ TEST_F(FtpWorkerTest, RefusedRenameOverAnExistingFileDeletesItAndRenamesAgain)
     EXPECT_EQ(LogText(), "");
 }
 
+// A refusal for now (4xx) says nothing of whether the server can replace a file: the upload
+// fails and the published picture stays. Only a refusal for good deletes it to rename again.
+TEST_F(FtpWorkerTest, RenameRefusedForNowKeepsThePublishedPicture)
+{
+    const struct {
+        const char* reply;
+        Commands after;  // what follows the refused RNTO
+    } cases[] = {
+        {"450 File busy.", {}},
+        {"550 Cannot replace.", {"DELE live.jpg", "RNFR tmp_live.jpg", "RNTO live.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const std::string published = Pattern(1500, 50);
+        WriteFile(home_ + "/live.jpg", published);
+        ClearCommands();
+        StartFtpServer({"--refuse-rename", c.reply});
+        ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+        Upload(Pattern(2500, 51), "live.jpg");
+
+        EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
+        EXPECT_TRUE(Logged(kSeverityError, c.reply)) << LogText();
+        EXPECT_EQ(RecordedCommands(), Join(Join(Login(), Transfer("live.jpg")), c.after));
+        if (c.after.empty()) {
+            EXPECT_TRUE(ReadFile(home_ + "/live.jpg") == published);
+        }
+        worker_.Disconnect();
+        log_.Clear();
+    }
+}
+
 // Active mode listens on a port the system picks, on the address of the control connection
 // alone: uploaders never collide on a fixed port, and only the server may deliver the data.
 TEST_F(FtpWorkerTest, ActiveModeListensOnAFreePortOfTheControlAddressForTheServerAlone)
@@ -375,10 +406,25 @@ TEST_F(FtpWorkerTest, WrongPasswordIsLoggedWithTheServersReplyAndNoPasswordIsEve
     EXPECT_TRUE(Logged(kSeverityError, "530 Authentication failed.")) << LogText();
     EXPECT_FALSE(Logged(kSeverityError, "Error Code")) << LogText();
     EXPECT_FALSE(worker_.IsConnecting());
-    // The refusal, not the time-out that the wait for a login still runs into afterwards.
     EXPECT_EQ(worker_.LastConnectFailure().text, "530 Authentication failed.");
     EXPECT_EQ(LogText().find("wrong-password"), std::string::npos);
     EXPECT_EQ(LogText().find("secret"), std::string::npos);
+}
+
+// The refusal ends the attempt: the worker does not sit out its connect time-out and then log one.
+TEST_F(FtpWorkerTest, RefusedLoginEndsTheAttemptAtOnce)
+{
+    StartFtpServer();
+    worker_.SetConnectTimeoutMs(600000);  // far beyond every wait here
+    EXPECT_FALSE(ConnectAs("cam", "wrong-password"));
+    // A job queued now is taken up at once (and refused, as nobody is logged in) rather than
+    // behind the connect time-out.
+    const char byte = 'x';
+    ASSERT_TRUE(worker_.UploadBuffer(&byte, 1, "live.jpg"));
+    EXPECT_TRUE(WaitUntil([&] { return !worker_.JobPending(); }));
+    EXPECT_EQ(worker_.LastJobResult().reason, "Not connected to the server");
+    EXPECT_FALSE(worker_.IsConnected());
+    EXPECT_FALSE(Logged(kSeverityWarning, "Timeout")) << LogText();
 }
 
 TEST_F(FtpWorkerTest, RefusedStoreLogsTheServersReplyEndsTheJobAndDisconnects)
@@ -408,6 +454,28 @@ TEST_F(FtpWorkerTest, ServerDroppingTheSessionMidTransferEndsTheJobWithoutRenami
     EXPECT_FALSE(fs::exists(home_ + "/live.jpg"));
     for (const auto& command : RecordedCommands())
         EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
+}
+
+// A server that claims a transfer that never was: its data port takes no connection, yet STOR is
+// answered as done. The upload fails with the reason and the temporary is never renamed.
+TEST_F(FtpWorkerTest, DataConnectionThatNeverOpenedFailsTheUploadWithoutRenaming)
+{
+    const std::uint16_t closed = test::UnusedPort();
+    const std::string pasv = "227 Entering Passive Mode (127,0,0,1," +
+                             std::to_string(closed / 256) + "," + std::to_string(closed % 256) +
+                             ")";
+    StartServer("scripted_ftp_server.py",
+                {"--reply", "PASV=" + pasv, "--reply", "STOR=150 Go ahead\\r\\n226 Done"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(1000, 11), "live.jpg");
+
+    const JobResult result = worker_.LastJobResult();
+    EXPECT_EQ(result.outcome, JobOutcome::Failed);
+    EXPECT_NE(result.reason.find("data connection"), std::string::npos) << result.reason;
+    EXPECT_TRUE(Logged(kSeverityError, "data connection")) << LogText();
+    EXPECT_FALSE(Logged(kSeverityError, "Error Code: 0")) << LogText();
+    EXPECT_EQ(RecordedCommands(),
+              Join(Login(), {"DELE tmp_live.jpg", "TYPE I", "PASV", "STOR tmp_live.jpg"}));
 }
 
 // A server that logs the client in and then goes quiet. The kept connection is not dropped while
@@ -475,6 +543,35 @@ TEST_F(FtpWorkerTest, LoginRepliesOfAScriptedServer)
         if (c.logged) {
             EXPECT_TRUE(WaitUntil([&] { return Logged(kSeverityError, c.logged); })) << LogText();
         }
+        EXPECT_TRUE(WaitUntil([&] { return RecordedCommands() == c.commands; }))
+            << ::testing::PrintToString(RecordedCommands());
+        worker_.Disconnect();
+    }
+}
+
+// A user name or password that would break the command apart is never sent; the login ends with
+// the reason, and the value itself is not logged.
+TEST_F(FtpWorkerTest, CredentialsThatCannotBeSentEndTheLoginWithTheReason)
+{
+    const struct {
+        const char* user;
+        const char* password;
+        const char* logged;
+        Commands commands;
+    } cases[] = {
+        {"cam\r\nDELE index.html", "secret",
+         "The user name cannot be sent to the server: it holds a line break", {}},
+        {"cam", "sec\nret", "The password cannot be sent to the server: it holds a line break",
+         {"USER cam"}},
+    };
+    StartServer("scripted_ftp_server.py", {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ClearCommands();
+        log_.Clear();
+        EXPECT_FALSE(ConnectAs(c.user, c.password));
+        EXPECT_EQ(worker_.LastConnectFailure().text, c.logged);
+        EXPECT_EQ(LogText(), std::string("FTP: ") + c.logged + "\n");
         EXPECT_TRUE(WaitUntil([&] { return RecordedCommands() == c.commands; }))
             << ::testing::PrintToString(RecordedCommands());
         worker_.Disconnect();

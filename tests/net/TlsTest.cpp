@@ -67,9 +67,11 @@ protected:
     }
 
     // A TLS server when `certKind` is given, else a plain one.
-    void StartServer(const std::string& certKind = "", const std::string& certHost = "127.0.0.1")
+    void StartServer(const std::string& certKind = "", const std::string& certHost = "127.0.0.1",
+                     const Lines& extra = {})
     {
         Lines args{"--home", home_, "--user", "cam:secret", "--record", record_};
+        args.insert(args.end(), extra.begin(), extra.end());
         if (!certKind.empty())
             args.insert(args.end(), {"--tls-dir", certs_, "--cert-kind", certKind,
                                      "--cert-host", certHost});
@@ -197,6 +199,55 @@ TEST_F(FtpTlsTest, ActiveModeDataConnectionRunsTlsToo)
     ASSERT_TRUE(Upload(std::string(50000, 'a'), "active.jpg")) << LogText(log_, kSeverityError);
     EXPECT_EQ(test::ReadFile(home_ + "/active.jpg"), std::string(50000, 'a'));
     EXPECT_THAT(Recorded(), Contains("DATA TLS"));
+}
+
+// A data connection ends only once the server has ended it too. The server here sends a few
+// bytes back while the upload is still on its way to it (as late TLS 1.3 session tickets come);
+// a client that closes right after its last write leaves them unread, the system resets the
+// connection, and the server keeps a prefix which it may take for the whole file.
+TEST_F(FtpTlsTest, UploadsArriveWholeWhateverTheServerSendsBack)
+{
+    const struct {
+        const char* certKind;  // empty: plain
+        bool passive;
+    } cases[] = {{"", true}, {"", false}, {"issued", true}, {"issued", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(*c.certKind ? "TLS" : "plain") +
+                     (c.passive ? " passive" : " active"));
+        StartServer(c.certKind, "127.0.0.1", {"--talk-back"});
+        worker_.Client().SetPassive(c.passive);
+        ASSERT_TRUE(*c.certKind ? Connect(FtpSecurity::Required, Trusted())
+                                : Connect(FtpSecurity::Plain, ""))
+            << LogText(log_, kSeverityError);
+        for (char fill : {'a', 'b'}) {
+            const std::string bytes(300000, fill);
+            EXPECT_TRUE(Upload(bytes, "live.jpg")) << LogText(log_, kSeverityError);
+            EXPECT_EQ(test::ReadFile(home_ + "/live.jpg").size(), bytes.size());
+            EXPECT_TRUE(test::ReadFile(home_ + "/live.jpg") == bytes);
+        }
+        worker_.Disconnect();
+        server_.reset();
+        log_.Clear();
+    }
+}
+
+// The same, many times over, against a server that sends nothing back but its session tickets.
+TEST_F(FtpTlsTest, ManyUploadsArriveWholeInBothModes)
+{
+    StartServer("issued");
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        worker_.Client().SetPassive(passive);
+        ASSERT_TRUE(Connect(FtpSecurity::Required, Trusted())) << LogText(log_, kSeverityError);
+        for (int round = 0; round < 25; ++round) {
+            std::string bytes(50000, '\0');
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<char>((i * 7 + round) & 0xFF);
+            ASSERT_TRUE(Upload(bytes, "live.jpg")) << round << LogText(log_, kSeverityError);
+            ASSERT_TRUE(test::ReadFile(home_ + "/live.jpg") == bytes) << "round " << round;
+        }
+        worker_.Disconnect();
+    }
 }
 
 class SmtpTlsTest : public ::testing::Test {

@@ -16,11 +16,17 @@ Options:
   --drop-once              only the first STOR that reaches --drop-after is cut off
   --no-replace             RNTO onto an existing file is refused (550), as on servers whose
                            rename cannot replace a file
+  --refuse-rename REPLY    every RNTO is answered with REPLY (as "450 File busy.") and renames
+                           nothing
   --hide-folder            PWD is answered without naming the folder
   --intruder               on PORT, first connect to the given port from 127.0.0.2 and record
                            "INTRUDER closed" or "INTRUDER open" (whether the client hung up on it),
                            then try the port at 127.0.0.2 and record "ELSEWHERE refused" or
                            "ELSEWHERE accepted" (whether the client listens on every address)
+  --talk-back              on every transfer the server sends a few bytes back over the data
+                           connection 0.1 s in (as late TLS 1.3 session tickets do) and reads
+                           nothing for 0.3 s, through a small receive buffer, so the client's
+                           last bytes are still on their way when it has sent them all
   --tls-dir DIR            explicit TLS (AUTH TLS, PBSZ, PROT): certificates are made in DIR
                            (test_certificates.py); "DATA TLS" is recorded for every data
                            connection that runs TLS and "STOR PROT P|C" for every STOR
@@ -74,6 +80,32 @@ class RecordingTlsDTPHandler(TLS_DTPHandler):
         super().handle_ssl_established()
 
 
+class TalkBack:
+    def __init__(self, sock, cmd_channel):
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+        super().__init__(sock, cmd_channel)
+
+    def enable_receiving(self, type, cmd):
+        super().enable_receiving(type, cmd)
+        self.modify_ioloop_events(0)
+        self.call_later(0.1, self.talk)
+        self.call_later(0.3, self.modify_ioloop_events, self.ioloop.READ)
+
+    def talk(self):
+        try:
+            self.socket.send(b"unasked bytes")
+        except Exception:  # the client may have gone already: what it left is looked at
+            pass
+
+
+class TalkBackDTPHandler(TalkBack, DTPHandler):
+    pass
+
+
+class TalkBackTlsDTPHandler(TalkBack, RecordingTlsDTPHandler):
+    pass
+
+
 class Recording:
     def pre_process_command(self, line, cmd, arg):
         record(line)
@@ -91,6 +123,10 @@ class Recording:
         return super().ftp_PWD(line)
 
     def ftp_RNTO(self, path):
+        if options.refuse_rename:
+            self._rnfr = None
+            self.respond(options.refuse_rename)
+            return None
         if options.no_replace and self._rnfr and self.fs.lexists(path):
             self._rnfr = None
             self.respond("550 File exists.")
@@ -156,8 +192,10 @@ def main():
     parser.add_argument("--drop-after", type=int, default=0)
     parser.add_argument("--drop-once", action="store_true")
     parser.add_argument("--no-replace", action="store_true")
+    parser.add_argument("--refuse-rename")
     parser.add_argument("--hide-folder", action="store_true")
     parser.add_argument("--intruder", action="store_true")
+    parser.add_argument("--talk-back", action="store_true")
     parser.add_argument("--tls-dir")
     parser.add_argument("--cert-host", default="127.0.0.1")
     parser.add_argument("--cert-kind", default="issued")
@@ -179,7 +217,9 @@ def main():
         handler = RecordingTlsHandler
         handler.certfile = test_certificates.write(options.tls_dir, options.cert_host,
                                                    options.cert_kind)
-        handler.dtp_handler = RecordingTlsDTPHandler
+        handler.dtp_handler = TalkBackTlsDTPHandler if options.talk_back else RecordingTlsDTPHandler
+    elif options.talk_back:
+        handler.dtp_handler = TalkBackDTPHandler
     handler.authorizer = authorizer
     handler.banner = "Test server ready."
     handler.auth_failed_timeout = 0

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace stillwave {
 namespace {
 
@@ -34,6 +36,36 @@ TEST(CountdownTextTest, SecondsMinutesAndHours)
     EXPECT_EQ(CountdownText(60), "Update in 1 minute(s) 0 second(s)");
     EXPECT_EQ(CountdownText(3599), "Update in 59 minute(s) 59 second(s)");
     EXPECT_EQ(CountdownText(3725), "Update in 1 hour(s) 2 minute(s) 5 second(s)");
+}
+
+// A local time of a winter day, away from any change of the clocks.
+std::time_t LocalTime(int hour, int minute, int second)
+{
+    std::tm local{};
+    local.tm_year = 2027 - 1900;
+    local.tm_mon = 0;
+    local.tm_mday = 5;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+TEST(UploadOutcomeTextTest, NamesTheTimeAndTheResultWithTheReason)
+{
+    using Result = UploadOutcome::Result;
+    const struct {
+        UploadOutcome outcome;
+        const char* text;
+    } cases[] = {
+        {{Result::Ok, LocalTime(10, 32, 56), {}}, "Last upload 10:32:56 OK"},
+        {{Result::Failed, LocalTime(10, 33, 10), "530 Login incorrect"},
+         "Last upload failed 10:33:10: 530 Login incorrect"},
+        {{Result::Failed, LocalTime(0, 0, 5), {}}, "Last upload failed 00:00:05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UploadOutcomeText(c.outcome), c.text);
 }
 
 }  // namespace

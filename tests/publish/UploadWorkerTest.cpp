@@ -96,6 +96,10 @@ protected:
                     onNewText_(text);
             }
         };
+        hooks.outcome = [this](UploadOutcome outcome) {
+            std::lock_guard lock(mutex_);
+            outcomes_.push_back(std::move(outcome));
+        };
         hooks.freshPicture = [this] {
             ++pictures_;
             QImage picture(160, 120, QImage::Format_RGB32);
@@ -122,6 +126,16 @@ protected:
         worker_->RequestPublishNow();
     }
 
+    // The cycles' outcomes so far: "OK", or "failed: " and the reason.
+    Texts Outcomes()
+    {
+        std::lock_guard lock(mutex_);
+        Texts texts;
+        for (const UploadOutcome& outcome : outcomes_)
+            texts.push_back(outcome.result == UploadOutcome::Result::Ok ? "OK"
+                                                                        : "failed: " + outcome.reason);
+        return texts;
+    }
     Texts StatusTexts()
     {
         std::lock_guard lock(mutex_);
@@ -183,6 +197,7 @@ protected:
 
     std::mutex mutex_;
     Texts texts_;
+    std::vector<UploadOutcome> outcomes_;
     std::function<void(const std::string&)> onNewText_;  // on the worker thread, as it posts
     std::atomic<std::uint32_t> now_{UINT32_MAX - 4000};
     std::atomic<std::uint32_t> step_{250};
@@ -242,6 +257,7 @@ TEST_F(UploadWorkerTest, PublishNowWithPublishingOffRunsExactlyOneCycle)
     EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 1u);
     EXPECT_EQ(Received("USER cam"), 1u);
     EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
+    EXPECT_EQ(Outcomes(), Texts{"OK"});
 }
 
 TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEntry)
@@ -259,8 +275,9 @@ TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEnt
     const auto records = log_.Records();
     ASSERT_EQ(records.size(), 1u) << LogText();
     EXPECT_EQ(records[0].title, "FTP");
-    EXPECT_EQ(records[0].message, "Unable to connect to server");
+    EXPECT_EQ(records[0].message, "Unable to connect to server: no FTP server is set");
     EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityError);
+    EXPECT_EQ(Outcomes(), Texts{"failed: no FTP server is set"});
 }
 
 // A camera name of an unknown type skips the camera image (no frame is even asked for); the
@@ -419,7 +436,8 @@ TEST_F(UploadWorkerTest, DialUpLinkThatCannotBeMadeDropsTheCycleWithTheError)
 }
 
 // A refused login is no upload: three attempts, each logged with the server's own words, then
-// the error text and the entry that connecting failed.
+// the error text and the entry that connecting failed, which names the server's reply, as the
+// cycle's outcome does.
 TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
 {
     settings_.SetText(SettingId::Password, "wrong");
@@ -434,13 +452,69 @@ TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
     EXPECT_EQ(LogText(), "FTP: 530 Authentication failed.\n"
                          "FTP: 530 Authentication failed.\n"
                          "FTP: 530 Authentication failed.\n"
-                         "FTP: Unable to connect to server\n");
+                         "FTP: Unable to connect to server: 530 Authentication failed.\n");
     for (const auto& record : log_.Records())
         EXPECT_EQ(record.severity & kSeverityMask, kSeverityError) << record.message;
+    EXPECT_EQ(Outcomes(), Texts{"failed: 530 Authentication failed."});
     EXPECT_EQ(Received("PASS wrong"), 3u);
     EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
     EXPECT_FALSE(worker_->PublishNowRequested());
     EXPECT_EQ(pictures_, 0);
+}
+
+// A setting that cannot go into an FTP command as it is fails the cycle with one entry that names
+// it and why, however many cycles meet it; nothing of it is sent, and no socket text stands in
+// for the reason.
+TEST_F(UploadWorkerTest, UnusableSettingsFailTheCycleWithOneEntryNamingThem)
+{
+    const struct {
+        SettingId id;
+        std::string value;
+        const char* entry;
+    } cases[] = {
+        {SettingId::ImageFileName, "web\r\ncam.jpg",
+         "The setting \"ImageFileName\" cannot be used: it holds a line break"},
+        {SettingId::RootDirectory, "webcam\nDELE index.html",
+         "The setting \"RootDirectory\" cannot be used: it holds a line break"},
+        {SettingId::RootDirectory, std::string(1010, 'd'),
+         "The settings \"RootDirectory\" and \"ImageFileName\" cannot be used together: the "
+         "path they name is longer than 1019 bytes"},
+        {SettingId::UserName, "cam\r\nDELE index.html",
+         "The setting \"UserName\" cannot be used: it holds a line break"},
+        {SettingId::Password, "sec\nret",
+         "The setting \"Password\" cannot be used: it holds a line break"},
+    };
+    StartServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string kept = SettingsReader(tree_).Text(c.id);
+        ASSERT_TRUE(settings_.SetText(c.id, c.value));
+        ASSERT_EQ(SettingsReader(tree_).Text(c.id), c.value);
+        StartWorker();
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            UploadOneFrame();
+            ASSERT_TRUE(test::WaitUntil(
+                [&] {
+                    const Texts texts = StatusTexts();
+                    return std::count(texts.begin(), texts.end(), kFailed) == cycle;
+                },
+                kWaitMs))
+                << LogText();
+        }
+        EXPECT_EQ(LogText(), std::string("FTP: ") + c.entry + "\n");
+        EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
+        // The status bar names what stood in the way; the entry says which setting.
+        const bool login = c.id == SettingId::UserName || c.id == SettingId::Password;
+        const std::string reason =
+            login ? "failed: the FTP user name or password cannot be sent"
+                  : "failed: a remote file name cannot be sent (the event log says why)";
+        EXPECT_EQ(Outcomes(), (Texts{reason, reason}));
+        worker_.reset();
+        log_.Clear();
+        texts_.clear();
+        outcomes_.clear();
+        ASSERT_TRUE(settings_.SetText(c.id, kept));
+    }
 }
 
 // The server hangs up in the middle of the camera image: that cycle ends in the error text, not
@@ -464,6 +538,7 @@ TEST_F(UploadWorkerTest, ConnectionLostMidImageFailsThatCycleAndTheNextOneSuccee
     EXPECT_EQ(Received("RNTO webcam.jpg"), 1u);
     EXPECT_EQ(JpegSizeAt("webcam/webcam.jpg"), std::make_pair(160, 120));
     EXPECT_EQ(LogText(), "FTP: The server closed the connection\n");
+    EXPECT_EQ(Outcomes(), (Texts{"failed: The server closed the connection", "OK"}));
 }
 
 // A server that goes quiet (never greets, or stops answering in the middle of an upload) holds

@@ -35,13 +35,14 @@ void CloseFd(int& fd)
 }
 
 // This process's environment with `changes` set on top, as "NAME=value" words.
-std::vector<std::string> Environment(const std::map<std::string, std::string>& changes)
+std::vector<std::string> Environment(const std::map<std::string, std::string>& changes,
+                                     const std::vector<std::string>& unset)
 {
     std::vector<std::string> words;
     for (char** entry = environ; *entry; ++entry) {
         const std::string word = *entry;
         const std::string name = word.substr(0, word.find('='));
-        if (!changes.count(name))
+        if (!changes.count(name) && std::find(unset.begin(), unset.end(), name) == unset.end())
             words.push_back(word);
     }
     for (const auto& [name, value] : changes)
@@ -99,7 +100,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = Environment(options.environment);
+    std::vector<std::string> environment = Environment(options.environment, options.unset);
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environment);
     const int rc = ::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -199,6 +200,32 @@ const std::string& ChildProcess::ErrorOutput()
 bool ChildProcess::Signal(int signalNumber)
 {
     return pid_ > 0 && ::kill(pid_, signalNumber) == 0;
+}
+
+bool ChildProcess::WriteInput(const std::string& text)
+{
+    // A child that ended without reading must not end the test with SIGPIPE: the signal is
+    // held back on this thread for the write and taken off again if it came.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::size_t written = 0;
+    bool ok = stdinFd_ >= 0;
+    while (ok && written < text.size()) {
+        const ssize_t count = ::write(stdinFd_, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        ok = count > 0;
+        if (ok)
+            written += static_cast<std::size_t>(count);
+    }
+    const timespec noWait = {0, 0};
+    if (!ok && errno == EPIPE)
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
 }
 
 void ChildProcess::CloseInput()

@@ -21,6 +21,8 @@ public:
     struct Options {
         // Variables set (or replaced) on top of this process's environment.
         std::map<std::string, std::string> environment;
+        // Variables taken out of the environment (a program run with no display, say).
+        std::vector<std::string> unset;
         // Empty: standard error is a pipe read with ReadError. Otherwise the file it is appended to.
         std::string stderrPath;
     };
@@ -53,6 +55,8 @@ public:
 
     // Sends a signal to a running child; false when it has already been reaped.
     bool Signal(int signalNumber);
+    // Writes to the child's standard input; false when it is closed or the child is gone.
+    bool WriteInput(const std::string& text);
     // Closes the child's standard input.
     void CloseInput();
     // Waits up to `timeoutMs` for the child to end, reading its output meanwhile so a chatty

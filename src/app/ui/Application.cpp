@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/ProfileFiles.h"
+#include "app/ProfileReload.h"
 #include "app/SettingsSaver.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
@@ -23,6 +24,7 @@
 #include "app/ui/TipDialog.h"
 #include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
+#include "compose/FreshPicture.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
@@ -49,6 +51,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -70,6 +73,8 @@ Application::~Application()
 {
     saver_.reset();
     publishing_.reset();
+    if (emailPicture_)
+        emailPicture_->Cancel();  // the worker's stop must not wait for a grab waiting for us
     email_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
@@ -107,6 +112,8 @@ bool Application::Startup()
     captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
                                        [email = email_.get()] { email->SendNow(); });
     started_ = true;
+    if (reloadPending_)
+        ReloadSettings();
     RunStartUpTips();
     return true;
 }
@@ -255,9 +262,9 @@ void Application::RunWizard()
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
+        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
             FtpConnectionTest(tree_, *log_, SystemUrlOpener())
-                .Run(ftpFolder, webFolder, ftpFolder.window());
+                .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
         [this](QWidget* parent) {
             Settings settings(tree_);
@@ -278,18 +285,35 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    const SettingsReader settings(tree_);
-    if (settings.Switch(SettingId::DriverActive) && settings.Has(SettingId::DriverIndex)) {
-        const int index = static_cast<int>(settings.Number(SettingId::DriverIndex));
-        const int preview = settings.Switch(SettingId::Preview) ? 1 : 0;
-        if (capture_->IsConnected() && capture_->Session().DriverIndex() != index)
-            capture_->Disconnect();
-        if (!capture_->IsConnected())
-            capture_->Connect(index);
-        if (capture_->IsConnected() && capture_->PreviewMode() != preview)
-            capture_->SetPreviewMode(preview);
-        captureCommands_->UpdateState();
+    FollowCaptureSettings(*capture_, tree_);
+    captureCommands_->UpdateState();
+    publishing_->FollowSetting();
+}
+
+// SIGHUP: the settings command line changed the files. What the windows show follows, as after
+// the setup wizard.
+void Application::ReloadSettings()
+{
+    if (endRequested_)
+        return;
+    if (!started_) {
+        reloadPending_ = true;  // start-up takes it once everything it changes exists
+        return;
     }
+    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
+    reload.SetOverlayReplacer([this](const std::function<void()>& replace) {
+        if (overlayCommands_)
+            overlayCommands_->ReplaceSet(replace);
+        else
+            replace();
+    });
+    const ProfileReload::Outcome outcome = reload.Run();
+    if (!outcome.profileChanged)
+        return;
+    if (outcome.captureChanged)
+        FollowCaptureSettings(*capture_, tree_);
+    capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
+    captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
 
@@ -356,8 +380,10 @@ void Application::StartEmail()
         if (*open)
             status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
     };
-    FramePipeline* pipeline = captureCommands_->Pipeline();
-    hooks.picture = [pipeline] { return pipeline ? pipeline->ComposedCopy() : QImage(); };
+    // A fresh frame for every e-mail: with the preview off or paused (a minimized window) the
+    // composed picture may be minutes old.
+    emailPicture_ = std::make_unique<FreshPicture>(*capture_, *captureCommands_->Pipeline());
+    hooks.picture = emailPicture_->WorkerCall();
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
     window_->EnableCommand(Command::EmailImage);
@@ -368,6 +394,8 @@ void Application::StopEmail()
 {
     if (!email_)
         return;
+    // A worker waiting for a grab on this thread is let go first.
+    emailPicture_->Cancel();
     email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
     *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
     // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
@@ -458,9 +486,11 @@ bool Application::ShowSettings(int firstNode)
         if (capture_)
             capture_->SetPreviewFrameRate(framesPerSecond);
     };
-    parts.sendEmailNow = [this] {
+    parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
         if (email_)
-            email_->SendNow();
+            email_->SendNow(std::move(done));
+        else
+            done({JobOutcome::Failed, "E-mail is not running."});
     };
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
@@ -533,8 +563,10 @@ void Application::Shutdown()
     store_->Sync();
 }
 
-void Application::OnTerminationSignal(int)
+void Application::OnTerminationSignal(int signalNumber)
 {
+    if (signalNumber == SIGHUP)
+        return ReloadSettings();
     if (endRequested_)
         return;
     endRequested_ = true;

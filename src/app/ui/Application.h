@@ -18,6 +18,7 @@ class CaptureController;
 class EffectsCommands;
 class EmailWorker;
 class EventLog;
+class FreshPicture;
 class MainWindow;
 class OverlayCommands;
 class PictureCommands;
@@ -80,6 +81,7 @@ private:
     // Options "Setup Wizard": the wizard, then the device it chose is connected and the
     // publishing switch follows it.
     void RunWizardCommand();
+    void ReloadSettings();
     void StartCapture();
     void RunStartUpTips();
     void SaveWindowPlacement();
@@ -108,6 +110,8 @@ private:
     QPointer<OverlayCommands> overlayCommands_;  // the window's child
     std::unique_ptr<PublishingCommands> publishing_;
     EffectsCommands* effects_ = nullptr;  // the window's child
+    // Grabs a frame for each e-mail, so that it carries what the camera sees when it is sent.
+    std::unique_ptr<FreshPicture> emailPicture_;
     std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.
     std::shared_ptr<std::atomic<bool>> emailStatusOpen_ = std::make_shared<std::atomic<bool>>(true);
@@ -117,6 +121,7 @@ private:
     std::string programFolder_;
     std::string folderProblem_;  // why the program folder cannot be written; empty when it can
     bool started_ = false;
+    bool reloadPending_ = false;  // a reload asked for during start-up
     bool endRequested_ = false;
 };
 

@@ -350,7 +350,24 @@ void MainWindow::CreateStatusBar()
     statusPane_->setObjectName(QStringLiteral("statusPane"));
     statusPane_->setMinimumWidth(180);
     statusBar()->addPermanentWidget(statusPane_);
+    uploadHealth_ = new QLabel;
+    uploadHealth_->setObjectName(QStringLiteral("uploadHealth"));
+    uploadHealth_->hide();  // until there is an upload to tell of
+    statusBar()->addPermanentWidget(uploadHealth_);
     SetStatusText(QStringLiteral("Idle"));
+}
+
+void MainWindow::ShowUploadHealth(const QString& text)
+{
+    uploadHealth_->setText(text);
+    uploadHealth_->setVisible(!text.isEmpty());
+    tray_->setToolTip(text.isEmpty() ? QStringLiteral("Orvello Stillwave")
+                                     : QStringLiteral("Orvello Stillwave\n") + text);
+}
+
+QString MainWindow::UploadHealthText() const
+{
+    return uploadHealth_->text();
 }
 
 void MainWindow::SetStatusText(const QString& text)

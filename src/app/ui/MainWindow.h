@@ -57,6 +57,10 @@ public:
     // Status pane 1: the publishing and e-mail status.
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // How the last upload went ("Last upload 10:32:56 OK"): in the status bar beside pane 1,
+    // and in the tray icon's tool tip under the program's name. Empty until the first upload.
+    void ShowUploadHealth(const QString& text);
+    QString UploadHealthText() const;
 
     // Set by the exit commands and by a request to end the program: closing then skips any
     // question and goes straight on.
@@ -144,6 +148,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QLabel* statusPane_ = nullptr;
+    QLabel* uploadHealth_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
     TrayImage trayImage_ = TrayImage::Application;
     CloseGate closeGate_;

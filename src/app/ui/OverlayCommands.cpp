@@ -243,14 +243,20 @@ bool OverlayCommands::NewOverlay()
     if (overlays_.Count() > 0 &&
         !Confirm(tr("Remove every element of the present overlay? Undo brings them back.")))
         return false;
+    ReplaceSet([this] { overlays_.Clear(); });
+    return true;
+}
+
+void OverlayCommands::ReplaceSet(const std::function<void()>& replace)
+{
+    // Nothing may point into the set while its elements go.
     properties_->CloseProperties();
     if (editor_)
         editor_->Forget();
-    overlays_.Clear();
+    replace();
     ReleaseTool();
     Recompose();
     NotifyEdited(0);
-    return true;
 }
 
 bool OverlayCommands::LoadOverlay()
@@ -278,14 +284,8 @@ bool OverlayCommands::LoadOverlay()
         Complain(tr("%1 is not an overlay file; the present overlay is kept.").arg(path));
         return false;
     }
-    properties_->CloseProperties();
-    if (editor_)
-        editor_->Forget();
-    overlays_.LoadFile(path.toStdString());
-    ReleaseTool();
     Settings(tree_).SetText(SettingId::OverlayPath, QFileInfo(path).absolutePath().toStdString());
-    Recompose();
-    NotifyEdited(0);
+    ReplaceSet([this, &path] { overlays_.LoadFile(path.toStdString()); });
     return true;
 }
 

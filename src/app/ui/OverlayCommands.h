@@ -66,6 +66,9 @@ public:
 
     // With elements present it asks first; false when the user keeps them.
     bool NewOverlay();
+    // Replaces the set through `replace` (a reload from disk): the editor and the Properties
+    // window let go of its elements first, and the change is one step of the history.
+    void ReplaceSet(const std::function<void()>& replace);
     bool LoadOverlay();
     bool SaveOverlay();
 

@@ -19,7 +19,11 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     : window_(window),
       tree_(tree),
       notice_(std::move(notice)),
-      grab_(this, [&capture] { return capture.IsConnected() && capture.GrabFrame(); }),
+      grab_(this,
+            [this, &capture] {
+                cameraConnected_ = capture.IsConnected();
+                return cameraConnected_ && capture.GrabFrame();
+            }),
       sound_(std::make_unique<WaveSound>(WaveSound::UploadChime()))
 {
     if (!notice_) {
@@ -30,10 +34,15 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     UploadWorker::Hooks hooks;
     // Queued to this object: a status still on its way when this object goes is dropped.
     hooks.status = [this](UploadStatus status) { HandOver(std::move(status), std::nullopt); };
+    hooks.outcome = [this](UploadOutcome outcome) {
+        HandOver(std::nullopt, std::nullopt, std::move(outcome));
+    };
     // The grab runs on this thread and composes the new frame before the worker copies it; a
-    // grab refused (no device, or shutting down) leaves the last composed picture.
-    hooks.freshPicture = [grab = grab_.WorkerCall(), &pipeline] {
-        grab();
+    // grab that failed, or was refused while shutting down, leaves the last composed picture.
+    // Without a device what is composed is no camera image, so there is none to publish.
+    hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline] {
+        if (!grab() && !cameraConnected_)
+            return QImage();
         return pipeline.ComposedCopy();
     };
     hooks.playUploadSound = [this](const std::string& path) { HandOver(std::nullopt, path); };
@@ -75,7 +84,7 @@ void PublishingCommands::Toggle()
         publishing_ = false;
         notice_(QStringLiteral("You have not provided FTP information."));
     }
-    window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     settings.SetNumber(SettingId::Publishing, publishing_ ? 1 : 0);
     if (!publishing_)
         window_.SetStatusText(QStringLiteral("Idle"));
@@ -88,7 +97,7 @@ void PublishingCommands::FollowSetting()
     if (on == publishing_)
         return;
     publishing_ = on;
-    window_.SetTrayImage(on ? TrayImage::PublishingOn : TrayImage::PublishingOff);
+    ShowTrayImage();
     if (!on)
         window_.SetStatusText(QStringLiteral("Idle"));
     window_.ShowPublishing(on);
@@ -106,7 +115,8 @@ void PublishingCommands::PublishNow()
 }
 
 void PublishingCommands::HandOver(std::optional<UploadStatus> status,
-                                  std::optional<std::string> sound)
+                                  std::optional<std::string> sound,
+                                  std::optional<UploadOutcome> outcome)
 {
     {
         std::lock_guard lock(pendingMutex_);
@@ -114,6 +124,8 @@ void PublishingCommands::HandOver(std::optional<UploadStatus> status,
             pendingStatus_.push_back(std::move(*status));
         if (sound)
             pendingSound_ = std::move(sound);
+        if (outcome)
+            pendingOutcome_ = std::move(outcome);
     }
     // Queued to this object: a call still on its way when this object goes is dropped.
     QMetaObject::invokeMethod(this, "DeliverPending", Qt::QueuedConnection);
@@ -123,15 +135,34 @@ void PublishingCommands::DeliverPending()
 {
     std::deque<UploadStatus> statuses;
     std::optional<std::string> sound;
+    std::optional<UploadOutcome> outcome;
     {
         std::lock_guard lock(pendingMutex_);
         statuses.swap(pendingStatus_);
         sound.swap(pendingSound_);
+        outcome.swap(pendingOutcome_);
     }
     for (const UploadStatus& status : statuses)
         ShowStatus(status);
+    if (outcome)
+        ShowOutcome(*outcome);
     if (sound)
         sound_->Play(*sound);
+}
+
+void PublishingCommands::ShowOutcome(const UploadOutcome& outcome)
+{
+    window_.ShowUploadHealth(QString::fromStdString(UploadOutcomeText(outcome)));
+    lastCycleFailed_ = outcome.result == UploadOutcome::Result::Failed;
+    ShowTrayImage();
+}
+
+void PublishingCommands::ShowTrayImage()
+{
+    if (lastCycleFailed_)
+        window_.SetTrayImage(TrayImage::UploadFailed);
+    else
+        window_.SetTrayImage(publishing_ ? TrayImage::PublishingOn : TrayImage::PublishingOff);
 }
 
 void PublishingCommands::ShowStatus(const UploadStatus& status)

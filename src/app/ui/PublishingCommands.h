@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,8 +25,8 @@ class UploadWorker;
 class WaveSound;
 
 // The user's side of publishing: the publishing switch ("Enable FTP Publishing" and the tray's
-// "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane and
-// the tray image. It owns the upload worker, which takes its pictures from the frame pipeline
+// "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane, how
+// the last upload went (status bar and tray tool tip) and the tray image. It owns the upload worker, which takes its pictures from the frame pipeline
 // (asking the capture session for a fresh frame first) and plays the upload sound here.
 class PublishingCommands : public QObject {
     Q_OBJECT
@@ -60,20 +61,27 @@ public:
 
 private:
     void ShowStatus(const UploadStatus& status);
+    void ShowOutcome(const UploadOutcome& outcome);
+    // The tray's badge: the error badge while the last cycle failed, else publishing on or off.
+    void ShowTrayImage();
     // Worker side: the status or sound waits under the lock, and only a call without data is
     // queued, so nothing crosses the threads outside our own lock.
-    void HandOver(std::optional<UploadStatus> status, std::optional<std::string> sound);
+    void HandOver(std::optional<UploadStatus> status, std::optional<std::string> sound,
+                  std::optional<UploadOutcome> outcome = std::nullopt);
 
     MainWindow& window_;
     ConfigTree& tree_;
     Notice notice_;
+    std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     std::unique_ptr<WaveSound> sound_;
     std::unique_ptr<UploadWorker> worker_;
     bool publishing_ = false;
+    bool lastCycleFailed_ = false;
     std::mutex pendingMutex_;
     std::deque<UploadStatus> pendingStatus_;
     std::optional<std::string> pendingSound_;
+    std::optional<UploadOutcome> pendingOutcome_;  // only the latest counts
 };
 
 }  // namespace stillwave

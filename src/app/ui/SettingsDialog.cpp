@@ -213,9 +213,11 @@ QWidget* SettingsDialog::CreatePage(int node)
     case kFolders: {
         FoldersPage::TestRunner test;
         if (parts_.log)
-            test = [this](QLineEdit& ftpFolder, QLineEdit& webFolder) {
-                FtpConnectionTest(tree_, *parts_.log, parts_.opener)
-                    .Run(ftpFolder, webFolder, this);
+            test = [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
+                FtpConnectionTest connectionTest(tree_, *parts_.log, parts_.opener);
+                if (parts_.messages)
+                    connectionTest.SetMessageSink(parts_.messages);
+                connectionTest.Run(ftpFolder, webFolder, webSite, this);
             };
         return Hosted(node, new FoldersPage(settings, std::move(test)));
     }
@@ -241,7 +243,12 @@ QWidget* SettingsDialog::CreatePage(int node)
     case kEmailServer:
         return Watched(node, new EmailServerPage(tree_));
     case kEmailMessage:
-        return Watched(node, new EmailMessagePage(tree_, parts_.sendEmailNow));
+    {
+        auto* page = Watched(node, new EmailMessagePage(tree_, parts_.sendEmailTest));
+        // "Test" says the settings will be saved: all of them, as Apply would.
+        page->SetApplyAll([this] { return ApplyPages(); });
+        return page;
+    }
     default:
         return nullptr;
     }

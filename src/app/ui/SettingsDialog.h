@@ -3,6 +3,7 @@
 #include "app/ui/Commands.h"
 #include "app/ui/GeneralPage.h"
 #include "delivery/UrlOpener.h"
+#include "delivery/ui/EmailMessagePage.h"
 #include "delivery/ui/MessageSink.h"
 #include "platform/LoginAutostart.h"
 
@@ -34,7 +35,7 @@ struct SettingsDialogParts {
     LoginAutostart autostart;                // the General page's log-in entry
     std::string programPath;                 // this program, empty when unknown
     GeneralPage::FrameRateSink frameRate;    // the running frame-grab worker's rate
-    std::function<void()> sendEmailNow;      // the e-mail message page's "Test"
+    EmailMessagePage::TestSender sendEmailTest;  // the e-mail message page's "Test"
     QString helpFolder;                      // holds the pages' help files
     UrlOpener opener;                        // help files and the FTP test's page
     MessageSink messages;                    // none: message boxes over the dialog

@@ -7,6 +7,7 @@
 #include "config/ui/WindowPlacement.h"
 #include "platform/UserStore.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -89,12 +90,15 @@ void WindowLifecycle::OnMinimizedChanged(bool minimized)
     }
     const SettingsReader settings(tree_);
     if (TrayAvailable() && !settings.Switch(SettingId::NoMinimizeToTray)) {
-        // Hidden once the minimize itself is done; a window restored meanwhile stays.
+        // Hidden once the minimize itself is done; a window restored meanwhile stays. Not while
+        // a modal dialog is open: the tray icon takes no clicks then, and the window manager,
+        // which minimizes and restores a dialog together with its window, cannot bring back a
+        // hidden one, so the dialog would come back without the window and its picture.
         QPointer<MainWindow> window(&window_);
         QMetaObject::invokeMethod(
             &window_,
             [window] {
-                if (window && window->isMinimized())
+                if (window && window->isMinimized() && !QApplication::activeModalWidget())
                     window->hide();
             },
             Qt::QueuedConnection);

@@ -16,9 +16,10 @@ class MainWindow;
 class UserStore;
 
 // What becomes of the main window when it is minimized and when it closes:
-//  - minimized, it hides in the tray, unless "NoMinimizeToTray" is 1 or the desktop has no tray
-//    (then it stays on the task bar, where it can be found again); without motion detection the
-//    frame grabbing pauses until the window comes back;
+//  - minimized, it hides in the tray, unless "NoMinimizeToTray" is 1, the desktop has no tray or
+//    a modal dialog is open (then it stays on the task bar, where it can be found again, and
+//    comes back with the dialog); without motion detection the frame grabbing pauses until the
+//    window comes back;
 //  - closed, it asks "Close Application" or does what "OnCloseAction" says (1 minimize, other
 //    values exit), unless an exit command set the exiting flag; a close that goes ahead stores
 //    the video format, removes the tray icon and saves the bar layout and the placement.

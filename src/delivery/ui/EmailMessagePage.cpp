@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "delivery/ui/PageTexts.h"
+#include "platform/CallRelay.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -23,11 +24,10 @@ QLineEdit* LineEdit(const char* name)
 
 }  // namespace
 
-EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendNow,
-                                   QWidget* parent)
+EmailMessagePage::EmailMessagePage(ConfigTree& tree, TestSender sendTest, QWidget* parent)
     : QWidget(parent),
       tree_(tree),
-      sendNow_(std::move(sendNow)),
+      sendTest_(std::move(sendTest)),
       ask_([this](const QString& title, const QString& text) {
           return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) ==
                  QMessageBox::Yes;
@@ -36,9 +36,14 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendN
       to_(LineEdit("to")),
       subject_(LineEdit("subject")),
       fileName_(LineEdit("fileName")),
-      body_(new QPlainTextEdit)
+      result_(new QLabel),
+      body_(new QPlainTextEdit),
+      relay_(new CallRelay(this))
 {
     body_->setObjectName(QStringLiteral("body"));
+    result_->setObjectName(QStringLiteral("testResult"));
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* test = new QPushButton(QStringLiteral("Test"));
     test->setObjectName(QStringLiteral("test"));
     connect(test, &QPushButton::clicked, this, [this] { Test(); });
@@ -56,6 +61,7 @@ EmailMessagePage::EmailMessagePage(ConfigTree& tree, std::function<void()> sendN
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(test, 0, Qt::AlignRight);
+    layout->addWidget(result_);
     Load();
 }
 
@@ -83,10 +89,36 @@ bool EmailMessagePage::Test()
 {
     if (!ask_(QStringLiteral("Warning"), QString::fromLatin1(kTestQuestion)))
         return false;
-    Apply();
-    if (sendNow_)
-        sendNow_();
+    // The server and login typed on the other page count as much as this page's texts.
+    if (applyAll_) {
+        if (!applyAll_())
+            return false;
+    } else {
+        Apply();
+    }
+    if (!sendTest_)
+        return false;
+    result_->setText(QStringLiteral("Sending a test e-mail..."));
+    // Heard on a worker's thread, shown on this one while the page exists.
+    sendTest_([this, poster = relay_->Poster()](const JobResult& result) {
+        poster.Post([this, result] { ShowTestResult(result); });
+    });
     return true;
+}
+
+QString EmailMessagePage::TestResult() const
+{
+    return result_->text();
+}
+
+void EmailMessagePage::ShowTestResult(const JobResult& result)
+{
+    if (result.outcome == JobOutcome::Done)
+        result_->setText(QStringLiteral("The test e-mail was sent to %1.")
+                             .arg(SettingText(tree_, SettingId::EmailTo)));
+    else
+        result_->setText(QStringLiteral("The test e-mail was not sent: %1")
+                             .arg(QString::fromStdString(result.reason)));
 }
 
 }  // namespace stillwave

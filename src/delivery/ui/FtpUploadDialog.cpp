@@ -126,6 +126,7 @@ void FtpUploadDialog::Reset()
     phase_ = Phase::Idle;
     itemRunning_ = false;
     completed_ = false;
+    failure_.clear();
     item_->setText(QStringLiteral("Initializing..."));
     status_->clear();
     cancel_->setText(QStringLiteral("Cancel"));
@@ -276,6 +277,7 @@ void FtpUploadDialog::StopWithReason(const QString& text)
     phase_ = Phase::Stopped;
     poll_->stop();
     worker_.Disconnect();
+    failure_ = text;
     status_->setText(text);
     cancel_->setText(QStringLiteral("Close"));
 }

@@ -59,6 +59,9 @@ public:
     QString ItemText() const;
     // Once closed: every item was uploaded.
     bool Completed() const { return completed_; }
+    // Why the job stopped short ("Unable to connect: 530 Login incorrect."); empty when it
+    // completed, was cancelled before anything failed, or had no server to go to.
+    QString FailureText() const { return failure_; }
     FtpWorker& Ftp() { return worker_; }
 
     void reject() override;  // "Cancel": disconnects at once and closes
@@ -107,6 +110,7 @@ private:
     Phase phase_ = Phase::Idle;
     bool itemRunning_ = false;
     bool completed_ = false;
+    QString failure_;
 
     FtpWorker worker_;  // declared last: stopped first, while the window it reports to exists
 };

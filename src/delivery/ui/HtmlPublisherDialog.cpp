@@ -413,11 +413,9 @@ bool HtmlPublisherDialog::Publish()
 void HtmlPublisherDialog::OpenSite()
 {
     const SettingsReader settings(tree_);
-    if (!settings.Has(SettingId::Domain))
-        return;
     const std::string address =
-        SiteAddress(settings.Text(SettingId::Domain), settings.Text(SettingId::HtmlRootDirectory),
-                    HtmlPublisher::kMainPage);
+        SiteAddress(settings.Text(SettingId::Domain), settings.Text(SettingId::WebSiteUrl),
+                    settings.Text(SettingId::HtmlRootDirectory), HtmlPublisher::kMainPage);
     if (!address.empty())
         Open(QUrl(ToQt(address)));
 }

@@ -15,38 +15,36 @@
 namespace stillwave {
 namespace {
 
-constexpr int kSliderMax = 255;
+constexpr int kLeastQuality = 1;
+constexpr int kBestQuality = 100;
 constexpr int kLineStep = 1;
 constexpr int kPageStep = 10;
-// The End key stops at 100, not at the slider's end: the page's long-standing behaviour, which
-// users of the percentage box know.
-constexpr int kEndPosition = 100;
 
 }  // namespace
 
 JpegSettingsPage::JpegSettingsPage(const Settings& settings, QWidget* parent)
-    : QWidget(parent), slider_(new QSlider(Qt::Horizontal)), percent_(new QLineEdit)
+    : QWidget(parent), slider_(new QSlider(Qt::Horizontal)), quality_(new QLineEdit)
 {
     slider_->setObjectName(QStringLiteral("jpegQuality"));
-    slider_->setRange(0, kSliderMax);
+    slider_->setRange(kLeastQuality, kBestQuality);
     slider_->setSingleStep(kLineStep);
     slider_->setPageStep(kPageStep);
-    percent_->setObjectName(QStringLiteral("jpegQualityPercent"));
-    percent_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), percent_));
-    percent_->setMaximumWidth(80);
+    quality_->setObjectName(QStringLiteral("jpegQualityPercent"));
+    quality_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), quality_));
+    quality_->setMaximumWidth(80);
 
     const int quality = JpegQualityOf(settings);
     slider_->setValue(quality);
-    ShowPercent(quality);
+    ShowQuality(quality);
 
     connect(slider_, &QSlider::actionTriggered, this, &JpegSettingsPage::OnSliderAction);
     connect(slider_, &QSlider::sliderReleased, this, &JpegSettingsPage::OnSliderReleased);
-    connect(percent_, &QLineEdit::textEdited, this, &JpegSettingsPage::OnTextEdited);
+    connect(quality_, &QLineEdit::textEdited, this, &JpegSettingsPage::OnTextEdited);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Jpeg Quality"), slider_);
-    form->addRow(QString(), percent_);
+    form->addRow(QString(), quality_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Lowering the quality will produce smaller file sizes")));
     layout->addLayout(form);
@@ -55,43 +53,43 @@ JpegSettingsPage::JpegSettingsPage(const Settings& settings, QWidget* parent)
 
 void JpegSettingsPage::OnSliderAction(int action)
 {
-    // Runs before the slider applies the action, so the position set here is the one it takes.
-    if (action == QAbstractSlider::SliderToMaximum)
-        slider_->setSliderPosition(kEndPosition);
-    ShowPercent(slider_->sliderPosition());
+    // Runs before the slider applies the action: the position it is about to take.
+    ShowQuality(slider_->sliderPosition());
     if (action != QAbstractSlider::SliderMove)
         Q_EMIT Modified();
 }
 
 void JpegSettingsPage::OnSliderReleased()
 {
-    ShowPercent(slider_->value());
+    ShowQuality(slider_->value());
     Q_EMIT Modified();
 }
 
 void JpegSettingsPage::OnTextEdited(const QString& text)
 {
-    const long long percent = text.toLongLong();
-    slider_->setValue(static_cast<int>(std::min<long long>(percent * 255 / 100, kSliderMax)));
+    const long long typed = text.toLongLong();
+    slider_->setValue(static_cast<int>(std::clamp<long long>(typed, kLeastQuality, kBestQuality)));
     Q_EMIT Modified();
 }
 
-void JpegSettingsPage::ShowPercent(int sliderPosition)
+void JpegSettingsPage::ShowQuality(int quality)
 {
-    percent_->setText(QString::number(sliderPosition * 100 / 255));
+    quality_->setText(QString::number(quality));
 }
 
 std::uint8_t JpegSettingsPage::QualityToStore() const
 {
-    // What the setting would be read as, so the page stores 52 for 0 and a byte at most.
-    const long long quality = percent_->text().toLongLong() * 255 / 100;
-    const auto stored = static_cast<std::uint32_t>(std::clamp<long long>(quality, 0, UINT32_MAX));
+    const long long typed = quality_->text().toLongLong();
+    const auto stored = static_cast<std::uint32_t>(std::clamp<long long>(typed, 0, UINT32_MAX));
     return static_cast<std::uint8_t>(SettingsReader::NumberAsRead(SettingId::JpegQuality, stored));
 }
 
-void JpegSettingsPage::Apply(Settings& settings) const
+void JpegSettingsPage::Apply(Settings& settings)
 {
-    settings.SetNumber(SettingId::JpegQuality, QualityToStore());
+    const std::uint8_t quality = QualityToStore();
+    settings.SetNumber(SettingId::JpegQuality, quality);
+    slider_->setValue(quality);
+    ShowQuality(quality);
 }
 
 }  // namespace stillwave

@@ -11,17 +11,18 @@ namespace stillwave {
 
 class Settings;
 
-// The "JPEG Settings" page of the settings dialog: the quality byte on a 0..255 slider, shown
-// and typed as a percentage.
+// The "JPEG Settings" page of the settings dialog: the quality the JPEG encoder uses, 1..100, on
+// a slider and in a box beside it; both show the same number, the one stored as "JpegQuality".
 class JpegSettingsPage : public QWidget {
     Q_OBJECT
 public:
     JpegSettingsPage(const Settings& settings, QWidget* parent = nullptr);
 
-    // Stores the typed percentage as "JpegQuality" (255 at most; 0 becomes 52).
-    void Apply(Settings& settings) const;
+    // Stores the typed quality as "JpegQuality" as a reader would take it (0 or an empty box
+    // becomes 52, more than 100 becomes 100), and shows what was stored.
+    void Apply(Settings& settings);
 
-    // The byte the page would store.
+    // The quality the page would store.
     std::uint8_t QualityToStore() const;
 
 Q_SIGNALS:
@@ -32,10 +33,10 @@ private:
     void OnSliderAction(int action);
     void OnSliderReleased();
     void OnTextEdited(const QString& text);
-    void ShowPercent(int sliderPosition);
+    void ShowQuality(int quality);
 
     QSlider* slider_;
-    QLineEdit* percent_;
+    QLineEdit* quality_;
 };
 
 }  // namespace stillwave

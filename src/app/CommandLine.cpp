@@ -1,0 +1,205 @@
+#include "app/CommandLine.h"
+
+#include "BuildConfig.h"
+#include "app/AppFolders.h"
+#include "capture/DeviceList.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <vector>
+#include <termios.h>
+#include <unistd.h>
+
+namespace stillwave {
+namespace {
+
+// The options that do their work and end; at most one of them at a time.
+constexpr const char* kWorkOptions[] = {"get", "set", "set-password", "list-settings",
+                                        "list-devices", "print-data-folder"};
+
+// Longest secret line kept: more than any setting takes, so a longer one is refused whole
+// rather than cut.
+constexpr std::size_t kMaxSecretLine = 4096;
+
+QString Text(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void AddOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(Text(
+        "Turns a video capture device into a published webcam. Without options it opens its "
+        "window.\n"
+        "NAME is a setting of group \"Settings\"; GROUP/NAME names one of another group.\n"
+        "Exit status: 0 done, 1 a file could not be read or written, 2 refused (an unknown "
+        "name, a bad value, a bad command line)."));
+    parser.addOptions({
+        {Text("get"), Text("Prints the value of setting NAME; a password shows as \"set\" or "
+                           "\"empty\"."),
+         Text("NAME")},
+        {Text("set"), Text("Sets NAME to VALUE; more NAME=VALUE may follow. Values are checked "
+                           "against the setting's kind and bounds; when one is refused nothing "
+                           "is written. A running copy is told to reload its settings."),
+         Text("NAME=VALUE")},
+        {Text("set-password"), Text("Sets password NAME to a line read from standard input."),
+         Text("NAME")},
+        {Text("list-settings"), Text("Lists every setting: name, kind and value; passwords as "
+                                     "\"set\" or \"empty\".")},
+        {Text("list-devices"), Text("Lists the capture devices: the index \"DriverIndex\" "
+                                    "chooses, name and version.")},
+        {Text("headless"), Text("Runs the engine without a window, on the same profile.")},
+        {Text("print-data-folder"), Text("Prints the folder of shipped data this copy reads.")},
+        {{Text("h"), Text("help")}, Text("Displays this help and exits.")},
+        {{Text("v"), Text("version")}, Text("Displays the version and exits.")},
+    });
+    parser.addPositionalArgument(Text("NAME=VALUE"), Text("More settings for --set."),
+                                 Text("[NAME=VALUE...]"));
+}
+
+bool IsSet(const QCommandLineParser& parser, const char* name)
+{
+    return parser.isSet(Text(name));
+}
+
+std::string Value(const QCommandLineParser& parser, const char* name)
+{
+    return parser.value(Text(name)).toStdString();
+}
+
+// Turns terminal echo off for as long as it lives.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd)
+    {
+        if (tcgetattr(fd_, &saved_) != 0)
+            return;
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff()
+    {
+        if (active_)
+            tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+};
+
+}  // namespace
+
+CommandLine::CommandLine(const QStringList& arguments)
+    : parser_(std::make_unique<QCommandLineParser>())
+{
+    AddOptions(*parser_);
+    if (!parser_->parse(arguments)) {
+        error_ = parser_->errorText().toStdString();
+        // Qt's own options are single-dash words, which compacted short options split into
+        // letters; a long name or a missing value is ours alone.
+        const QStringList unknown = parser_->unknownOptionNames();
+        mayHoldQtOptions_ = !unknown.isEmpty() &&
+                            std::all_of(unknown.begin(), unknown.end(),
+                                        [](const QString& name) { return name.size() == 1; });
+        return;
+    }
+    if (IsSet(*parser_, "help") || IsSet(*parser_, "version")) {
+        mode_ = Mode::Console;
+        return;
+    }
+    const auto chosen = std::count_if(std::begin(kWorkOptions), std::end(kWorkOptions),
+                                      [this](const char* name) { return IsSet(*parser_, name); });
+    const bool headless = IsSet(*parser_, "headless");
+    if (chosen + (headless ? 1 : 0) > 1)
+        error_ = "choose one of --get, --set, --set-password, --list-settings, --list-devices, "
+                 "--print-data-folder and --headless";
+    else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set"))
+        error_ = "unexpected argument \"" + parser_->positionalArguments().first().toStdString() +
+                 "\"";
+    mode_ = chosen > 0 ? Mode::Console : headless ? Mode::Headless : Mode::Window;
+}
+
+CommandLine::~CommandLine() = default;
+
+std::string CommandLine::Complaint() const
+{
+    return "stillwave: " + error_ + "\nTry 'stillwave --help' for more information.\n";
+}
+
+int CommandLine::Run(std::FILE* in, CommandOutput& output) const
+{
+    const QCommandLineParser& parser = *parser_;
+    if (IsSet(parser, "help")) {
+        output.out += parser.helpText().toStdString();
+        return kExitDone;
+    }
+    if (IsSet(parser, "version")) {
+        output.out += std::string("stillwave (Orvello Stillwave) ") + build::kVersion + "\n";
+        return kExitDone;
+    }
+    if (IsSet(parser, "print-data-folder")) {
+        output.out += AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()) +
+                      "\n";
+        return kExitDone;
+    }
+    if (IsSet(parser, "list-devices")) {
+        DeviceList devices;
+        return SettingsCommands::ListDevices(devices, output);
+    }
+    SettingsCommands commands(AppFolders::ProgramFolder(), build::kProfileKey, output);
+    if (IsSet(parser, "get"))
+        return commands.Get(Value(parser, "get"));
+    if (IsSet(parser, "list-settings"))
+        return commands.ListSettings();
+    if (IsSet(parser, "set-password")) {
+        const std::string name = Value(parser, "set-password");
+        return commands.SetPassword(name, [in, &name] {
+            return ReadSecretLine(in, "Password for " + name + ": ");
+        });
+    }
+    std::vector<std::string> assignments;
+    for (const QString& assignment : parser.values(Text("set")) + parser.positionalArguments())
+        assignments.push_back(assignment.toStdString());
+    return commands.Set(assignments);
+}
+
+std::optional<std::string> ReadSecretLine(std::FILE* in, const std::string& prompt)
+{
+    const int fd = fileno(in);
+    const bool terminal = fd >= 0 && isatty(fd);
+    std::unique_ptr<EchoOff> echoOff;
+    if (terminal) {
+        std::fputs(prompt.c_str(), stderr);
+        std::fflush(stderr);
+        echoOff = std::make_unique<EchoOff>(fd);
+    }
+    std::string line;
+    bool readAny = false;
+    int c = 0;
+    while ((c = std::fgetc(in)) != EOF) {
+        readAny = true;
+        if (c == '\n')
+            break;
+        if (line.size() < kMaxSecretLine)
+            line.push_back(static_cast<char>(c));
+    }
+    if (terminal) {
+        echoOff.reset();
+        std::fputs("\n", stderr);
+    }
+    if (!readAny)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+}  // namespace stillwave
