@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -132,8 +135,8 @@ TEST(DestinationTest, UnusableSettingsAndNamesFailBeforeAnyConnection)
               JobOutcome::Failed);
 }
 
-// A server that takes the connection and then never says a word.
-std::vector<std::pair<const char*, std::string>> SilentServerUrls(std::uint16_t port)
+// Where a server takes the connection: each kind's address on `port`.
+std::vector<std::pair<const char*, std::string>> UrlsAt(std::uint16_t port)
 {
     const std::string address = "127.0.0.1:" + std::to_string(port);
     return {{"sftp", "sftp://" + address + "/folder"},
@@ -147,7 +150,7 @@ TEST(DestinationTest, ServerThatNeverAnswersEndsThePutWithAReason)
     test::PlainListener silent;
     CurlOptions options;
     options.limits = {1, 1, 10};
-    for (const auto& [kind, url] : SilentServerUrls(silent.Port())) {
+    for (const auto& [kind, url] : UrlsAt(silent.Port())) {
         const auto destination = MakeDestination(Settings(kind, url), options);
         const JobResult put = destination->Put("cam.jpg", "picture");
         EXPECT_EQ(put.outcome, JobOutcome::Failed) << kind;
@@ -155,10 +158,31 @@ TEST(DestinationTest, ServerThatNeverAnswersEndsThePutWithAReason)
     }
 }
 
+TEST(DestinationTest, ServerThatHangsUpAtOnceEndsThePutWithAReason)
+{
+    test::PlainListener rude;
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            const int peer = rude.AcceptPeer(50);
+            if (peer >= 0)
+                ::close(peer);
+        }
+    });
+    for (const auto& [kind, url] : UrlsAt(rude.Port())) {
+        const auto destination = MakeDestination(Settings(kind, url), CurlOptions());
+        const JobResult put = destination->Put("cam.jpg", "picture");
+        EXPECT_EQ(put.outcome, JobOutcome::Failed) << kind;
+        EXPECT_FALSE(put.reason.empty()) << kind;
+    }
+    stop = true;
+    server.join();
+}
+
 TEST(DestinationTest, AbandonFromAnotherThreadEndsAPutInProgress)
 {
     test::PlainListener silent;
-    for (const auto& [kind, url] : SilentServerUrls(silent.Port())) {
+    for (const auto& [kind, url] : UrlsAt(silent.Port())) {
         const auto destination = MakeDestination(Settings(kind, url), CurlOptions());
         std::thread owner([&destination] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

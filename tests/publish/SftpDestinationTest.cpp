@@ -116,8 +116,9 @@ TEST_F(SftpDestinationTest, RefusedLoginsFail)
         const JobResult put = destination.Put("webcam.jpg", "picture");
         EXPECT_EQ(put.outcome, JobOutcome::Failed) << c.what;
         EXPECT_FALSE(put.reason.empty()) << c.what;
-        if (!c.passphrase.empty())
+        if (!c.passphrase.empty()) {
             EXPECT_EQ(put.reason.find(c.passphrase), std::string::npos) << put.reason;
+        }
     }
     EXPECT_TRUE(NamesIn(server_->RemoteFolder()).empty());
 }
