@@ -47,7 +47,7 @@ std::string Excerpt(std::string_view body)
 
 std::string TrimLineEnd(std::string line)
 {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
         line.pop_back();
     return line;
 }
