@@ -38,7 +38,6 @@ struct CurlReply {
     std::string error;       // libcurl's own words when code is not CURLE_OK
 
     bool Abandoned() const { return code == CURLE_ABORTED_BY_CALLBACK; }
-    bool HttpSuccess() const { return code == CURLE_OK && status >= 200 && status < 300; }
 };
 
 // One libcurl easy handle, reused request after request so its connections (and TLS sessions)

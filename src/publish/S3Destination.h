@@ -6,7 +6,8 @@
 namespace stillwave {
 
 // A bucket of S3-compatible object storage, addressed path-style ("Url" is the endpoint and
-// the bucket: https://endpoint/bucket). Every picture is one PUT signed with AWS Signature
+// the bucket: https://endpoint/bucket); the key is appended to the URL, so a virtual-hosted
+// bucket address (https://bucket.endpoint) works the same way. Every picture is one PUT signed with AWS Signature
 // Version 4 by libcurl, with the access key as "UserName" and the secret key as "Password";
 // an object appears whole or not at all, so no temporary name is needed. The object gets the
 // content type of its name's extension and, when set, "CacheControl" for a CDN in front.
