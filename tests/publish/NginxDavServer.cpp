@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "net/SocketProbe.h"
+#include "publish/DestinationTestSupport.h"
 #include "support/Waiting.h"
 
 namespace stillwave::test {
@@ -86,7 +87,8 @@ bool NginxDavServer::Start()
         << "  }\n"
         << "}\n";
     nginx_ = std::make_unique<ChildProcess>(
-        kNginx, std::vector<std::string>{"-p", folder_.Path(), "-c", config});
+        "/usr/bin/python3", std::vector<std::string>{PublishScript("bounded_server.py"), "--",
+                                                     kNginx, "-p", folder_.Path(), "-c", config});
     if (!nginx_->Started()) {
         error_ = nginx_->Error();
         return false;

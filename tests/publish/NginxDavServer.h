@@ -16,7 +16,8 @@ bool MakeTestCertificates(const std::string& folder, const std::string& kind = "
 
 // nginx on 127.0.0.1 and a free port over TLS, serving a folder with its DAV methods (PUT
 // DELETE MKCOL COPY MOVE) behind basic authentication for kUser / kPassword. One process, no
-// master, so it runs as whoever runs the test and writes files that test can read.
+// master, so it runs as whoever runs the test and writes files that test can read; it ends
+// with the test process however that ends (bounded_server.py).
 class NginxDavServer {
 public:
     static constexpr const char* kNginx = "/usr/sbin/nginx";

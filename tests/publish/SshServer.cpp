@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "net/SocketProbe.h"
+#include "publish/DestinationTestSupport.h"
 #include "support/Waiting.h"
 
 namespace stillwave::test {
@@ -86,7 +87,9 @@ bool SshServer::Start()
                           << "PasswordAuthentication no\n"
                           << "KbdInteractiveAuthentication no\n"
                           << "Subsystem sftp internal-sftp\n";
-    sshd_ = std::make_unique<ChildProcess>(kSshd, std::vector<std::string>{"-D", "-e", "-f", config});
+    sshd_ = std::make_unique<ChildProcess>(
+        "/usr/bin/python3", std::vector<std::string>{PublishScript("bounded_server.py"), "--",
+                                                     kSshd, "-D", "-e", "-f", config});
     if (!sshd_->Started()) {
         error_ = sshd_->Error();
         return false;

@@ -10,8 +10,9 @@
 namespace stillwave::test {
 
 // OpenSSH's sshd on 127.0.0.1 and a free port, with a configuration, host key and
-// authorized_keys of its own in a temporary folder, serving SFTP. Logins are by key: the
-// client key (passphrase kClientPassphrase) is made beside the host key.
+// authorized_keys of its own in a temporary folder, serving SFTP; it ends with the test
+// process however that ends (bounded_server.py). Logins are by key: the client key
+// (passphrase kClientPassphrase) is made beside the host key.
 class SshServer {
 public:
     static constexpr const char* kSshd = "/usr/sbin/sshd";
