@@ -2,7 +2,7 @@
 
 #include "net/MimeContentType.h"
 #include "publish/HttpAddress.h"
-#include "publish/RemoteNames.h"
+#include "publish/DestinationUrl.h"
 
 #include <algorithm>
 
@@ -61,8 +61,8 @@ JobResult PostDestination::Put(std::string_view remoteName, std::string_view byt
     const JobResult address = CheckHttpAddress(settings_, "upload");
     if (address.outcome != JobOutcome::Done)
         return address;
-    if (!IsAcceptableRemoteName(remoteName))
-        return {JobOutcome::Failed, "Not a usable remote name: " + std::string(remoteName)};
+    if (const JobResult name = CheckNameToPut(remoteName); name.outcome != JobOutcome::Done)
+        return name;
     CURL* curl = transfer_.Begin(settings_.url);
     curl_mime* form = curl ? curl_mime_init(curl) : nullptr;
     if (!form)

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "net/MimeContentType.h"
-#include "publish/RemoteNames.h"
+#include "publish/DestinationUrl.h"
 
 namespace stillwave {
 namespace {
@@ -92,8 +92,8 @@ JobResult S3Destination::Put(std::string_view remoteName, std::string_view bytes
     const JobResult settings = CheckSettings();
     if (settings.outcome != JobOutcome::Done)
         return settings;
-    if (!IsAcceptableRemoteName(remoteName))
-        return {JobOutcome::Failed, "Not a usable remote name: " + std::string(remoteName)};
+    if (const JobResult name = CheckNameToPut(remoteName); name.outcome != JobOutcome::Done)
+        return name;
     CURL* curl = transfer_.Begin(WithTrailingSlash(settings_.url) + EscapeUrlPath(remoteName));
     if (!curl)
         return {JobOutcome::Failed, "Out of memory"};

@@ -1,6 +1,6 @@
 #include "publish/SftpDestination.h"
 
-#include "publish/RemoteNames.h"
+#include "publish/DestinationUrl.h"
 
 namespace stillwave {
 namespace {
@@ -139,8 +139,8 @@ JobResult SftpDestination::Put(std::string_view remoteName, std::string_view byt
 {
     if (hostField_.empty())
         return Failed("Not an SFTP address (sftp://host:port/folder): " + settings_.SafeUrl());
-    if (!IsAcceptableRemoteName(remoteName))
-        return Failed("Not a usable remote name: " + std::string(remoteName));
+    if (const JobResult name = CheckNameToPut(remoteName); name.outcome != JobOutcome::Done)
+        return name;
     const std::string temporaryUrl = baseUrl_ + EscapeUrlPath(TemporaryNameFor(remoteName));
     const auto temporaryPath = UrlPart(temporaryUrl, CURLUPART_PATH, CURLU_URLDECODE);
     const auto finalPath =

@@ -2,7 +2,7 @@
 
 #include "net/MimeContentType.h"
 #include "publish/HttpAddress.h"
-#include "publish/RemoteNames.h"
+#include "publish/DestinationUrl.h"
 
 namespace stillwave {
 namespace {
@@ -95,8 +95,8 @@ JobResult WebDavDestination::Put(std::string_view remoteName, std::string_view b
     const JobResult address = CheckHttpAddress(settings_, "WebDAV");
     if (address.outcome != JobOutcome::Done)
         return address;
-    if (!IsAcceptableRemoteName(remoteName))
-        return {JobOutcome::Failed, "Not a usable remote name: " + std::string(remoteName)};
+    if (const JobResult name = CheckNameToPut(remoteName); name.outcome != JobOutcome::Done)
+        return name;
     const std::size_t slash = remoteName.rfind('/');
     const std::string folder(slash == std::string_view::npos ? std::string_view()
                                                             : remoteName.substr(0, slash + 1));

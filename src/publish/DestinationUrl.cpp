@@ -1,29 +1,18 @@
-#include "publish/RemoteNames.h"
+#include "publish/DestinationUrl.h"
+
+#include "publish/RemoteName.h"
 
 #include <cstdio>
 #include <random>
 
 namespace stillwave {
 
-bool IsAcceptableRemoteName(std::string_view name)
+JobResult CheckNameToPut(std::string_view name)
 {
-    if (name.empty() || name.front() == '/')
-        return false;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        const std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    std::string reason;
+    if (!CheckRemoteName(name, name, &reason))
+        return {JobOutcome::Failed, "Not a usable remote name: " + reason};
+    return {JobOutcome::Done, {}};
 }
 
 std::string EscapeUrlPath(std::string_view name)

@@ -3,13 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "net/Dialogue.h"
+
 namespace stillwave {
 
-// Remote names as a destination receives them: '/'-separated and relative to its folder.
+// Remote names as a destination receives them ('/'-separated and relative to its folder) and
+// the URLs they become.
 
-// Whether `name` may be put: not empty, no leading '/', no empty, "." or ".." part, no
-// control character. A name from a pattern the user typed must not climb out of the folder.
-bool IsAcceptableRemoteName(std::string_view name);
+// Done when `name` may be put (CheckRemoteName); else Failed, saying why. Every destination
+// checks again what it is handed, as the name decides where on the server the write lands.
+JobResult CheckNameToPut(std::string_view name);
 
 // `name` percent-encoded for a URL path: every byte but the unreserved ones and '/'.
 std::string EscapeUrlPath(std::string_view name);
