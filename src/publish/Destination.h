@@ -35,6 +35,8 @@ struct DestinationSettings {
     bool Write(ConfigTree& tree) const;
     // The URL as it may be logged or shown: any password in it removed.
     std::string SafeUrl() const;
+
+    bool operator==(const DestinationSettings&) const = default;
 };
 
 // A connection to one destination, used from one thread (the destination's own queue worker):

@@ -5,6 +5,7 @@
 #include "compose/WaveSound.h"
 #include "config/Settings.h"
 #include "delivery/ui/ConnectingWindow.h"
+#include "publish/DestinationQueues.h"
 #include "publish/UploadWorker.h"
 
 #include <QMessageBox>
@@ -68,7 +69,7 @@ void PublishingCommands::Toggle()
 {
     publishing_ = !publishing_;
     Settings settings(tree_);
-    if (publishing_ && settings.Text(SettingId::Domain).empty()) {
+    if (publishing_ && !AnyDestinationSet(tree_)) {
         publishing_ = false;
         notice_(QStringLiteral("You have not provided FTP information."));
     }
