@@ -40,7 +40,8 @@ public:
                   Hooks hooks);
 
     void SetHooks(Hooks hooks);
-    // The overlay set drawn over every composition, with edit marks; null draws none. The set
+    // The overlay set drawn over every composition, with edit marks while there is a window;
+    // null draws none. The set
     // (and the context's log) must outlive the pipeline or be replaced first.
     void SetOverlays(OverlaySet* overlays, OverlayDrawContext context = {});
 
@@ -51,6 +52,9 @@ public:
     // Releases the composed picture with the window.
     void WindowDestroyed();
     bool HasWindow() const { return hasWindow_; }
+    // The size composed at while there is no video window: a program without a window (the
+    // headless service) still publishes. Zero (the default) keeps composing tied to a window.
+    void SetWindowlessSize(std::int32_t width, std::int32_t height);
 
     // A new frame in the captured surface.
     void OnFrameArrived(std::uint32_t frameCount);
@@ -98,6 +102,7 @@ private:
     FrameSurface composed_;
     bool hasWindow_ = false;
     Rect client_;
+    Rect windowless_;
     bool drewFrame_ = false;
     MotionDue uploadDue_;
     MotionDue emailDue_;
