@@ -7,6 +7,7 @@
 #include "overlay/OverlaySet.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace stillwave {
@@ -526,6 +532,48 @@ TEST_F(PropertiesWindowTest, ClosingTheWindowUnderTheRealColourDialogKeepsTheEle
     color->click();
     EXPECT_FALSE(window.IsOpen());
     EXPECT_EQ(text->Color, kWhite);
+}
+
+// The Charmap button starts the desktop's character map on its own: in a session of its own, and
+// reaped once it ends though nobody waits for it.
+TEST(PropertiesWindowCharmapTest, CharmapStartsTheCharacterMapOnItsOwn)
+{
+    test::TempDir dir;
+    const std::string record = dir.File("record");
+    test::WriteFile(dir.File("gucharmap"),
+                    "#!/bin/sh\ncut -d' ' -f1,6 /proc/$$/stat > '" + record + ".part' && mv '" +
+                        record + ".part' '" + record + "'\n");
+    std::filesystem::permissions(dir.File("gucharmap"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (dir.Path() + ":" + path).c_str(), 1);
+    ConfigTree tree;
+    OverlaySet set;
+    PropertiesWindow window(set, tree, dir.Path(), [] {});  // looks for the character map
+    ::setenv("PATH", path.c_str(), 1);
+
+    OverlayElement* element = set.Add();
+    element->Type = static_cast<std::uint32_t>(ElementType::Text);
+    window.ShowProperties(element, true);
+    window.SelectTab(static_cast<int>(window.TabTitles().indexOf(QStringLiteral("Text"))));
+    ASSERT_NE(window.CurrentPage(), nullptr);
+    QPushButton* charmap = nullptr;
+    for (QPushButton* button : window.CurrentPage()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Charmap"))
+            charmap = button;
+    }
+    ASSERT_NE(charmap, nullptr);
+    ASSERT_TRUE(charmap->isEnabled());
+    charmap->click();
+
+    ASSERT_TRUE(test::WaitUntil([&] { return ::access(record.c_str(), F_OK) == 0; }, 20000));
+    std::istringstream fields(test::ReadFile(record));
+    pid_t pid = 0;
+    pid_t session = 0;
+    fields >> pid >> session;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(session, pid);
+    const std::string entry = "/proc/" + std::to_string(pid);
+    EXPECT_TRUE(test::WaitUntil([&] { return ::access(entry.c_str(), F_OK) != 0; }, 20000));
 }
 
 }  // namespace
