@@ -1,12 +1,15 @@
 #include "app/CommandLine.h"
+#include "app/HeadlessService.h"
 #include "app/ui/Application.h"
 #include "BuildConfig.h"
 #include "platform/LoginAutostart.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 // The log-in start entry and the installed desktop entry name the same application.
@@ -45,11 +48,17 @@ int Refuse(const std::string& complaint)
     return stillwave::kExitRefused;
 }
 
-// Until the engine runs on its own, a service asking for it is told so rather than given a
-// window it did not ask for.
-int HeadlessUnavailable()
+// The engine alone. The program picks the offscreen platform itself, before Qt looks for a
+// display: a machine with no display server, and a service started with no DISPLAY, work alike.
+int RunHeadless(int argc, char** argv)
 {
-    return Refuse("stillwave: --headless is not available in this version yet\n");
+    // Before anything else, so that a request to end arriving during start-up is kept and honoured.
+    stillwave::TerminationSignals::Install();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication qtApp(argc, argv);
+    NameApplication();
+    stillwave::HeadlessService service;
+    return service.Run();
 }
 
 }  // namespace
@@ -68,7 +77,7 @@ int main(int argc, char** argv)
             return RunConsole(early);
         }
         if (early.Parsed() && early.GetMode() == stillwave::CommandLine::Mode::Headless)
-            return HeadlessUnavailable();
+            return RunHeadless(argc, argv);
     }
 
     // Before anything else, so that a request to end arriving during start-up is kept and honoured.
@@ -85,8 +94,10 @@ int main(int argc, char** argv)
         return Refuse(options.Complaint());
     if (options.GetMode() == stillwave::CommandLine::Mode::Console)
         return RunConsole(options);
+    // Only with Qt's own options beside it (a platform, a display) does --headless get here: the
+    // service picks its platform itself.
     if (options.GetMode() == stillwave::CommandLine::Mode::Headless)
-        return HeadlessUnavailable();
+        return Refuse("stillwave: --headless takes none of Qt's own options\n");
 
     stillwave::Application app;
     if (!app.Startup())

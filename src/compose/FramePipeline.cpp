@@ -50,6 +50,11 @@ void FramePipeline::WindowDestroyed()
     composed_.Release();
 }
 
+void FramePipeline::SetWindowlessSize(std::int32_t width, std::int32_t height)
+{
+    windowless_ = width > 0 && height > 0 ? Rect{0, 0, width, height} : Rect{};
+}
+
 std::uint32_t FramePipeline::Now() const
 {
     return hooks_.tick ? hooks_.tick() : TickCountMs();
@@ -138,8 +143,9 @@ void FramePipeline::DrawFrame(const Rect& rect)
 
 bool FramePipeline::Compose(bool force)
 {
-    if (!hasWindow_)
+    if (!hasWindow_ && windowless_.IsEmpty())
         return false;
+    const Rect client = hasWindow_ ? client_ : windowless_;
     if (!composed_.IsValid())
         drewFrame_ = false;
 
@@ -157,13 +163,13 @@ bool FramePipeline::Compose(bool force)
 
     {
         std::lock_guard lock(composedMutex_);
-        if (!composed_.EnsureSize(nullptr, client_))
+        if (!composed_.EnsureSize(nullptr, client))
             return false;
         if (hooks_.isConnected && !hooks_.isConnected())
             captured_.Release();
-        DrawFrame(client_);
+        DrawFrame(client);
         if (overlays_)
-            DrawOverlay(*overlays_, composed_, client_, true, overlayContext_);
+            DrawOverlay(*overlays_, composed_, client, true, overlayContext_);
     }
     if (hooks_.repaint)
         hooks_.repaint();

@@ -51,6 +51,9 @@ public:
     // Releases the composed picture with the window.
     void WindowDestroyed();
     bool HasWindow() const { return hasWindow_; }
+    // The size composed at while there is no video window: a program without a window (the
+    // headless service) still publishes. Zero (the default) keeps composing tied to a window.
+    void SetWindowlessSize(std::int32_t width, std::int32_t height);
 
     // A new frame in the captured surface.
     void OnFrameArrived(std::uint32_t frameCount);
@@ -98,6 +101,7 @@ private:
     FrameSurface composed_;
     bool hasWindow_ = false;
     Rect client_;
+    Rect windowless_;
     bool drewFrame_ = false;
     MotionDue uploadDue_;
     MotionDue emailDue_;

@@ -140,6 +140,11 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Str(Id::TlsTrustedCertificates, "TlsTrustedCertificates"),  // a PEM file; empty: none
     // Where a browser sees the site ("https://cam.example.org"); empty: built from "Domain".
     Str(Id::WebSiteUrl, "WebSiteUrl"),
+    // Bounds of each destination's upload queue; past any of them the oldest pictures go. A
+    // stored 0 would drop every picture, so it reads as the default.
+    Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
+    Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
+    Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

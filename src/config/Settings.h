@@ -30,6 +30,7 @@ enum class SettingId : std::uint16_t {
     EmailPassword, EmailAuthDetect, EmailAuthType, EmailFrom, EmailTo, EmailSubject,
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
+    QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);

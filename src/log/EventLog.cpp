@@ -57,6 +57,7 @@ bool EventLog::Post(std::string_view title, std::string_view message, std::strin
     if (OnUiThread() && !closed_ && !view_ && factory_ && !CreateView())
         return false;
 
+    std::optional<LogRecord> echoed;
     {
         std::lock_guard lock(mutex_);
         if (closed_)
@@ -76,6 +77,8 @@ bool EventLog::Post(std::string_view title, std::string_view message, std::strin
             QueueLocked([id](EventLogView& view) { view.RecordAdded(id); });
             // Queued under the lock, so the file keeps the records' order.
             file_.Queue(LogRecordBlock(records_.back()));
+            if (echo_)
+                echoed = records_.back();
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -84,7 +87,14 @@ bool EventLog::Post(std::string_view title, std::string_view message, std::strin
     // the user-interface thread never waits for it (a post from it while a worker writes only
     // queues its block).
     file_.WritePending();
+    if (echoed)
+        echo_(*echoed);
     return true;
+}
+
+void EventLog::SetEcho(Echo echo)
+{
+    echo_ = std::move(echo);
 }
 
 void EventLog::SetViewFactory(EventLogViewFactory factory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,11 @@ public:
 
     // Installs what makes the window; without a factory the log runs headless.
     void SetViewFactory(EventLogViewFactory factory);
+    // Also hands every record stored from now on to `echo` (the headless service writes each to
+    // standard error). Called on the posting thread after the log's lock is released, so a slow
+    // reader of that output never holds up another thread's post. Set before any worker posts.
+    using Echo = std::function<void(const LogRecord& record)>;
+    void SetEcho(Echo echo);
     // The "Event Log" command: shows the window in its normal state, creating it if need be.
     void ShowWindow();
     // At exit: flushes and closes the file, destroys the window and releases the records. Later
@@ -72,6 +78,7 @@ private:
 
     UserStore& store_;
     EventLogViewFactory factory_;           // user-interface thread only
+    Echo echo_;                             // set before the workers start
     std::unique_ptr<EventLogView> view_;    // user-interface thread only
 
     mutable std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QLockFile>
 #include <QSocketNotifier>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +31,14 @@ QString Folder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
+
+QString LockPath()
+{
+    return Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).lock");
+}
+
+// The marker holds "headless <pid>\n"; anything else, or another pid, says nothing.
+constexpr std::size_t kMaxMarkerBytes = 64;
 
 // False when the path does not fit a socket address.
 bool AddressOf(const std::string& path, sockaddr_un& address)
@@ -53,6 +64,8 @@ SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance()
 {
+    if (markerWritten_)
+        ::unlink(MarkerPath().c_str());
     while (!clients_.empty())
         Drop(clients_.back()->fd, false);
     if (listener_ >= 0) {
@@ -62,12 +75,46 @@ SingleInstance::~SingleInstance()
     }
 }
 
-bool SingleInstance::Acquire()
+bool SingleInstance::Acquire(Role role)
 {
-    lock_ = std::make_unique<QLockFile>(Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).lock"));
+    lock_ = std::make_unique<QLockFile>(LockPath());
     // No stale time: a lock is stale only when its process has gone, however long it has run.
     lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    if (!lock_->tryLock(0))
+        return false;
+    // With the lock held the marker is ours: one a crashed copy left goes.
+    const std::string marker = MarkerPath();
+    ::unlink(marker.c_str());
+    if (role == Role::Headless) {
+        const std::string text = "headless " + std::to_string(::getpid()) + "\n";
+        markerWritten_ =
+            AtomicFile::Write(marker, text, AtomicFile::Access::OwnerOnly);
+    }
+    return true;
+}
+
+SingleInstance::Holder SingleInstance::LockHolder() const
+{
+    Holder holder;
+    holder.pid = HolderPid();
+    if (holder.pid == 0)
+        return holder;
+    const int fd = ::open(MarkerPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return holder;
+    char buffer[kMaxMarkerBytes];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (count > 0) {
+        const std::string text(buffer, static_cast<std::size_t>(count));
+        holder.headless = text == "headless " + std::to_string(holder.pid) + "\n";
+    }
+    return holder;
+}
+
+std::string SingleInstance::MarkerPath() const
+{
+    return (Folder() + QStringLiteral("/Orvello Stillwave (Single Instance).headless")).toStdString();
 }
 
 std::string SingleInstance::RuntimeFolder()

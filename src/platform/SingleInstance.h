@@ -16,16 +16,26 @@ namespace stillwave {
 //
 // The copy holding the lock also listens on a local socket beside it (only the user can reach
 // the folder, and the socket is the owner's alone), so that a later copy can ask it to bring its
-// window forward before that later copy ends.
+// window forward before that later copy ends. A copy without a window (the headless service)
+// says so in a marker file beside the lock, so a later copy can tell its user what runs.
 class SingleInstance {
 public:
+    enum class Role { Window, Headless };
+    // The copy holding the lock, as a later copy sees it.
+    struct Holder {
+        long long pid = 0;  // 0: unknown
+        bool headless = false;
+    };
+
     SingleInstance();
     ~SingleInstance();  // releases the lock and removes the socket
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this process now holds the lock; false when another copy holds it.
-    bool Acquire();
+    bool Acquire(Role role = Role::Window);
+    // After Acquire failed: which process holds the lock, and whether that copy has no window.
+    Holder LockHolder() const;
     // With the lock held: `raise` runs on this thread (its event loop) whenever a later copy
     // asks. False when the socket cannot be made; the program then runs without it.
     bool Listen(std::function<void()> raise);
@@ -41,11 +51,14 @@ public:
     static std::string RuntimeFolder();
 
 private:
+    std::string MarkerPath() const;
+
     void Accept();
     void Read(int client);
     void Drop(int client, bool fromItsNotifier);
 
     std::unique_ptr<QLockFile> lock_;
+    bool markerWritten_ = false;
     std::function<void()> raise_;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> accepting_;

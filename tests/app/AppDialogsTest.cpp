@@ -1,5 +1,6 @@
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
+#include "app/FrameFlow.h"
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/CloseDialog.h"
 #include "config/ui/TitleFit.h"
@@ -195,9 +196,10 @@ TEST(CaptureCommands, TheWindowShowsFramesAndTheCaptureState)
     ConfigTree tree;
     MainWindow window;
     CaptureController capture(tree, log, test::TestPatternOnly());  // device 0: the Test Pattern
-    CaptureCommands commands(window, capture);
     OverlaySet overlays;
-    commands.AttachPipeline(tree, overlays, &log);
+    FrameFlow flow(tree, capture, overlays, &log);
+    CaptureCommands commands(window, capture);
+    commands.AttachPipeline(tree, flow);
     const FrameSurface& composed = commands.Pipeline()->Composed();
     EXPECT_EQ(composed.Width(), 320) << "no device: a 320 x 240 picture";
     const auto action = [&window](Command id) { return window.Action(id); };
@@ -238,9 +240,10 @@ TEST(CaptureCommands, PrintPreviewGivesThePreviewModeBack)
     ConfigTree tree;
     MainWindow window;
     CaptureController capture(tree, log, test::TestPatternOnly());
-    CaptureCommands commands(window, capture);
     OverlaySet overlays;
-    commands.AttachPipeline(tree, overlays, &log);
+    FrameFlow flow(tree, capture, overlays, &log);
+    CaptureCommands commands(window, capture);
+    commands.AttachPipeline(tree, flow);
     window.show();
     ASSERT_TRUE(capture.Connect(0));
     for (const int mode : {1, 0}) {
@@ -272,9 +275,10 @@ TEST(CaptureCommands, AnUnreadableChromaBackgroundIsReportedOnce)
     ConfigTree tree;
     MainWindow window;
     CaptureController capture(tree, log, test::TestPatternOnly());
-    CaptureCommands commands(window, capture);
     OverlaySet overlays;
-    commands.AttachPipeline(tree, overlays, &log);
+    FrameFlow flow(tree, capture, overlays, &log);
+    CaptureCommands commands(window, capture);
+    commands.AttachPipeline(tree, flow);
     Settings settings(tree);
     settings.SetNumber(SettingId::CKEnabled, 1);
     settings.SetNumber(SettingId::CKBackgroundEnabled, 1);
@@ -305,9 +309,10 @@ TEST(CaptureCommands, FramesKeepComingUnderModalDialogs)
     ConfigTree tree;
     MainWindow window;
     CaptureController capture(tree, log, test::TestPatternOnly());
-    CaptureCommands commands(window, capture);
     OverlaySet overlays;
-    commands.AttachPipeline(tree, overlays, &log);
+    FrameFlow flow(tree, capture, overlays, &log);
+    CaptureCommands commands(window, capture);
+    commands.AttachPipeline(tree, flow);
     window.show();
     ASSERT_TRUE(capture.Connect(0));
     capture.SetPreviewMode(1);

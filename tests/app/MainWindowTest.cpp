@@ -1,5 +1,6 @@
 #include "app/ui/MainWindow.h"
 
+#include "app/FrameFlow.h"
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/CloseDialog.h"
 #include "app/ui/EffectsCommands.h"
@@ -468,8 +469,9 @@ TEST(MainWindow, NoTwoItemsOfAMenuShareAnAccessKey)
     CaptureController capture(tree, log, test::TestPatternOnly());
     MainWindow window;
     window.SetHelpAddresses(QStringLiteral("help@example.org"), QStringLiteral("www.example.org"));
+    FrameFlow flow(tree, capture, overlays, &log);
     CaptureCommands captureCommands(window, capture);
-    captureCommands.AttachPipeline(tree, overlays, &log);
+    captureCommands.AttachPipeline(tree, flow);
     auto* overlayCommands = new OverlayCommands(window, tree, overlays, *captureCommands.Pipeline(),
                                                 folder.Path(), folder.Path());
     ASSERT_NE(captureCommands.View(), nullptr);

@@ -1,5 +1,7 @@
 #include "app/ui/PublishingCommands.h"
 
+#include "app/FrameFlow.h"
+#include "app/Publisher.h"
 #include "app/ui/CaptureCommands.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayImages.h"
@@ -42,11 +44,13 @@ protected:
     PublishingCommandsTest()
         : log_(store_),
           capture_(tree_, log_, test::TestPatternOnly()),
-          captureCommands_(window_, capture_)
+          flow_(tree_, capture_, overlays_, &log_),
+          captureCommands_(window_, capture_),
+          publisher_(tree_, log_, capture_, flow_.Pipeline())
     {
-        captureCommands_.AttachPipeline(tree_, overlays_, &log_);
+        captureCommands_.AttachPipeline(tree_, flow_);
         publishing_ = std::make_unique<PublishingCommands>(
-            window_, tree_, log_, capture_, *captureCommands_.Pipeline(),
+            window_, tree_, publisher_,
             [this](const QString& text) { told_ << text; });
     }
     ~PublishingCommandsTest() override { publishing_.reset(); }
@@ -110,7 +114,9 @@ protected:
     OverlaySet overlays_;
     MainWindow window_;
     CaptureController capture_;
+    FrameFlow flow_;
     CaptureCommands captureCommands_;
+    Publisher publisher_;
     std::unique_ptr<PublishingCommands> publishing_;
     QStringList told_;
     std::string home_;
@@ -168,8 +174,7 @@ TEST_F(PublishingCommandsTest, TheTrayShowsThePublishingBadgeFromTheStart)
     Settings settings(tree_);
     settings.SetText(SettingId::Domain, "ftp.example.org");
     settings.SetNumber(SettingId::Publishing, 1);
-    publishing_ = std::make_unique<PublishingCommands>(window_, tree_, log_, capture_,
-                                                       *captureCommands_.Pipeline());
+    publishing_ = std::make_unique<PublishingCommands>(window_, tree_, publisher_);
     EXPECT_EQ(window_.TrayImageShown(), TrayImage::PublishingOn);
     EXPECT_TRUE(Action("&Enable Publishing")->isChecked());
     Action("&Enable Publishing")->trigger();

@@ -317,7 +317,8 @@ TEST(ChromaMotionEditors, EachCommandShowsItsOneEditorAndRecomposesThroughTheHoo
     ConfigTree tree;
     CaptureController capture(tree, log);
     QWidget owner;
-    auto editors = std::make_unique<ChromaMotionEditors>(tree, capture);
+    MotionDetection detection(tree, capture);
+    auto editors = std::make_unique<ChromaMotionEditors>(tree, capture, detection);
     int recomposed = 0;
     editors->SetRecompose([&] { ++recomposed; });
 

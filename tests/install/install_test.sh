@@ -36,6 +36,23 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}, not ${size}x${size}"
 done
 
+# The user service runs the installed program headless and restarts it after a failure. It is
+# checked by systemd itself, against the staged program (the unit names the final path).
+unit=$root/share/systemd/user/$app_id.service
+if [ -s "$unit" ]; then
+  grep -qx "ExecStart=$prefix/bin/stillwave --headless" "$unit" || fail "the unit does not run $prefix/bin/stillwave --headless"
+  grep -qx "Restart=on-failure" "$unit" || fail "the unit does not restart on failure"
+  grep -qE "^RestartSec=[1-9]" "$unit" || fail "the unit restarts without a pause"
+  if command -v systemd-analyze >/dev/null; then
+    mkdir -p "$stage/verify"
+    sed "s|^ExecStart=$prefix/|ExecStart=$root/|" "$unit" >"$stage/verify/$app_id.service"
+    verdict=$(systemd-analyze verify "$stage/verify/$app_id.service" 2>&1) || fail "systemd refuses the unit: $verdict"
+    [ -z "$verdict" ] || fail "systemd finds fault with the unit: $verdict"
+  fi
+else
+  fail "no user service at $unit"
+fi
+
 # The installed program reads the data installed beside it, not what its build configured.
 export QT_QPA_PLATFORM=offscreen
 data=$("$root/bin/stillwave" --print-data-folder) || fail "installed program did not start"

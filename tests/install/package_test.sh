@@ -22,6 +22,7 @@ files=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//; s/ -> .*//')
 for path in ./usr/bin/stillwave \
             "./usr/share/applications/$app_id.desktop" \
             "./usr/share/metainfo/$app_id.metainfo.xml" \
+            "./usr/share/systemd/user/$app_id.service" \
             "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
             "./usr/share/icons/hicolor/16x16/apps/$app_id.png" \
             "./usr/share/icons/hicolor/256x256/apps/$app_id.png" \
@@ -33,8 +34,12 @@ for path in ./usr/bin/stillwave \
   grep -qxF -- "$path" <<<"$files" || fail "the package does not install $path"
 done
 # Nothing of the build or the tests rides along.
-stray=$(grep -vE '^\./usr/(bin/stillwave|share/(applications|metainfo|icons|orvello-stillwave)(/.*)?)?/?$|^\./(usr/(bin|share)/?)?$' <<<"$files" || true)
+stray=$(grep -vE '^\./usr/(bin/stillwave|share/(applications|metainfo|icons|orvello-stillwave|systemd)(/.*)?)?/?$|^\./(usr/(bin|share)/?)?$' <<<"$files" || true)
 [ -z "$stray" ] || fail "unexpected files in the package: $stray"
+
+# The packaged unit starts the packaged program.
+unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/systemd/user/$app_id.service" 2>/dev/null || true)
+grep -qx "ExecStart=/usr/bin/stillwave --headless" <<<"$unit" || fail "the packaged unit does not run /usr/bin/stillwave --headless"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"

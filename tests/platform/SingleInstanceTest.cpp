@@ -122,5 +122,47 @@ TEST(SingleInstance, ASocketLeftBehindIsReplaced)
     ::unlink(path.c_str());
 }
 
+// A later copy learns which process holds the lock and whether it is a copy without a window;
+// a marker that a crashed headless copy left says nothing about the copy now holding the lock.
+TEST(SingleInstance, TheLockHolderSaysWhetherItIsHeadless)
+{
+    const std::string marker =
+        SingleInstance::RuntimeFolder() + "/Orvello Stillwave (Single Instance).headless";
+    const long long self = ::getpid();
+    struct Case {
+        SingleInstance::Role role;
+        const char* leftBehind;  // a marker there before the lock is taken
+        bool headless;
+    };
+    const Case cases[] = {
+        {SingleInstance::Role::Headless, nullptr, true},
+        {SingleInstance::Role::Window, nullptr, false},
+        {SingleInstance::Role::Window, "headless 999999\n", false},
+        {SingleInstance::Role::Window, "headless self", false},  // this pid, written below
+    };
+    for (const Case& c : cases) {
+        if (c.leftBehind) {
+            const std::string text = std::string(c.leftBehind) == "headless self"
+                                         ? "headless " + std::to_string(self) + "\n"
+                                         : c.leftBehind;
+            std::FILE* file = std::fopen(marker.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fputs(text.c_str(), file);
+            std::fclose(file);
+        }
+        {
+            SingleInstance holder;
+            ASSERT_TRUE(holder.Acquire(c.role));
+            SingleInstance later;
+            ASSERT_FALSE(later.Acquire());
+            const SingleInstance::Holder seen = later.LockHolder();
+            EXPECT_EQ(seen.pid, self);
+            EXPECT_EQ(seen.headless, c.headless) << (c.leftBehind ? c.leftBehind : "no marker");
+        }
+        struct stat gone;
+        EXPECT_NE(::stat(marker.c_str(), &gone), 0) << "the marker goes with the lock";
+    }
+}
+
 }  // namespace
 }  // namespace stillwave

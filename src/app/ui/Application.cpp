@@ -2,9 +2,10 @@
 
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
-#include "app/ProfileFiles.h"
+#include "app/Engine.h"
+#include "app/FrameFlow.h"
 #include "app/ProfileReload.h"
-#include "app/SettingsSaver.h"
+#include "app/Publisher.h"
 #include "app/TipOfTheDay.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CaptureCommands.h"
@@ -24,7 +25,6 @@
 #include "app/ui/TipDialog.h"
 #include "app/ui/UndoCommands.h"
 #include "app/ui/WindowLifecycle.h"
-#include "compose/FreshPicture.h"
 #include "compose/ui/VideoWindow.h"
 #include "capture/CaptureController.h"
 #include "config/Placement.h"
@@ -38,8 +38,6 @@
 #include "delivery/ui/HtmlPublisherDialog.h"
 #include "log/EventLog.h"
 #include "log/ui/EventLogWindow.h"
-#include "overlay/DefaultOverlayFiles.h"
-#include "overlay/OverlayFile.h"
 #include "platform/CallRelay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -71,19 +69,35 @@ Application::Application()
 
 Application::~Application()
 {
-    saver_.reset();
+    // The window side borrows the engine's parts: it goes first.
     publishing_.reset();
-    if (emailPicture_)
-        emailPicture_->Cancel();  // the worker's stop must not wait for a grab waiting for us
-    email_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
         overlayCommands_->ForgetPipeline();
     captureCommands_.reset();
     lifecycle_.reset();
     window_.reset();
-    capture_.reset();
-    log_.reset();
+    engine_.reset();
+}
+
+ConfigTree& Application::SettingsTree()
+{
+    return engine_->Tree();
+}
+
+OverlaySet& Application::Overlays()
+{
+    return engine_->Overlays();
+}
+
+EventLog& Application::Log()
+{
+    return engine_->Log();
+}
+
+const std::string& Application::ProgramFolder() const
+{
+    return engine_->ProgramFolder();
 }
 
 bool Application::Startup()
@@ -91,26 +105,17 @@ bool Application::Startup()
     if (!ClaimSingleInstance())
         return false;
     store_ = std::make_unique<UserStore>();
-    tree_.SetFileKey(build::kProfileKey);
-    programFolder_ = AppFolders::ProgramFolder();
-    const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
-    folderProblem_ = AppFolders::WriteProblem(programFolder_);
-    ReportFolderProblem();
-    OpenEventLog();
-    if (!haveFolder)
-        log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
-    LoadOverlays();
-    LoadProfile();
+    engine_ = std::make_unique<Engine>(*store_);
+    AttachEventLogWindow(engine_->Log(), *store_);
+    engine_->OpenFiles();
     ShowSplash();
     CreateMainWindow();
     ShowFolderProblem();
     CountRun();
     StartCapture();
-    StartSaving();
     StartPublishing();
     StartEmail();
-    captureCommands_->SetMotionActions([publishing = publishing_.get()] { publishing->PublishNow(); },
-                                       [email = email_.get()] { email->SendNow(); });
+    engine_->StartWorkers();
     started_ = true;
     if (reloadPending_)
         ReloadSettings();
@@ -128,6 +133,20 @@ bool Application::ClaimSingleInstance()
         });
         return true;
     }
+    const SingleInstance::Holder holder = instance_->LockHolder();
+    if (holder.headless) {
+        // A copy without a window: there is nothing to bring forward, and the user is told what
+        // keeps this window from starting.
+        const QString text =
+            QStringLiteral("Orvello Stillwave is already running as a headless copy (process %1). "
+                           "Stop it before starting the window.")
+                .arg(holder.pid);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+        if (!endRequested_)
+            QMessageBox::information(nullptr, QStringLiteral("Orvello Stillwave"), text);
+        return false;
+    }
     const bool raised = instance_->AskToRaise();
     const QString text = QStringLiteral("Orvello Stillwave is already running.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -139,55 +158,18 @@ bool Application::ClaimSingleInstance()
     return false;
 }
 
-void Application::OpenEventLog()
-{
-    log_ = std::make_unique<EventLog>(*store_);
-    AttachEventLogWindow(*log_, *store_);
-    log_->Open(JoinPath(programFolder_, "Log.txt"));
-    log_->Post("MainThread", "Application Started", "", kSeverityInformation);
-}
-
-QString Application::FolderProblemText(const QString& gap) const
-{
-    return QStringLiteral("The program folder %1 cannot be written (%2).%3"
-                          "The settings, the overlay set and the event log are not saved.")
-        .arg(QString::fromStdString(programFolder_), QString::fromStdString(folderProblem_), gap);
-}
-
-void Application::ReportFolderProblem() const
-{
-    if (folderProblem_.empty())
-        return;
-    const QString text = FolderProblemText(QStringLiteral(" "));
-    std::fprintf(stderr, "Orvello Stillwave: %s\n", qPrintable(text));
-    std::fflush(stderr);
-}
-
 void Application::ShowFolderProblem()
 {
-    if (folderProblem_.empty() || endRequested_)
+    const std::string problem = engine_->FolderProblemText("\n\n");
+    if (problem.empty() || endRequested_)
         return;
     // Not modal: start-up goes on (the program runs, only without saving), and a session without
     // anyone at the screen is not held up.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvello Stillwave"),
-                                FolderProblemText(QStringLiteral("\n\n")), QMessageBox::Ok,
-                                window_.get());
+                                QString::fromStdString(problem), QMessageBox::Ok, window_.get());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
-}
-
-void Application::LoadOverlays()
-{
-    std::vector<std::string> refused;
-    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
-    for (const std::string& path : refused)
-        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
-}
-
-void Application::LoadProfile()
-{
-    ProfileFiles(programFolder_).Load(tree_);
 }
 
 void Application::ShowSplash()
@@ -200,12 +182,13 @@ void Application::ShowSplash()
 
 void Application::CreateMainWindow()
 {
-    // The capture controller comes first: minimizing and closing the window reach it.
-    capture_ = std::make_unique<CaptureController>(tree_, *log_);
+    // The engine's capture controller is there already: minimizing and closing the window reach it.
     window_ = std::make_unique<MainWindow>();
-    lifecycle_ = std::make_unique<WindowLifecycle>(*window_, tree_, *store_, *capture_);
+    lifecycle_ = std::make_unique<WindowLifecycle>(*window_, engine_->Tree(), *store_,
+                                                   engine_->Capture());
     connect(window_.get(), &MainWindow::ExitRequested, window_.get(), &QWidget::close);
-    connect(window_.get(), &MainWindow::EventLogRequested, this, [this] { log_->ShowWindow(); });
+    connect(window_.get(), &MainWindow::EventLogRequested, this,
+            [this] { engine_->Log().ShowWindow(); });
     connect(window_.get(), &MainWindow::TipsRequested, this, &Application::ShowTips);
     connect(window_.get(), &MainWindow::AboutRequested, this, &Application::ShowAbout);
     connect(window_.get(), &MainWindow::HtmlPublisherRequested, this,
@@ -226,7 +209,8 @@ void Application::CreateMainWindow()
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::SaveForSessionEnd);
     RestoreBarLayout(*window_, *store_);
     // Restored or in its default place, the window opens wholly on the screen.
-    if (!RestorePlacement(window_.get(), tree_, kPositionsGroup, kMainWindowPlacement, true, true))
+    if (!RestorePlacement(window_.get(), engine_->Tree(), kPositionsGroup, kMainWindowPlacement,
+                          true, true))
         KeepOnScreen(*window_);
     window_->show();
     if (splash_)
@@ -235,46 +219,37 @@ void Application::CreateMainWindow()
 
 void Application::CountRun()
 {
-    Settings settings(tree_);
-    const std::uint32_t runTimes = settings.Number(SettingId::RunTimes);
-    if (runTimes == 0) {
-        settings.StoreFirstRunDefaults();
+    engine_->CountRun([this] {
         // Skipped when the program is already ending: a request to end that arrived before it
         // would only close it again at once.
         if (!endRequested_)
             RunWizard();
-    }
-    settings.SetNumber(SettingId::RunTimes, runTimes + 1);
-    if (runTimes == 0) {
-        // Saved with this run already counted: a profile whose "RunTimes" is 0 is not usable
-        // and would be passed over at the next start, so a program ended by a signal during the
-        // wizard, or killed any time later, would start from nothing again and lose what the
-        // wizard's steps applied.
-        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
-    }
+    });
 }
 
 void Application::RunWizard()
 {
+    ConfigTree& tree = engine_->Tree();
+    EventLog& log = engine_->Log();
     SetupWizardParts parts{
-        tree_,
-        capture_->Devices(),
+        tree,
+        engine_->Capture().Devices(),
         [this] { ShowHtmlPublisher(); },
         LoginAutostart(),
         QCoreApplication::applicationFilePath().toStdString(),
-        [this](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
-            FtpConnectionTest(tree_, *log_, SystemUrlOpener())
+        [&tree, &log](QLineEdit& ftpFolder, QLineEdit& webFolder, const QString& webSite) {
+            FtpConnectionTest(tree, log, SystemUrlOpener())
                 .Run(ftpFolder, webFolder, webSite, ftpFolder.window());
         },
-        [this](QWidget* parent) {
-            Settings settings(tree_);
-            ScreenCaptureDialog dialog(settings, *log_, parent);
+        [&tree, &log](QWidget* parent) {
+            Settings settings(tree);
+            ScreenCaptureDialog dialog(settings, log, parent);
             dialog.exec();
         },
     };
     const std::string dataFolder =
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString());
-    SetupWizard wizard(tree_, SetupWizardSteps(parts),
+    SetupWizard wizard(tree, SetupWizardSteps(parts),
                        QString::fromStdString(JoinPath(dataFolder, "Help")), SystemUrlOpener(),
                        window_.get());
     wizard.exec();
@@ -285,7 +260,7 @@ void Application::RunWizardCommand()
     RunWizard();
     if (endRequested_)
         return;
-    FollowCaptureSettings(*capture_, tree_);
+    FollowCaptureSettings(engine_->Capture(), engine_->Tree());
     captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
@@ -300,121 +275,79 @@ void Application::ReloadSettings()
         reloadPending_ = true;  // start-up takes it once everything it changes exists
         return;
     }
-    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
-    reload.SetOverlayReplacer([this](const std::function<void()>& replace) {
-        if (overlayCommands_)
-            overlayCommands_->ReplaceSet(replace);
-        else
-            replace();
-    });
-    const ProfileReload::Outcome outcome = reload.Run();
+    const ProfileReload::Outcome outcome =
+        engine_->ReloadFiles([this](const std::function<void()>& replace) {
+            if (overlayCommands_)
+                overlayCommands_->ReplaceSet(replace);
+            else
+                replace();
+        });
     if (!outcome.profileChanged)
         return;
-    if (outcome.captureChanged)
-        FollowCaptureSettings(*capture_, tree_);
-    capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
     captureCommands_->UpdateState();
     publishing_->FollowSetting();
 }
 
 void Application::StartCapture()
 {
-    captureCommands_ = std::make_unique<CaptureCommands>(*window_, *capture_);
-    captureCommands_->AttachEditors(tree_);
+    ConfigTree& tree = engine_->Tree();
+    CaptureController& capture = engine_->Capture();
+    FrameFlow& flow = engine_->StartFrameFlow(false);
+    captureCommands_ = std::make_unique<CaptureCommands>(*window_, capture);
+    captureCommands_->AttachEditors(tree, flow);
     if (ChromaMotionEditors* editors = captureCommands_->Editors())
         editors->SetEmailSettings([this] { ShowSettings(SettingsDialog::kEmailServer); });
-    captureCommands_->AttachPipeline(tree_, overlays_, log_.get());
-    pictureCommands_ =
-        std::make_unique<PictureCommands>(*window_, tree_, *log_, *capture_, *captureCommands_);
+    captureCommands_->AttachPipeline(tree, flow);
+    FramePipeline& pipeline = flow.Pipeline();
+    pictureCommands_ = std::make_unique<PictureCommands>(*window_, tree, engine_->Log(), capture,
+                                                         *captureCommands_);
     // The window owns it; it edits the set the pipeline draws.
     auto* overlayCommands = new OverlayCommands(
-        *window_, tree_, overlays_, *captureCommands_->Pipeline(), programFolder_,
+        *window_, tree, engine_->Overlays(), pipeline, engine_->ProgramFolder(),
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()));
     overlayCommands_ = overlayCommands;
-    overlayCommands->SetEventLog(log_.get());
+    overlayCommands->SetEventLog(&engine_->Log());
     if (CStillwaveView* view = captureCommands_->View())
         overlayCommands->AttachView(*view);
     // The window owns it too; it opens the effects editor on the live video and on pictures.
-    effects_ = new EffectsCommands(*window_, tree_, *capture_, *captureCommands_->Pipeline(),
-                                   overlays_);
+    effects_ = new EffectsCommands(*window_, tree, capture, pipeline, engine_->Overlays());
     if (PropertiesWindow* properties = overlayCommands->Properties())
         properties->SetImageEffectsHook(effects_->ElementHook());
     // The window owns it; its history starts from the overlay and the live chain as loaded.
-    new UndoCommands(*window_, overlays_, captureCommands_->Pipeline()->LiveChain(),
-                     *overlayCommands, effects_);
-    capture_->ConnectAtStartUp();
+    new UndoCommands(*window_, engine_->Overlays(), pipeline.LiveChain(), *overlayCommands,
+                     effects_);
+    engine_->ConnectCapture();
     captureCommands_->UpdateState();
 }
 
-void Application::StartSaving()
-{
-    saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
-    saver_->SetPrepare([this] {
-        if (captureCommands_ && captureCommands_->Pipeline()) {
-            Settings settings(tree_);
-            captureCommands_->Pipeline()->LiveChain().SaveToSettings(settings);
-        }
-    });
-    // A change reaches the disk within this period, not only at exit.
-    constexpr int kSaveCheckMs = 2000;
-    saveTimer_ = new QTimer(this);
-    connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
-    saveTimer_->start(kSaveCheckMs);
-}
-
+// The upload worker's status, sound and dial-up window reach the window through these commands.
 void Application::StartPublishing()
 {
-    publishing_ = std::make_unique<PublishingCommands>(*window_, tree_, *log_, *capture_,
-                                                       *captureCommands_->Pipeline());
-    publishing_->Start();
+    publishing_ = std::make_unique<PublishingCommands>(*window_, engine_->Tree(),
+                                                       *engine_->Publishing());
 }
 
 void Application::StartEmail()
 {
-    EmailWorker::Hooks hooks;
     MainWindow* window = window_.get();
     // A child of the window, so a status still queued when the window goes is dropped; and the
     // connection's thread, which may report after the worker has stopped, then posts nothing.
     const CallPoster status = (new CallRelay(window))->Poster();
-    hooks.status = [window, status, open = emailStatusOpen_](const std::string& text) {
+    engine_->SetEmailStatus([window, status, open = emailStatusOpen_](const std::string& text) {
         if (*open)
             status.Post([window, text = QString::fromStdString(text)] { window->SetStatusText(text); });
-    };
-    // A fresh frame for every e-mail: with the preview off or paused (a minimized window) the
-    // composed picture may be minutes old.
-    emailPicture_ = std::make_unique<FreshPicture>(*capture_, *captureCommands_->Pipeline());
-    hooks.picture = emailPicture_->WorkerCall();
-    email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
+    });
     connect(window_.get(), &MainWindow::EmailImageRequested, this, &Application::EmailImageNow);
     window_->EnableCommand(Command::EmailImage);
-    email_->StartDefault();
-}
-
-void Application::StopEmail()
-{
-    if (!email_)
-        return;
-    // A worker waiting for a grab on this thread is let go first.
-    emailPicture_->Cancel();
-    email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
-    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
-    // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
-    // the worker is left alive for it; the program is ending anyway.
-    if (email_->Abandoned())
-        static_cast<void>(email_.release());
 }
 
 // "E-mail Image": a fresh frame first where a device is connected, then the composed picture.
 void Application::EmailImageNow()
 {
-    FramePipeline* pipeline = captureCommands_->Pipeline();
-    const EmailPictureSource picture = [this, pipeline] {
-        if (capture_->IsConnected())
-            capture_->GrabFrame();
-        return pipeline ? pipeline->ComposedCopy() : QImage();
-    };
+    const EmailPictureSource picture = [this] { return engine_->PictureNow(); };
     std::string failure;
-    if (!EmailImage(tree_, picture, *log_, programFolder_, OpenWithDesktop, &failure) &&
+    if (!EmailImage(engine_->Tree(), picture, engine_->Log(), engine_->ProgramFolder(),
+                    OpenWithDesktop, &failure) &&
         !failure.empty())
         QMessageBox::warning(window_.get(), QStringLiteral("E-mail Image"),
                              QString::fromStdString(failure));
@@ -422,18 +355,20 @@ void Application::EmailImageNow()
 
 void Application::SaveAtShutdown()
 {
-    saveTimer_->stop();
-    if (saver_->SaveAll() || endRequested_)
+    const bool saved = engine_->Shutdown();
+    *emailStatusOpen_ = false;  // the window goes soon; a delivery left running tells it nothing
+    if (saved || endRequested_)
         return;
     // A folder that still cannot be written was told at start.
-    if (!folderProblem_.empty() && !AppFolders::WriteProblem(programFolder_).empty())
+    if (!engine_->FolderProblem().empty() &&
+        !AppFolders::WriteProblem(engine_->ProgramFolder()).empty())
         return;
     // Closed by the user, who can still do something about it; after a signal nobody is there
     // to read a message box, and the event log holds the failure.
     QMessageBox::warning(
         nullptr, QStringLiteral("Orvello Stillwave"),
         QStringLiteral("The settings could not be saved.\n\n%1")
-            .arg(QString::fromStdString(saver_->LastFailure())));
+            .arg(QString::fromStdString(engine_->LastSaveFailure())));
 }
 
 void Application::RunStartUpTips()
@@ -459,36 +394,31 @@ void Application::ShowHtmlPublisher()
 {
     HtmlPublisherSetup setup;
     setup.folders = {AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()),
-                     programFolder_};
-    setup.sources.captureConnected = [this] { return capture_ && capture_->IsConnected(); };
-    setup.sources.freshPicture = [this] {
-        capture_->GrabFrame();  // composed on this thread before it returns
-        // The first-run wizard opens the publisher before the pipeline exists.
-        FramePipeline* pipeline = captureCommands_ ? captureCommands_->Pipeline() : nullptr;
-        return pipeline ? pipeline->ComposedCopy() : QImage();
-    };
+                     engine_->ProgramFolder()};
+    setup.sources.captureConnected = [this] { return engine_->Capture().IsConnected(); };
+    // The first-run wizard opens the publisher before the pipeline exists: no picture then.
+    setup.sources.freshPicture = [this] { return engine_->PictureNow(); };
     if (const CStillwaveView* view = captureCommands_ ? captureCommands_->View() : nullptr) {
         if (const VideoWindow* video = view->Window())
             setup.video = {static_cast<std::uint32_t>(video->PictureSize().width()),
                            static_cast<std::uint32_t>(video->PictureSize().height())};
     }
     setup.opener = SystemUrlOpener();
-    HtmlPublisherDialog dialog(tree_, *log_, std::move(setup), window_.get());
+    HtmlPublisherDialog dialog(engine_->Tree(), engine_->Log(), std::move(setup), window_.get());
     dialog.exec();
 }
 
 bool Application::ShowSettings(int firstNode)
 {
     SettingsDialogParts parts;
-    parts.log = log_.get();
+    parts.log = &engine_->Log();
     parts.programPath = QCoreApplication::applicationFilePath().toStdString();
     parts.frameRate = [this](std::uint32_t framesPerSecond) {
-        if (capture_)
-            capture_->SetPreviewFrameRate(framesPerSecond);
+        engine_->Capture().SetPreviewFrameRate(framesPerSecond);
     };
     parts.sendEmailTest = [this](EmailWorker::DeliveryDone done) {
-        if (email_)
-            email_->SendNow(std::move(done));
+        if (EmailWorker* email = engine_->Email())
+            email->SendNow(std::move(done));
         else
             done({JobOutcome::Failed, "E-mail is not running."});
     };
@@ -498,7 +428,7 @@ bool Application::ShowSettings(int firstNode)
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.
     QWidget* over = QApplication::activeWindow();
-    SettingsDialog dialog(tree_, std::move(parts), firstNode, over ? over : window_.get());
+    SettingsDialog dialog(engine_->Tree(), std::move(parts), firstNode, over ? over : window_.get());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -512,26 +442,14 @@ void Application::SaveForSessionEnd()
 {
     // The session may end the process without a close: keep now what a close would keep.
     SaveWindowPlacement();
-    if (saver_)
-        saver_->SaveAll();
+    if (engine_)
+        engine_->SaveAll();
 }
 
 void Application::TearDownWindow()
 {
-    // The live chain goes into the settings once more and is emptied, so nothing runs it after
-    // this; the picture stops being grabbed.
-    if (saver_)
-        saver_->SetPrepare({});
-    if (captureCommands_ && captureCommands_->Pipeline()) {
-        EffectChain& chain = captureCommands_->Pipeline()->LiveChain();
-        Settings settings(tree_);
-        chain.SaveToSettings(settings);
-        chain.ClearChain();
-    }
     if (window_)
         window_->Tray()->hide();
-    if (capture_)
-        capture_->StopGrabbing();
 }
 
 void Application::Shutdown()
@@ -541,14 +459,8 @@ void Application::Shutdown()
     if (window_ && window_->isVisible())
         SaveWindowPlacement();
     TearDownWindow();
+    // The engine stores the live chain, saves and stops its workers.
     SaveAtShutdown();
-    if (captureCommands_)
-        captureCommands_->SetMotionActions({}, {});
-    if (publishing_)
-        publishing_->Stop();
-    StopEmail();
-    if (capture_)
-        capture_->StopGrabbing();
     publishing_.reset();
     pictureCommands_.reset();
     if (overlayCommands_)
@@ -558,8 +470,7 @@ void Application::Shutdown()
         splash_->close();
     lifecycle_.reset();
     window_.reset();
-    capture_.reset();
-    log_->Close();
+    engine_->Close();
     store_->Sync();
 }
 

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "config/ConfigTree.h"
-#include "overlay/OverlaySet.h"
-
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -14,25 +10,25 @@
 namespace stillwave {
 
 class CaptureCommands;
-class CaptureController;
+class ConfigTree;
 class EffectsCommands;
-class EmailWorker;
+class Engine;
 class EventLog;
-class FreshPicture;
 class MainWindow;
 class OverlayCommands;
+class OverlaySet;
 class PictureCommands;
 class PublishingCommands;
-class SettingsSaver;
 class SingleInstance;
 class SplashWindow;
 class TerminationSignals;
 class UserStore;
 class WindowLifecycle;
 
-// The application object: owns the main settings tree, the event log, the main window and the
-// long-lived parts, and runs start-up and shutdown in their fixed order. Other parts get what
-// they need from it when they are created; nothing reaches it as a global.
+// The application object: the engine (settings, event log, capture, frame pipeline, workers)
+// with the main window, its commands and dialogs on top, started and shut down in their fixed
+// order. Other parts get what they need from it when they are created; nothing reaches it as a
+// global.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -48,13 +44,13 @@ public:
     // entered, or has been left.
     bool EndRequested() const { return endRequested_; }
 
-    ConfigTree& SettingsTree() { return tree_; }
-    OverlaySet& Overlays() { return overlays_; }
-    EventLog& Log() { return *log_; }
+    ConfigTree& SettingsTree();
+    OverlaySet& Overlays();
+    EventLog& Log();
     UserStore& Store() { return *store_; }
     MainWindow* Window() { return window_.get(); }
     PublishingCommands* Publishing() { return publishing_.get(); }
-    const std::string& ProgramFolder() const { return programFolder_; }
+    const std::string& ProgramFolder() const;
 
     void ShowTips();
     void ShowAbout();
@@ -66,15 +62,7 @@ public:
 
 private:
     bool ClaimSingleInstance();
-    void OpenEventLog();
-    // A program folder that cannot be written is told once: on standard error at once, and in a
-    // message over the main window once that shows; the event log cannot keep it in its file.
-    // `gap` goes between its two sentences: a blank line in the window, a space on one line.
-    QString FolderProblemText(const QString& gap) const;
-    void ReportFolderProblem() const;
     void ShowFolderProblem();
-    void LoadOverlays();
-    void LoadProfile();
     void ShowSplash();
     void CreateMainWindow();
     void CountRun();
@@ -87,10 +75,8 @@ private:
     void SaveWindowPlacement();
     void SaveForSessionEnd();
     void TearDownWindow();
-    void StartSaving();
     void StartPublishing();
     void StartEmail();
-    void StopEmail();
     void EmailImageNow();
     void SaveAtShutdown();
     void OnTerminationSignal(int signalNumber);
@@ -99,10 +85,7 @@ private:
     std::unique_ptr<TerminationSignals> signals_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<UserStore> store_;
-    ConfigTree tree_;
-    OverlaySet overlays_;  // outlives the window and the capture parts that draw it
-    std::unique_ptr<EventLog> log_;
-    std::unique_ptr<CaptureController> capture_;
+    std::unique_ptr<Engine> engine_;  // outlives the window side, which borrows its parts
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<CaptureCommands> captureCommands_;
@@ -110,16 +93,9 @@ private:
     QPointer<OverlayCommands> overlayCommands_;  // the window's child
     std::unique_ptr<PublishingCommands> publishing_;
     EffectsCommands* effects_ = nullptr;  // the window's child
-    // Grabs a frame for each e-mail, so that it carries what the camera sees when it is sent.
-    std::unique_ptr<FreshPicture> emailPicture_;
-    std::unique_ptr<EmailWorker> email_;  // takes its pictures from the capture commands' pipeline
     // Whether the e-mail status may still reach the window; shared with the worker's hook.
     std::shared_ptr<std::atomic<bool>> emailStatusOpen_ = std::make_shared<std::atomic<bool>>(true);
-    std::unique_ptr<SettingsSaver> saver_;
-    QTimer* saveTimer_ = nullptr;
     QPointer<SplashWindow> splash_;
-    std::string programFolder_;
-    std::string folderProblem_;  // why the program folder cannot be written; empty when it can
     bool started_ = false;
     bool reloadPending_ = false;  // a reload asked for during start-up
     bool endRequested_ = false;

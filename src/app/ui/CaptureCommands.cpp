@@ -1,5 +1,6 @@
 #include "app/ui/CaptureCommands.h"
 
+#include "app/FrameFlow.h"
 #include "app/ui/MainWindow.h"
 #include "capture/CaptureController.h"
 #include "compose/ui/CStillwaveView.h"
@@ -22,7 +23,6 @@ CaptureCommands::CaptureCommands(MainWindow& window, CaptureController& capture)
     connect(&window_, &MainWindow::SourceDialogRequested, this, &CaptureCommands::OnSource);
     connect(&window_, &MainWindow::FormatDialogRequested, this, &CaptureCommands::OnFormat);
     connect(&window_, &MainWindow::CompressionDialogRequested, this, &CaptureCommands::OnCompression);
-    connect(&capture_, &CaptureController::FrameArrived, this, &CaptureCommands::OnFrame);
     connect(&capture_, &CaptureController::ConnectionChanged, this, [this](bool connected) {
         RefitVideo(connected);
         UpdateState();
@@ -33,7 +33,16 @@ CaptureCommands::CaptureCommands(MainWindow& window, CaptureController& capture)
 
 CaptureCommands::~CaptureCommands()
 {
+    if (flow_) {
+        flow_->SetRepaint({});
+        flow_->SetBackgroundProblemSink({});
+    }
     delete view_.data();
+}
+
+FramePipeline* CaptureCommands::Pipeline()
+{
+    return flow_ ? &flow_->Pipeline() : nullptr;
 }
 
 void CaptureCommands::UpdateState()
@@ -47,9 +56,9 @@ void CaptureCommands::UpdateState()
         window_.ShowMotionEnabled(editors_->Switch().IsEnabled());
 }
 
-void CaptureCommands::AttachEditors(ConfigTree& tree)
+void CaptureCommands::AttachEditors(ConfigTree& tree, FrameFlow& flow)
 {
-    editors_ = std::make_unique<ChromaMotionEditors>(tree, capture_);
+    editors_ = std::make_unique<ChromaMotionEditors>(tree, capture_, flow.Motion());
     ChromaMotionEditors* editors = editors_.get();
     connect(&window_, &MainWindow::ChromaKeyDialogRequested, editors,
             [this, editors] { editors->ShowChromaKey(&window_); });
@@ -104,52 +113,28 @@ void CaptureCommands::OnCompression()
     RefitVideo(capture_.IsConnected());
 }
 
-void CaptureCommands::OnFrame(quint32 frameCount)
-{
-    if (pipeline_)
-        pipeline_->OnFrameArrived(frameCount);
-}
-
-void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, EventLog* log)
+void CaptureCommands::AttachPipeline(ConfigTree& tree, FrameFlow& flow)
 {
     if (!editors_)
-        AttachEditors(tree);
-    FramePipeline::Hooks hooks;
-    hooks.isConnected = [this] { return capture_.IsConnected(); };
-    hooks.repaint = [this] {
+        AttachEditors(tree, flow);
+    flow_ = &flow;
+    flow.SetRepaint([this] {
         if (view_ && view_->Window())
             view_->Window()->repaint();
-    };
-    hooks.publishNow = [this] {
-        if (publishNow_)
-            publishNow_();
-    };
-    hooks.sendNow = [this] {
-        if (sendNow_)
-            sendNow_();
-    };
-    pipeline_ = std::make_unique<FramePipeline>(tree, capture_.CapturedFrame(),
-                                                editors_->Motion(), std::move(hooks));
-    OverlayDrawContext overlayContext;
-    overlayContext.log = log;
-    pipeline_->SetOverlays(&overlays, overlayContext);
-    pipeline_->LiveChain().LoadFromSettings(SettingsReader(tree));
-    editors_->SetRecompose([this] { pipeline_->Compose(true); });
-    // Reported once, not every frame: the event log keeps it, the chroma key editor says it
-    // until the picture is drawn again.
-    pipeline_->Keyer().SetProblemSink([this, log](const std::string& path,
-                                                  const std::string& problem) {
+    });
+    FramePipeline& pipeline = flow.Pipeline();
+    editors_->SetRecompose([&pipeline] { pipeline.Compose(true); });
+    // The chroma key editor says it until the picture is drawn again.
+    flow.SetBackgroundProblemSink([this](const std::string& problem) {
         if (problem.empty()) {
             editors_->ShowBackgroundProblem(QString());
             return;
         }
-        if (log)
-            log->Post("Image", problem, path, kSeverityWarning);
         editors_->ShowBackgroundProblem(QStringLiteral("The background picture cannot be used: %1")
                                             .arg(QString::fromStdString(problem)));
     });
 
-    view_ = new CStillwaveView(*pipeline_, tree, [this]() -> std::optional<QSize> {
+    view_ = new CStillwaveView(pipeline, tree, [this]() -> std::optional<QSize> {
         int width = 0;
         int height = 0;
         if (!capture_.IsConnected() || !capture_.Session().FormatSize(width, height))
@@ -175,13 +160,6 @@ void CaptureCommands::AttachPipeline(ConfigTree& tree, OverlaySet& overlays, Eve
     window_.ShowZoom(false);
     window_.setCentralWidget(view_);
     RefitVideo(capture_.IsConnected());
-}
-
-void CaptureCommands::SetMotionActions(std::function<void()> publishNow,
-                                       std::function<void()> sendNow)
-{
-    publishNow_ = std::move(publishNow);
-    sendNow_ = std::move(sendNow);
 }
 
 void CaptureCommands::RefitVideo(bool recreate)

@@ -1,8 +1,7 @@
 #include "app/ui/PublishingCommands.h"
 
+#include "app/Publisher.h"
 #include "app/ui/MainWindow.h"
-#include "capture/CaptureController.h"
-#include "compose/FramePipeline.h"
 #include "compose/WaveSound.h"
 #include "config/Settings.h"
 #include "delivery/ui/ConnectingWindow.h"
@@ -13,17 +12,12 @@
 
 namespace stillwave {
 
-PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
-                                       CaptureController& capture, FramePipeline& pipeline,
-                                       Notice notice)
+PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree,
+                                       Publisher& publisher, Notice notice)
     : window_(window),
       tree_(tree),
       notice_(std::move(notice)),
-      grab_(this,
-            [this, &capture] {
-                cameraConnected_ = capture.IsConnected();
-                return cameraConnected_ && capture.GrabFrame();
-            }),
+      publisher_(publisher),
       sound_(std::make_unique<WaveSound>(WaveSound::UploadChime()))
 {
     if (!notice_) {
@@ -37,17 +31,9 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
     hooks.outcome = [this](UploadOutcome outcome) {
         HandOver(std::nullopt, std::nullopt, std::move(outcome));
     };
-    // The grab runs on this thread and composes the new frame before the worker copies it; a
-    // grab that failed, or was refused while shutting down, leaves the last composed picture.
-    // Without a device what is composed is no camera image, so there is none to publish.
-    hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline] {
-        if (!grab() && !cameraConnected_)
-            return QImage();
-        return pipeline.ComposedCopy();
-    };
     hooks.playUploadSound = [this](const std::string& path) { HandOver(std::nullopt, path); };
     hooks.dialupWindow = std::make_shared<ConnectingWindow>(&window_);
-    worker_ = std::make_unique<UploadWorker>(tree_, log, std::move(hooks));
+    publisher_.SetUserHooks(std::move(hooks));
     publishing_ = SettingsReader(tree_).Switch(SettingId::Publishing);
     window_.ShowPublishing(publishing_);
     if (publishing_)
@@ -57,6 +43,7 @@ PublishingCommands::PublishingCommands(MainWindow& window, ConfigTree& tree, Eve
             &PublishingCommands::UploadOneFrame);
 }
 
+// The worker reaches this object through its hooks: it is stopped before this object goes.
 PublishingCommands::~PublishingCommands()
 {
     Stop();
@@ -64,16 +51,17 @@ PublishingCommands::~PublishingCommands()
 
 void PublishingCommands::Start()
 {
-    grab_.Resume();
-    worker_->StartDefault();
+    publisher_.Start();
 }
 
 void PublishingCommands::Stop()
 {
-    // A worker waiting for a grab on this thread is let go first; then the stop cannot wait for
-    // a worker that waits for us.
-    grab_.Cancel();
-    worker_->StopDefault();
+    publisher_.Stop();
+}
+
+UploadWorker& PublishingCommands::Worker()
+{
+    return *publisher_.Worker();
 }
 
 void PublishingCommands::Toggle()
@@ -105,13 +93,12 @@ void PublishingCommands::FollowSetting()
 
 void PublishingCommands::UploadOneFrame()
 {
-    worker_->ResetConnection();
-    worker_->RequestPublishNow();
+    publisher_.UploadOneFrame();
 }
 
 void PublishingCommands::PublishNow()
 {
-    worker_->RequestPublishNow();
+    publisher_.PublishNow();
 }
 
 void PublishingCommands::HandOver(std::optional<UploadStatus> status,

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "capture/GrabRelay.h"
 #include "publish/UploadStatus.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,34 +14,32 @@
 
 namespace stillwave {
 
-class CaptureController;
 class ConfigTree;
-class EventLog;
-class FramePipeline;
 class MainWindow;
+class Publisher;
 class UploadWorker;
 class WaveSound;
 
 // The user's side of publishing: the publishing switch ("Enable FTP Publishing" and the tray's
 // "&Enable Publishing"), "Upload One Frame", the upload worker's status in the status pane, how
-// the last upload went (status bar and tray tool tip) and the tray image. It owns the upload worker, which takes its pictures from the frame pipeline
-// (asking the capture session for a fresh frame first) and plays the upload sound here.
+// the last upload went (status bar and tray tool tip), the tray image, and the upload sound. The
+// upload worker itself runs in the engine's Publisher; this object gives it the hooks that reach
+// the window.
 class PublishingCommands : public QObject {
     Q_OBJECT
 public:
     // Tells the user something that needs an answer (a message box in the program).
     using Notice = std::function<void(const QString& text)>;
 
-    // Everything passed in must outlive this object. The publishing flag is taken from
-    // "Publishing"; while it is on, the tray shows the publishing badge from the start, else the
-    // application image until the switch is used.
-    PublishingCommands(MainWindow& window, ConfigTree& tree, EventLog& log,
-                       CaptureController& capture, FramePipeline& pipeline, Notice notice = {});
-    ~PublishingCommands() override;  // Stop()
+    // Everything passed in must outlive this object; made before the publisher starts. The
+    // publishing flag is taken from "Publishing"; while it is on, the tray shows the publishing
+    // badge from the start, else the application image until the switch is used.
+    PublishingCommands(MainWindow& window, ConfigTree& tree, Publisher& publisher,
+                       Notice notice = {});
+    ~PublishingCommands() override;
 
+    // The publisher's Start and Stop.
     void Start();
-    // Ends the upload worker within its bound, also in the middle of an upload to a server that
-    // stopped answering or while it waits for a fresh frame.
     void Stop();
 
     void Toggle();
@@ -54,7 +50,7 @@ public:
     // The motion hook: one whole cycle now.
     void PublishNow();
     bool IsPublishing() const { return publishing_; }
-    UploadWorker& Worker() { return *worker_; }
+    UploadWorker& Worker();
 
     // Shows what the worker handed over since the last call. Queued from the worker thread.
     Q_INVOKABLE void DeliverPending();
@@ -72,10 +68,8 @@ private:
     MainWindow& window_;
     ConfigTree& tree_;
     Notice notice_;
-    std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
-    GrabRelay grab_;  // fresh frames for the worker, on this thread
+    Publisher& publisher_;
     std::unique_ptr<WaveSound> sound_;
-    std::unique_ptr<UploadWorker> worker_;
     bool publishing_ = false;
     bool lastCycleFailed_ = false;
     std::mutex pendingMutex_;

@@ -6,17 +6,18 @@
 
 namespace stillwave {
 
-ChromaMotionEditors::ChromaMotionEditors(ConfigTree& tree, CaptureController& capture)
+ChromaMotionEditors::ChromaMotionEditors(ConfigTree& tree, CaptureController& capture,
+                                         MotionDetection& motion)
     : tree_(tree),
       capture_(capture),
-      detector_(tree, &sound_),
-      switch_(tree, capture, detector_)
+      detector_(motion.Detector()),
+      switch_(motion.Switch())
 {
 }
 
 ChromaMotionEditors::~ChromaMotionEditors()
 {
-    // The editors listen to the detector and the switch, which go with this object.
+    // The editors listen to the detector and the switch, which may go soon after this object.
     delete chromaKey_.data();
     delete motion_.data();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "compose/MotionDetector.h"
-#include "compose/WaveSound.h"
-#include "compose/MotionSwitch.h"
+#include "compose/MotionDetection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,13 +17,13 @@ class ChromaKeyDialog;
 class ConfigTree;
 class MotionDialog;
 
-// Owns motion detection (detector, sound, switch) and the two modeless editors, "Chroma Key" and
-// "Motion Detection", each made on first use and kept, so a command shows the one instance.
-// The frame pipeline takes Motion() and hands back its forced composition with SetRecompose.
+// The two modeless editors, "Chroma Key" and "Motion Detection", each made on first use and kept,
+// so a command shows the one instance, over the program's motion detection (which outlives
+// them). The frame pipeline's forced composition comes in through SetRecompose.
 class ChromaMotionEditors : public QObject {
     Q_OBJECT
 public:
-    ChromaMotionEditors(ConfigTree& tree, CaptureController& capture);
+    ChromaMotionEditors(ConfigTree& tree, CaptureController& capture, MotionDetection& motion);
     ~ChromaMotionEditors() override;
 
     MotionDetector& Motion() { return detector_; }
@@ -51,9 +49,8 @@ public:
 private:
     ConfigTree& tree_;
     CaptureController& capture_;
-    WaveSound sound_{WaveSound::MotionChime()};
-    MotionDetector detector_;
-    MotionSwitch switch_;
+    MotionDetector& detector_;
+    MotionSwitch& switch_;
     std::function<void()> recompose_;
     std::function<void()> emailSettings_;
     QPointer<ChromaKeyDialog> chromaKey_;

@@ -1,0 +1,237 @@
+#include "app/Engine.h"
+
+#include "BuildConfig.h"
+#include "app/AppFolders.h"
+#include "app/FrameFlow.h"
+#include "app/ProfileFiles.h"
+#include "app/Publisher.h"
+#include "app/SettingsSaver.h"
+#include "capture/CaptureController.h"
+#include "capture/DeviceList.h"
+#include "compose/FreshPicture.h"
+#include "config/Settings.h"
+#include "delivery/EmailWorker.h"
+#include "log/EventLog.h"
+#include "overlay/DefaultOverlayFiles.h"
+#include "overlay/OverlayFile.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <vector>
+
+namespace stillwave {
+
+Engine::Engine(UserStore& store) : Engine(store, Options()) {}
+
+Engine::Engine(UserStore& store, Options options)
+    : programFolder_(options.programFolder.empty() ? AppFolders::ProgramFolder()
+                                                   : std::move(options.programFolder)),
+      saveCheckMs_(options.saveCheckMs),
+      log_(std::make_unique<EventLog>(store))
+{
+    tree_.SetFileKey(build::kProfileKey);
+    capture_ = options.devices
+                   ? std::make_unique<CaptureController>(tree_, *log_, std::move(options.devices))
+                   : std::make_unique<CaptureController>(tree_, *log_);
+    saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
+}
+
+Engine::~Engine()
+{
+    Close();
+}
+
+void Engine::OpenFiles()
+{
+    const bool haveFolder = AppFolders::EnsureProgramFolder(programFolder_);
+    folderProblem_ = AppFolders::WriteProblem(programFolder_);
+    if (!folderProblem_.empty()) {
+        std::fprintf(stderr, "Orvello Stillwave: %s\n", FolderProblemText(" ").c_str());
+        std::fflush(stderr);
+    }
+    log_->Open(JoinPath(programFolder_, "Log.txt"));
+    log_->Post("MainThread", "Application Started", "", kSeverityInformation);
+    if (!haveFolder)
+        log_->Post("MainThread", "Unable to create the program folder", programFolder_, kSeverityError);
+
+    std::vector<std::string> refused;
+    DefaultOverlayFiles(programFolder_).Load(overlays_, &refused);
+    for (const std::string& path : refused)
+        log_->Post("MainThread", overlay_file::kTooManyElementsMessage, path, kSeverityWarning);
+
+    ProfileFiles(programFolder_).Load(tree_);
+}
+
+std::string Engine::FolderProblemText(const std::string& gap) const
+{
+    if (folderProblem_.empty())
+        return {};
+    return "The program folder " + programFolder_ + " cannot be written (" + folderProblem_ +
+           ")." + gap + "The settings, the overlay set and the event log are not saved.";
+}
+
+bool Engine::IsSetUp() const
+{
+    return ProfileFiles::IsUsable(tree_);
+}
+
+void Engine::CountRun(const std::function<void()>& firstRunSetup)
+{
+    Settings settings(tree_);
+    const std::uint32_t runTimes = settings.Number(SettingId::RunTimes);
+    if (runTimes == 0) {
+        settings.StoreFirstRunDefaults();
+        if (firstRunSetup)
+            firstRunSetup();
+    }
+    settings.SetNumber(SettingId::RunTimes, runTimes + 1);
+    if (runTimes == 0) {
+        // Saved with this run already counted: a profile whose "RunTimes" is 0 is not usable
+        // and would be passed over at the next start, so a program ended by a signal during the
+        // first-run setup, or killed any time later, would start from nothing again and lose
+        // what the setup applied.
+        ProfileFiles(programFolder_).SaveProfileOnly(tree_);
+    }
+}
+
+FrameFlow& Engine::StartFrameFlow(bool withoutWindow)
+{
+    flow_ = std::make_unique<FrameFlow>(tree_, *capture_, overlays_, log_.get());
+    if (withoutWindow)
+        flow_->ComposeWithoutWindow();
+    publisher_ = std::make_unique<Publisher>(tree_, *log_, *capture_, flow_->Pipeline());
+    saver_->SetPrepare([this] {
+        Settings settings(tree_);
+        flow_->Pipeline().LiveChain().SaveToSettings(settings);
+    });
+    return *flow_;
+}
+
+void Engine::ConnectCapture()
+{
+    capture_->ConnectAtStartUp();
+}
+
+ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer& replacer)
+{
+    ProfileReload reload(programFolder_, tree_, overlays_, *saver_, *log_);
+    reload.SetOverlayReplacer(replacer);
+    const ProfileReload::Outcome outcome = reload.Run();
+    if (outcome.profileChanged) {
+        if (outcome.captureChanged)
+            FollowCaptureSettings(*capture_, tree_);
+        capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
+    }
+    // Not left until the next frame: without preview that may be a whole interval away.
+    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
+        flow_->Pipeline().Compose(true);
+    return outcome;
+}
+
+void Engine::SetEmailStatus(std::function<void(const std::string&)> status)
+{
+    emailStatus_ = std::move(status);
+}
+
+void Engine::StartWorkers()
+{
+    saveTimer_ = new QTimer(this);
+    connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
+    saveTimer_->start(saveCheckMs_);
+    if (publisher_)
+        publisher_->Start();
+    StartEmail();
+    if (flow_) {
+        flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
+                                [email = email_.get()] { email->SendNow(); });
+    }
+}
+
+void Engine::StartEmail()
+{
+    EmailWorker::Hooks hooks;
+    hooks.status = emailStatus_;
+    if (flow_) {
+        // A fresh frame for every e-mail: with the preview off or paused (a minimized window)
+        // the composed picture may be minutes old.
+        emailPicture_ = std::make_unique<FreshPicture>(*capture_, flow_->Pipeline());
+        hooks.picture = emailPicture_->WorkerCall();
+    }
+    email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
+    email_->StartDefault();
+}
+
+void Engine::StopEmail()
+{
+    if (!email_)
+        return;
+    // A worker waiting for a grab on this thread is let go first.
+    if (emailPicture_)
+        emailPicture_->Cancel();
+    email_->Stop(true, WorkerThread::kDefaultStopTimeoutMs);
+    // A step still running (a host name lookup, say) uses the worker after Stop gave up on it:
+    // the worker is left alive for it; the program is ending anyway.
+    if (email_->Abandoned())
+        static_cast<void>(email_.release());
+}
+
+QImage Engine::PictureNow()
+{
+    if (capture_->IsConnected())
+        capture_->GrabFrame();  // composed on this thread before it returns
+    return flow_ ? flow_->Pipeline().ComposedCopy() : QImage();
+}
+
+bool Engine::SaveAll()
+{
+    return saver_->SaveAll();
+}
+
+const std::string& Engine::LastSaveFailure() const
+{
+    return saver_->LastFailure();
+}
+
+bool Engine::Shutdown()
+{
+    // The live chain goes into the settings once more and is emptied, so nothing runs it after
+    // this; the picture stops being grabbed.
+    saver_->SetPrepare({});
+    if (flow_) {
+        EffectChain& chain = flow_->Pipeline().LiveChain();
+        Settings settings(tree_);
+        chain.SaveToSettings(settings);
+        chain.ClearChain();
+    }
+    capture_->StopGrabbing();
+    if (saveTimer_)
+        saveTimer_->stop();
+    const bool saved = saver_->SaveAll();
+    if (flow_)
+        flow_->SetMotionActions({}, {});
+    if (publisher_)
+        publisher_->Stop();
+    StopEmail();
+    capture_->StopGrabbing();
+    return saved;
+}
+
+void Engine::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    saver_.reset();
+    publisher_.reset();
+    // The worker's stop must not wait for a grab waiting for us.
+    if (emailPicture_)
+        emailPicture_->Cancel();
+    email_.reset();
+    emailPicture_.reset();
+    flow_.reset();
+    capture_.reset();
+    log_->Close();
+}
+
+}  // namespace stillwave

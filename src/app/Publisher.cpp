@@ -1,0 +1,73 @@
+#include "app/Publisher.h"
+
+#include "capture/CaptureController.h"
+#include "compose/FramePipeline.h"
+
+namespace stillwave {
+
+Publisher::Publisher(const ConfigTree& tree, EventLog& log, CaptureController& capture,
+                     FramePipeline& pipeline)
+    : tree_(tree),
+      log_(log),
+      pipeline_(pipeline),
+      grab_(this,
+            [this, &capture] {
+                cameraConnected_ = capture.IsConnected();
+                return cameraConnected_ && capture.GrabFrame();
+            })
+{
+}
+
+Publisher::~Publisher()
+{
+    Stop();
+}
+
+void Publisher::SetUserHooks(UploadWorker::Hooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void Publisher::Start()
+{
+    if (!worker_) {
+        UploadWorker::Hooks hooks = hooks_;
+        // The grab runs on this thread and composes the new frame before the worker copies
+        // it; a grab that failed, or was refused while shutting down, leaves the last composed
+        // picture. Without a device what is composed is no camera image, so there is none to
+        // publish.
+        hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline = pipeline_] {
+            if (!grab() && !cameraConnected_)
+                return QImage();
+            return pipeline.ComposedCopy();
+        };
+        worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks));
+    }
+    grab_.Resume();
+    worker_->StartDefault();
+}
+
+void Publisher::Stop()
+{
+    // A worker waiting for a grab on this thread is let go first; then the stop cannot wait for
+    // a worker that waits for us.
+    grab_.Cancel();
+    if (worker_)
+        worker_->StopDefault();
+}
+
+void Publisher::PublishNow()
+{
+    if (worker_)
+        worker_->RequestPublishNow();
+}
+
+void Publisher::UploadOneFrame()
+{
+    if (!worker_)
+        return;
+    worker_->ResetConnection();
+    worker_->RequestPublishNow();
+}
+
+}  // namespace stillwave

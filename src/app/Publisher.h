@@ -1,0 +1,57 @@
+#pragma once
+
+#include "capture/GrabRelay.h"
+#include "publish/UploadWorker.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+namespace stillwave {
+
+class CaptureController;
+class ConfigTree;
+class EventLog;
+class FramePipeline;
+
+// Runs the upload worker over the frame pipeline: each picture it publishes is a fresh frame
+// asked of the capture session on this thread (composed before the worker copies it), then a
+// whole copy of the composed picture. What the worker tells a user (status, upload sound, the
+// dial-up window) goes to the hooks a window side gives before Start; without them the worker
+// publishes just the same and reports only to the event log. User-interface thread.
+class Publisher : public QObject {
+    Q_OBJECT
+public:
+    // Everything passed in must outlive this object.
+    Publisher(const ConfigTree& tree, EventLog& log, CaptureController& capture,
+              FramePipeline& pipeline);
+    ~Publisher() override;  // Stop()
+
+    // The worker's hooks other than its pictures; before Start. Their `freshPicture` is ignored.
+    void SetUserHooks(UploadWorker::Hooks hooks);
+    // Starts the worker (made at the first start, with the hooks given by then).
+    void Start();
+    // Ends the upload worker within its bound, also in the middle of an upload to a server that
+    // stopped answering or while it waits for a fresh frame.
+    void Stop();
+
+    // One whole cycle now (the motion action).
+    void PublishNow();
+    // "Upload One Frame": a fresh connection, then one whole cycle now.
+    void UploadOneFrame();
+
+    // Null until the first Start.
+    UploadWorker* Worker() { return worker_.get(); }
+
+private:
+    const ConfigTree& tree_;
+    EventLog& log_;
+    FramePipeline& pipeline_;
+    std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
+    GrabRelay grab_;  // fresh frames for the worker, on this thread
+    UploadWorker::Hooks hooks_;
+    std::unique_ptr<UploadWorker> worker_;
+};
+
+}  // namespace stillwave
