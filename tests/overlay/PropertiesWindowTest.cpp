@@ -6,8 +6,8 @@
 #include "overlay/OverlayRenderer.h"
 #include "overlay/OverlaySet.h"
 #include "support/Pixels.h"
+#include "support/SessionRecorder.h"
 #include "support/TempDir.h"
-#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace stillwave {
@@ -540,9 +537,7 @@ TEST(PropertiesWindowCharmapTest, CharmapStartsTheCharacterMapOnItsOwn)
 {
     test::TempDir dir;
     const std::string record = dir.File("record");
-    test::WriteFile(dir.File("gucharmap"),
-                    "#!/bin/sh\ncut -d' ' -f1,6 /proc/$$/stat > '" + record + ".part' && mv '" +
-                        record + ".part' '" + record + "'\n");
+    test::WriteFile(dir.File("gucharmap"), test::SessionRecorderScript(record));
     std::filesystem::permissions(dir.File("gucharmap"), std::filesystem::perms::owner_all);
     const std::string path = std::getenv("PATH");
     ::setenv("PATH", (dir.Path() + ":" + path).c_str(), 1);
@@ -565,15 +560,7 @@ TEST(PropertiesWindowCharmapTest, CharmapStartsTheCharacterMapOnItsOwn)
     ASSERT_TRUE(charmap->isEnabled());
     charmap->click();
 
-    ASSERT_TRUE(test::WaitUntil([&] { return ::access(record.c_str(), F_OK) == 0; }, 20000));
-    std::istringstream fields(test::ReadFile(record));
-    pid_t pid = 0;
-    pid_t session = 0;
-    fields >> pid >> session;
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(session, pid);
-    const std::string entry = "/proc/" + std::to_string(pid);
-    EXPECT_TRUE(test::WaitUntil([&] { return ::access(entry.c_str(), F_OK) != 0; }, 20000));
+    EXPECT_TRUE(test::LedItsOwnSessionAndWasReaped(record, 20000));
 }
 
 }  // namespace

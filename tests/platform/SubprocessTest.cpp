@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "support/SessionRecorder.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -183,19 +183,9 @@ TEST(SubprocessTest, DetachedProgramHasItsOwnSessionAndIsReaped)
     const std::string record = dir.File("record");
     std::string error;
     ASSERT_TRUE(Subprocess::StartDetached(
-        "/bin/sh",
-        {"-c", "cut -d' ' -f1,6 /proc/$$/stat > \"$0.part\" && mv \"$0.part\" \"$0\"", record},
-        &error))
+        "/bin/sh", {"-c", test::SessionRecorderScript(record)}, &error))
         << error;
-    ASSERT_TRUE(test::WaitUntil([&] { return ::access(record.c_str(), F_OK) == 0; }, kWaitMs));
-    std::istringstream fields(test::ReadFile(record));
-    pid_t pid = 0;
-    pid_t session = 0;
-    fields >> pid >> session;
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(session, pid);
-    const std::string entry = "/proc/" + std::to_string(pid);
-    EXPECT_TRUE(test::WaitUntil([&] { return ::access(entry.c_str(), F_OK) != 0; }, kWaitMs));
+    EXPECT_TRUE(test::LedItsOwnSessionAndWasReaped(record, kWaitMs));
 }
 
 }  // namespace
