@@ -169,7 +169,9 @@ bool FramePipeline::Compose(bool force)
             captured_.Release();
         DrawFrame(client);
         if (overlays_)
-            DrawOverlay(*overlays_, composed_, client, true, overlayContext_);
+            // Edit marks (outlines of what cannot be seen) are for someone editing in the
+            // window; a picture composed without one is only ever published.
+            DrawOverlay(*overlays_, composed_, client, hasWindow_, overlayContext_);
     }
     if (hooks_.repaint)
         hooks_.repaint();

@@ -40,7 +40,8 @@ public:
                   Hooks hooks);
 
     void SetHooks(Hooks hooks);
-    // The overlay set drawn over every composition, with edit marks; null draws none. The set
+    // The overlay set drawn over every composition, with edit marks while there is a window;
+    // null draws none. The set
     // (and the context's log) must outlive the pipeline or be replaced first.
     void SetOverlays(OverlaySet* overlays, OverlayDrawContext context = {});
 

@@ -257,6 +257,31 @@ TEST_F(FramePipelineTest, ComposingNeedsAWindowAndACopyIsWholeAndSeparate)
     EXPECT_TRUE(captured_.IsValid()) << "the capture session still draws into it";
 }
 
+// Without a window the picture is only ever published: an element that cannot be seen (an
+// empty text) gets no edit outline there, while the window's picture shows one.
+TEST_F(FramePipelineTest, OnlyTheWindowsPictureCarriesEditMarks)
+{
+    OverlayElement* empty = overlays_.Add();
+    empty->Type = static_cast<std::uint32_t>(ElementType::Text);
+    empty->rect = Rect{10, 10, 40, 30};
+    empty->Scale = Rect{0, 0, 64, 48};
+    const auto marked = [this] {
+        int count = 0;
+        for (int x = 10; x < 40; ++x)
+            count += PixelAt(pipeline_.Composed(), x, 10) != (qRgb(0, 0, 0) & 0xFFFFFFu);
+        return count;
+    };
+    Capture(Qt::black);
+    ASSERT_TRUE(pipeline_.Compose(true));
+    EXPECT_GT(marked(), 0) << "the window shows the outline";
+
+    pipeline_.WindowDestroyed();
+    pipeline_.SetWindowlessSize(64, 48);
+    Capture(Qt::black);
+    ASSERT_TRUE(pipeline_.Compose(true));
+    EXPECT_EQ(marked(), 0) << "the published picture shows no outline";
+}
+
 TEST_F(FramePipelineTest, TheLiveChainChangesTheCapturedFrameBeforeComposing)
 {
     ASSERT_NE(pipeline_.LiveChain().AddEffect(kEffectNegative), nullptr);
