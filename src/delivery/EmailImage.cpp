@@ -1,7 +1,6 @@
 #include "delivery/EmailImage.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
@@ -13,12 +12,16 @@
 #include "net/MimeMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/Subprocess.h"
 
 namespace stillwave {
 namespace {
 
 constexpr std::string_view kTitle = "E-mail Image";
+// The user waits for the answer: a desktop file name, asked for with a short deadline.
 constexpr int kAskMs = 3000;
+constexpr int kStopGraceMs = 200;
+constexpr std::size_t kMostAnswerBytes = 4096;
 
 // The desktop's program for mail messages as xdg-mime names it ("" when none is set), or none
 // when xdg-mime cannot be asked.
@@ -27,17 +30,15 @@ std::optional<std::string> DefaultMailProgram()
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return std::nullopt;
-    QProcess query;
-    query.setStandardInputFile(QProcess::nullDevice());
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                          QStringLiteral("message/rfc822")});
-    if (!query.waitForFinished(kAskMs) || query.exitStatus() != QProcess::NormalExit ||
-        query.exitCode() != 0) {
-        query.kill();
-        query.waitForFinished(kAskMs);
+    Subprocess::Options options;
+    options.stderrPath = "/dev/null";
+    options.captureLimitBytes = kMostAnswerBytes;
+    options.stopGraceMs = kStopGraceMs;
+    const Subprocess::Result answer = Subprocess::Run(
+        xdgMime.toStdString(), {"query", "default", "message/rfc822"}, options, kAskMs);
+    if (!answer.finished || answer.exitCode != 0)
         return std::nullopt;
-    }
-    return query.readAllStandardOutput().trimmed().toStdString();
+    return QString::fromStdString(answer.output).trimmed().toStdString();
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "delivery/NmcliDialupService.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <utility>
 
 #include "delivery/PasswordPipe.h"
+#include "platform/Subprocess.h"
 #include "platform/TickCount.h"
 #include "platform/TickSpan.h"
 
@@ -23,6 +21,7 @@ constexpr int kCommandTimeoutMs = 10000;  // listing, modifying, looking: nmcli 
 constexpr int kHangUpSlackMs = 3000;      // beyond the wait nmcli is given for a hang-up
 constexpr std::size_t kMaxErrorBytes = 512;
 constexpr int kExitNotFound = 10;  // nmcli: no such (active) connection
+constexpr int kStopGraceMs = 1000;  // nmcli ends at once on SIGTERM
 
 constexpr char kNotInstalled[] = "NetworkManager's command-line tool (nmcli) is not installed";
 
@@ -50,60 +49,31 @@ const DialKeys* KeysOf(std::string_view type)
     return nullptr;
 }
 
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-struct RunResult {
-    bool started = false;
-    bool exited = false;  // ended by itself, not by a signal or our time-out
-    int exitCode = -1;
-    std::string errorText;  // what it wrote to its standard error
-    std::string output;
-};
+using RunResult = Subprocess::Result;
 
 bool Succeeded(const RunResult& result)
 {
-    return result.exited && result.exitCode == 0;
+    return result.finished && result.exitCode == 0;
 }
 
-void Prepare(QProcess& process, const QString& program, const QStringList& arguments)
+// nmcli in the C locale, so its words are NetworkManager's own, with nothing to read.
+Subprocess::Options NmcliOptions()
 {
-    process.setProgram(program);
-    process.setArguments(arguments);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
+    Subprocess::Options options;
+    options.environment["LC_ALL"] = "C";
+    options.stopGraceMs = kStopGraceMs;
+    return options;
 }
 
-void Collect(QProcess& process, RunResult& result)
+RunResult Run(const std::string& program, const std::vector<std::string>& arguments,
+              int timeoutMs)
 {
-    result.exited = process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    result.errorText = process.readAllStandardError().toStdString();
-    result.output = process.readAllStandardOutput().toStdString();
-}
-
-RunResult Run(const QString& program, const QStringList& arguments, int timeoutMs)
-{
-    RunResult result;
-    if (program.isEmpty())
-        return result;
-    QProcess process;
-    Prepare(process, program, arguments);
-    process.start();
-    if (!process.waitForStarted(timeoutMs))
-        return result;
-    result.started = true;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(kCommandTimeoutMs);
+    if (program.empty()) {
+        RunResult result;
+        result.error = kNotInstalled;
         return result;
     }
-    Collect(process, result);
-    return result;
+    return Subprocess::Run(program, arguments, NmcliOptions(), timeoutMs);
 }
 
 // What a failed nmcli run tells the user: the first line nmcli wrote to its standard error,
@@ -113,9 +83,9 @@ RunResult Run(const QString& program, const QStringList& arguments, int timeoutM
 // else what its exit code means.
 std::string ErrorText(const RunResult& result)
 {
-    if (!result.started)
+    if (!result.error.empty())
         return "nmcli could not be started";
-    std::string_view rest = result.errorText;
+    std::string_view rest = result.errorOutput;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
@@ -127,7 +97,7 @@ std::string ErrorText(const RunResult& result)
         if (!line.empty())
             return std::string(line.substr(0, kMaxErrorBytes));
     }
-    if (!result.exited)
+    if (!result.finished || result.exitCode < 0)
         return "nmcli did not finish";
     switch (result.exitCode) {
     case 3:
@@ -186,26 +156,23 @@ NmcliDialupService::~NmcliDialupService()
     Forget();
 }
 
-QString NmcliDialupService::Program() const
+std::string NmcliDialupService::Program() const
 {
-    const QString program = Q(options_.program);
+    const QString program = QString::fromStdString(options_.program);
     if (program.contains(QLatin1Char('/')))
-        return QFileInfo(program).isExecutable() ? program : QString();
-    return QStandardPaths::findExecutable(program);
+        return QFileInfo(program).isExecutable() ? options_.program : std::string();
+    return QStandardPaths::findExecutable(program).toStdString();
 }
 
 bool NmcliDialupService::ListProfiles(std::vector<Profile>& profiles, std::string& error) const
 {
-    const QString program = Program();
-    if (program.isEmpty()) {
+    const std::string program = Program();
+    if (program.empty()) {
         error = kNotInstalled;
         return false;
     }
     const RunResult result =
-        Run(program,
-            {QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("NAME,UUID,TYPE"),
-             QStringLiteral("connection"), QStringLiteral("show")},
-            kCommandTimeoutMs);
+        Run(program, {"-t", "-f", "NAME,UUID,TYPE", "connection", "show"}, kCommandTimeoutMs);
     if (!Succeeded(result)) {
         error = ErrorText(result);
         return false;
@@ -243,26 +210,22 @@ bool NmcliDialupService::Dial(const DialRequest& request, std::string& error)
         return false;
     }
     const DialKeys& keys = *KeysOf(profile->type);
-    const QString program = Program();
-    const QString uuid = Q(profile->uuid);
+    const std::string program = Program();
 
     if (!request.userName.empty()) {
         // Not a secret, so it may be an argument; --temporary keeps it out of the stored profile.
-        const RunResult result = Run(
-            program,
-            {QStringLiteral("connection"), QStringLiteral("modify"), QStringLiteral("--temporary"),
-             QStringLiteral("uuid"), uuid, QLatin1String(keys.userName), Q(request.userName)},
-            kCommandTimeoutMs);
+        const RunResult result = Run(program,
+                                     {"connection", "modify", "--temporary", "uuid", profile->uuid,
+                                      keys.userName, request.userName},
+                                     kCommandTimeoutMs);
         if (!Succeeded(result)) {
             error = ErrorText(result);
             return false;
         }
     }
 
-    QStringList arguments{QStringLiteral("--wait"),
-                          QString::number(options_.activationWaitSeconds),
-                          QStringLiteral("connection"), QStringLiteral("up"),
-                          QStringLiteral("uuid"), uuid};
+    std::vector<std::string> arguments{"--wait", std::to_string(options_.activationWaitSeconds),
+                                       "connection", "up", "uuid", profile->uuid};
     if (!request.password.empty()) {
         // nmcli reads the file line by line, so the password ends at a line break.
         const std::string_view password =
@@ -275,14 +238,14 @@ bool NmcliDialupService::Dial(const DialRequest& request, std::string& error)
             Forget();
             return false;
         }
-        arguments << QStringLiteral("passwd-file") << Q(password_->Path());
+        arguments.insert(arguments.end(), {"passwd-file", password_->Path()});
     }
 
-    activation_ = std::make_unique<QProcess>();
-    Prepare(*activation_, program, arguments);
-    activation_->setStandardOutputFile(QProcess::nullDevice());
-    activation_->start();
-    if (!activation_->waitForStarted(kCommandTimeoutMs)) {
+    // Its standard error is the failure's text; what it prints on success is not needed.
+    Subprocess::Options options = NmcliOptions();
+    options.stdoutPath = "/dev/null";
+    activation_ = std::make_unique<Subprocess>(program, arguments, options);
+    if (!activation_->Started()) {
         error = "nmcli could not be started";
         Forget();
         return false;
@@ -298,12 +261,13 @@ DialStatus NmcliDialupService::Status()
         return status_;
     FeedPassword();
     if (activation_) {
-        if (activation_->state() != QProcess::NotRunning && !activation_->waitForFinished(0))
+        if (!activation_->Poll())
             return status_;  // nmcli waits for the activation to end
         password_.reset();   // read or not, its reader is gone
         RunResult result;
-        result.started = true;
-        Collect(*activation_, result);
+        result.finished = true;
+        result.exitCode = activation_->ExitedNormally() ? activation_->ExitCode() : -1;
+        result.errorOutput = activation_->ErrorOutput();
         activation_.reset();
         if (!Succeeded(result)) {
             status_ = {DialState::Deactivated, ErrorText(result)};
@@ -328,15 +292,14 @@ void NmcliDialupService::HangUp()
         return;
     password_.reset();
     // Ending nmcli does not end NetworkManager's activation; the `down` below does.
-    EndActivation();
+    activation_.reset();
     const RunResult result =
         Run(Program(),
-            {QStringLiteral("--wait"), QString::number(options_.hangUpWaitSeconds),
-             QStringLiteral("connection"), QStringLiteral("down"), QStringLiteral("uuid"),
-             Q(uuid_)},
+            {"--wait", std::to_string(options_.hangUpWaitSeconds), "connection", "down", "uuid",
+             uuid_},
             static_cast<int>(options_.hangUpWaitSeconds) * 1000 + kHangUpSlackMs);
     // nmcli waits for the deactivation itself; "not an active connection" is as good.
-    downConfirmed_ = result.exited && (result.exitCode == 0 || result.exitCode == kExitNotFound);
+    downConfirmed_ = result.finished && (result.exitCode == 0 || result.exitCode == kExitNotFound);
 }
 
 bool NmcliDialupService::Released()
@@ -357,11 +320,9 @@ bool NmcliDialupService::Released()
 
 std::optional<DialState> NmcliDialupService::LookUp(const std::string& uuid) const
 {
-    const RunResult result = Run(Program(),
-                                 {QStringLiteral("-t"), QStringLiteral("-f"),
-                                  QStringLiteral("UUID,STATE"), QStringLiteral("connection"),
-                                  QStringLiteral("show"), QStringLiteral("--active")},
-                                 kCommandTimeoutMs);
+    const RunResult result =
+        Run(Program(), {"-t", "-f", "UUID,STATE", "connection", "show", "--active"},
+            kCommandTimeoutMs);
     if (!Succeeded(result))
         return std::nullopt;
     for (const std::vector<std::string>& row : TerseRows(result.output)) {
@@ -380,20 +341,9 @@ void NmcliDialupService::FeedPassword()
         password_.reset();
 }
 
-void NmcliDialupService::EndActivation()
-{
-    if (!activation_)
-        return;
-    if (activation_->state() != QProcess::NotRunning) {
-        activation_->kill();
-        activation_->waitForFinished(kCommandTimeoutMs);
-    }
-    activation_.reset();
-}
-
 void NmcliDialupService::Forget()
 {
-    EndActivation();
+    activation_.reset();  // stops and reaps a `connection up` still running
     password_.reset();
     uuid_.clear();
     status_ = {};

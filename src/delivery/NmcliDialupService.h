@@ -8,12 +8,10 @@
 
 #include "delivery/DialupService.h"
 
-class QProcess;
-class QString;
-
 namespace stillwave {
 
 class PasswordPipe;
+class Subprocess;
 
 // Dials through NetworkManager with its command-line tool, nmcli, always started with an
 // argument list (never through a shell) and in the C locale, so its words are NetworkManager's
@@ -51,19 +49,18 @@ private:
         std::string type;
     };
 
-    QString Program() const;
+    std::string Program() const;  // empty when nmcli is not there
     bool ListProfiles(std::vector<Profile>& profiles, std::string& error) const;
     // The active connection's state, Deactivated when it is not active; none when nmcli fails.
     std::optional<DialState> LookUp(const std::string& uuid) const;
     void FeedPassword();
-    void EndActivation();  // kills a `connection up` still running
     void Forget();
 
     const Options options_;
 
     // The connection of the last dial; the dialling thread's.
     std::string uuid_;                        // empty: none
-    std::unique_ptr<QProcess> activation_;    // `connection up`, while it runs
+    std::unique_ptr<Subprocess> activation_;  // `connection up`, until it is reaped
     std::unique_ptr<PasswordPipe> password_;  // until nmcli has read it
     DialStatus status_;
     std::uint32_t lastLookMs_ = 0;

@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "MailParts.h"
@@ -17,6 +19,7 @@
 #include "log/LogRecord.h"
 #include "platform/UserStore.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
@@ -142,6 +145,40 @@ TEST_F(EmailImageTest, FailuresNameTheFile)
     openSucceeds_ = true;
     ASSERT_TRUE(Run(dir_.Path()));
     EXPECT_EQ(failure_, "");
+}
+
+// The desktop is asked for its mail program first. One that is not set means nothing is opened;
+// an xdg-mime that never answers is given up on, stopped and reaped, and the desktop is tried
+// (the offscreen platform opens nothing; the xdg-open stand-in keeps any other from running).
+TEST(OpenWithDesktopTest, TheMailProgramIsAskedForWithADeadline)
+{
+    struct Case {
+        const char* xdgMime;  // what the stand-in does after noting its process number
+        bool refused;         // nothing is opened
+    };
+    for (const Case& c : {Case{"echo", true}, Case{"exec sleep 60", false}}) {
+        SCOPED_TRACE(c.xdgMime);
+        test::TempDir dir;
+        test::WriteFile(dir.File("xdg-mime"),
+                        std::string("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\n") +
+                            c.xdgMime + "\n");
+        test::WriteFile(dir.File("xdg-open"),
+                        "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+        for (const char* name : {"xdg-mime", "xdg-open"})
+            std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_all);
+        const std::string path = std::getenv("PATH");
+        ::setenv("PATH", (dir.Path() + ":" + path).c_str(), 1);
+        const bool opened = OpenWithDesktop(dir.File("message.eml"));
+        ::setenv("PATH", path.c_str(), 1);
+
+        const std::string pid = test::ReadFile(dir.File("pid"));
+        ASSERT_FALSE(pid.empty());
+        EXPECT_NE(::access(("/proc/" + pid.substr(0, pid.size() - 1)).c_str(), F_OK), 0);
+        if (c.refused) {
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(std::filesystem::exists(dir.File("opened")));
+        }
+    }
 }
 
 }  // namespace

@@ -25,26 +25,6 @@ using Arguments = std::vector<std::string>;
 
 constexpr int kWaitMs = 20000;
 
-// The service starts nmcli with QProcess, and QProcess's fork aborts the ThreadSanitizer runtime,
-// so the tests that let it start the stand-in run in the other builds only.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kServiceCanStartNmcli = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kServiceCanStartNmcli = false;
-#else
-constexpr bool kServiceCanStartNmcli = true;
-#endif
-#else
-constexpr bool kServiceCanStartNmcli = true;
-#endif
-
-#define SKIP_UNLESS_THE_SERVICE_CAN_START_NMCLI()                                            \
-    do {                                                                                     \
-        if (!kServiceCanStartNmcli)                                                          \
-            GTEST_SKIP() << "QProcess cannot start a program under ThreadSanitizer";         \
-    } while (false)
-
 NmcliDialupService::Options At(const std::string& program)
 {
     NmcliDialupService::Options options;
@@ -111,7 +91,6 @@ protected:
 // once nmcli has read it. Its line names the secret of the profile's type.
 TEST_F(NmcliDialupServiceTest, PasswordTravelsOnlyThroughAPrivatePipeThatIsGoneAfterwards)
 {
-    SKIP_UNLESS_THE_SERVICE_CAN_START_NMCLI();
     NmcliDialupService service(At(program_));
     std::vector<std::string> names;
     ASSERT_TRUE(service.ListConnections(names, 255));
@@ -155,7 +134,6 @@ TEST_F(NmcliDialupServiceTest, PasswordTravelsOnlyThroughAPrivatePipeThatIsGoneA
 // complaint is the error, without its "Error: " lead.
 TEST_F(NmcliDialupServiceTest, RefusedActivationReportsNmclisText)
 {
-    SKIP_UNLESS_THE_SERVICE_CAN_START_NMCLI();
     NmcliDialupService service(At(program_));
     std::string error;
     ASSERT_TRUE(service.Dial({"Office: VPN", "", ""}, error)) << error;

@@ -6,6 +6,7 @@
 #include "overlay/OverlayRenderer.h"
 #include "overlay/OverlaySet.h"
 #include "support/Pixels.h"
+#include "support/SessionRecorder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -526,6 +529,38 @@ TEST_F(PropertiesWindowTest, ClosingTheWindowUnderTheRealColourDialogKeepsTheEle
     color->click();
     EXPECT_FALSE(window.IsOpen());
     EXPECT_EQ(text->Color, kWhite);
+}
+
+// The Charmap button starts the desktop's character map on its own: in a session of its own, and
+// reaped once it ends though nobody waits for it.
+TEST(PropertiesWindowCharmapTest, CharmapStartsTheCharacterMapOnItsOwn)
+{
+    test::TempDir dir;
+    const std::string record = dir.File("record");
+    test::WriteFile(dir.File("gucharmap"), test::SessionRecorderScript(record));
+    std::filesystem::permissions(dir.File("gucharmap"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (dir.Path() + ":" + path).c_str(), 1);
+    ConfigTree tree;
+    OverlaySet set;
+    PropertiesWindow window(set, tree, dir.Path(), [] {});  // looks for the character map
+    ::setenv("PATH", path.c_str(), 1);
+
+    OverlayElement* element = set.Add();
+    element->Type = static_cast<std::uint32_t>(ElementType::Text);
+    window.ShowProperties(element, true);
+    window.SelectTab(static_cast<int>(window.TabTitles().indexOf(QStringLiteral("Text"))));
+    ASSERT_NE(window.CurrentPage(), nullptr);
+    QPushButton* charmap = nullptr;
+    for (QPushButton* button : window.CurrentPage()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Charmap"))
+            charmap = button;
+    }
+    ASSERT_NE(charmap, nullptr);
+    ASSERT_TRUE(charmap->isEnabled());
+    charmap->click();
+
+    EXPECT_TRUE(test::LedItsOwnSessionAndWasReaped(record, 20000));
 }
 
 }  // namespace

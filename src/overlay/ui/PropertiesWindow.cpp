@@ -5,6 +5,7 @@
 #include "overlay/OverlayFont.h"
 #include "overlay/OverlaySet.h"
 #include "overlay/ui/ColorSwatch.h"
+#include "platform/Subprocess.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -12,7 +13,6 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QPointer>
@@ -70,13 +70,15 @@ std::optional<std::string> AskPicture(QWidget* parent, const std::string& start)
     return path.toStdString();
 }
 
-// The desktop's character map, when one is installed.
+// The desktop's character map, when one is installed. It lives on by itself: closing the window
+// or the program leaves it open.
 std::function<void()> CharacterMap()
 {
     for (const char* name : {"gucharmap", "kcharselect"}) {
-        const QString program = QStandardPaths::findExecutable(QLatin1String(name));
-        if (!program.isEmpty())
-            return [program] { QProcess::startDetached(program, {}); };
+        const std::string program =
+            QStandardPaths::findExecutable(QLatin1String(name)).toStdString();
+        if (!program.empty())
+            return [program] { Subprocess::StartDetached(program, {}, nullptr); };
     }
     return {};
 }
