@@ -45,6 +45,10 @@ class SettingsReader;
 // its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete". So
 // does a cycle whose remote names cannot be sent (FtpSettingCheck logs why, once).
 //
+// With added destinations (Hooks::addedDestinations) the camera picture is taken and encoded once
+// at a cycle's first pass, before any connect attempt, handed to them, and then uploaded to the
+// FTP server as those same bytes; with "Domain" empty the cycle ends after the hand-over.
+//
 // Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
 // is left of that time, so the worker is never let go because the FTP worker took its own.
 // How long the upload worker waits after a pass: while active, and while publishing is off.

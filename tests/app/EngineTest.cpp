@@ -187,6 +187,18 @@ TEST_F(EngineDestinationTest, EachCycleHandsTheFtpPictureToTheAddedDestination)
     EXPECT_EQ(archived().size(), 1u);
 }
 
+// An FTP server that refuses every connection holds up no other destination: the picture is
+// handed over before the first connect attempt.
+TEST_F(EngineDestinationTest, AnFtpServerThatIsDownHoldsUpNoAddedDestination)
+{
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    Stored().SetText(SettingId::Domain, "127.0.0.1:1");
+    StartEngine();
+    engine_->Publishing()->UploadOneFrame();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return fs::exists(DavFile("live.jpg")); }, kWaitMs))
+        << Logged();
+}
+
 // With no FTP server set, cycles publish to the added destinations alone; a profile read
 // again (the settings command line changed it) moves the queue to the new settings.
 TEST_F(EngineDestinationTest, WithoutAnFtpServerCyclesPublishToTheAddedDestinationsAlone)
