@@ -148,14 +148,13 @@ std::size_t DestinationQueues::Count() const
     return entries_.size();
 }
 
-std::vector<std::string> DestinationQueues::StatusLines() const
+std::uint64_t DestinationQueues::Waiting() const
 {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> lines;
+    std::uint64_t waiting = 0;
     for (const std::unique_ptr<Entry>& entry : entries_)
-        lines.push_back(entry->settings.SafeUrl() + ": " +
-                        UploadQueueStatusText(entry->queue->Status()));
-    return lines;
+        waiting += entry->queue->Status().waiting;
+    return waiting;
 }
 
 }  // namespace stillwave

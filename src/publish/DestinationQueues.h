@@ -24,8 +24,8 @@ bool AnyDestinationSet(const ConfigTree& tree);
 // them with Submit, which returns at once, so a slow or failing destination never holds up the
 // FTP upload or another destination.
 //
-// Follow and Stop belong to the owner's thread; Submit and Count may be called from the
-// publishing worker meanwhile (they wait only while the queues are being replaced).
+// Follow and Stop belong to the owner's thread; Submit, Count and Waiting may be called from any
+// thread meanwhile (they wait only while the queues are being replaced).
 class DestinationQueues {
 public:
     // The tree and the log must outlive this object.
@@ -48,8 +48,8 @@ public:
     // A name that cannot be used is logged once until it changes.
     void Submit(const std::string& bytes, std::time_t taken);
     std::size_t Count() const;
-    // For each queue: its destination and what its status says.
-    std::vector<std::string> StatusLines() const;
+    // The pictures all queues still have to upload.
+    std::uint64_t Waiting() const;
 
 private:
     struct Entry {

@@ -213,6 +213,24 @@ TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
     EXPECT_FALSE(publishing_->Worker().IsRunning());
 }
 
+// A picture an added destination has not taken yet shows as waiting in the status pane.
+TEST_F(PublishingCommandsTest, PicturesWaitingForAnAddedDestinationShowInTheStatusPane)
+{
+    Settings settings(tree_);
+    settings.SetNumber(SettingId::PublishCamera, 1);
+    settings.SetText(SettingId::ImageFileName, "live.jpg");
+    tree_.SetNumber("Destination 1", "Enabled", 1);
+    tree_.SetString("Destination 1", "Kind", "post");
+    tree_.SetString("Destination 1", "Url", "https://127.0.0.1:1/upload");  // nobody listens
+    ASSERT_TRUE(capture_.Connect(0));
+    publishing_->Start();
+    const QString expected = QStringLiteral(
+        "Picture queued for the added destinations; 1 picture waiting for the added destinations");
+    const QStringList shown = UploadOneFrameUntil(expected);
+    EXPECT_EQ(shown.back(), expected) << shown.join(QStringLiteral(" | ")).toStdString();
+    publishing_->Stop();
+}
+
 // How the last upload went shows beside the status pane and in the tray's tool tip, with the
 // server's own reply when it failed; the tray icon carries the error badge until a cycle works.
 TEST_F(PublishingCommandsTest, LastUploadShowsInTheStatusBarAndTheTrayWithTheServersReply)
