@@ -100,7 +100,8 @@ FrameFlow& Engine::StartFrameFlow(bool withoutWindow)
     flow_ = std::make_unique<FrameFlow>(tree_, *capture_, overlays_, log_.get());
     if (withoutWindow)
         flow_->ComposeWithoutWindow();
-    publisher_ = std::make_unique<Publisher>(tree_, *log_, *capture_, flow_->Pipeline());
+    publisher_ =
+        std::make_unique<Publisher>(tree_, *log_, *capture_, flow_->Pipeline(), programFolder_);
     saver_->SetPrepare([this] {
         Settings settings(tree_);
         flow_->Pipeline().LiveChain().SaveToSettings(settings);
@@ -122,6 +123,8 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         if (outcome.captureChanged)
             FollowCaptureSettings(*capture_, tree_);
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
+        if (publisher_)
+            publisher_->FollowDestinations();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
     if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)

@@ -3,10 +3,12 @@
 #include "capture/CaptureController.h"
 #include "compose/FramePipeline.h"
 
+#include <ctime>
+
 namespace stillwave {
 
 Publisher::Publisher(const ConfigTree& tree, EventLog& log, CaptureController& capture,
-                     FramePipeline& pipeline)
+                     FramePipeline& pipeline, std::string programFolder)
     : tree_(tree),
       log_(log),
       pipeline_(pipeline),
@@ -14,7 +16,8 @@ Publisher::Publisher(const ConfigTree& tree, EventLog& log, CaptureController& c
             [this, &capture] {
                 cameraConnected_ = capture.IsConnected();
                 return cameraConnected_ && capture.GrabFrame();
-            })
+            }),
+      destinations_(tree, log, std::move(programFolder))
 {
 }
 
@@ -41,8 +44,14 @@ void Publisher::Start()
                 return QImage();
             return pipeline.ComposedCopy();
         };
+        hooks.addedDestinations = [this] { return destinations_.Count() > 0; };
+        hooks.shareCameraPicture = [this](const std::string& encoded) {
+            destinations_.Submit(encoded, std::time(nullptr));
+        };
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks));
     }
+    running_ = true;
+    destinations_.Follow();
     grab_.Resume();
     worker_->StartDefault();
 }
@@ -54,6 +63,14 @@ void Publisher::Stop()
     grab_.Cancel();
     if (worker_)
         worker_->StopDefault();
+    running_ = false;
+    destinations_.Stop();
+}
+
+void Publisher::FollowDestinations()
+{
+    if (running_)
+        destinations_.Follow();
 }
 
 void Publisher::PublishNow()

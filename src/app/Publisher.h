@@ -1,12 +1,14 @@
 #pragma once
 
 #include "capture/GrabRelay.h"
+#include "publish/DestinationQueues.h"
 #include "publish/UploadWorker.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace stillwave {
 
@@ -19,22 +21,28 @@ class FramePipeline;
 // asked of the capture session on this thread (composed before the worker copies it), then a
 // whole copy of the composed picture. What the worker tells a user (status, upload sound, the
 // dial-up window) goes to the hooks a window side gives before Start; without them the worker
-// publishes just the same and reports only to the event log. User-interface thread.
+// publishes just the same and reports only to the event log. Each cycle's camera picture also
+// goes to the upload queue of every added destination the profile switches on. User-interface
+// thread.
 class Publisher : public QObject {
     Q_OBJECT
 public:
     // Everything passed in must outlive this object.
     Publisher(const ConfigTree& tree, EventLog& log, CaptureController& capture,
-              FramePipeline& pipeline);
+              FramePipeline& pipeline, std::string programFolder);
     ~Publisher() override;  // Stop()
 
     // The worker's hooks other than its pictures; before Start. Their `freshPicture` is ignored.
     void SetUserHooks(UploadWorker::Hooks hooks);
-    // Starts the worker (made at the first start, with the hooks given by then).
+    // Starts the added destinations' queues and the worker (made at the first start, with the
+    // hooks given by then).
     void Start();
     // Ends the upload worker within its bound, also in the middle of an upload to a server that
-    // stopped answering or while it waits for a fresh frame.
+    // stopped answering or while it waits for a fresh frame; then the destinations' queues, each
+    // within its own.
     void Stop();
+    // The profile was read again: the destinations' queues follow it (while running).
+    void FollowDestinations();
 
     // One whole cycle now (the motion action).
     void PublishNow();
@@ -43,6 +51,7 @@ public:
 
     // Null until the first Start.
     UploadWorker* Worker() { return worker_.get(); }
+    DestinationQueues& Destinations() { return destinations_; }
 
 private:
     const ConfigTree& tree_;
@@ -51,6 +60,8 @@ private:
     std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     UploadWorker::Hooks hooks_;
+    DestinationQueues destinations_;  // outlives the worker, which hands it pictures
+    bool running_ = false;
     std::unique_ptr<UploadWorker> worker_;
 };
 

@@ -1,7 +1,9 @@
 #include "app/SettingValues.h"
 
 #include "platform/AsciiCase.h"
+#include "publish/Destination.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -61,6 +63,8 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text)
 // other values, the rest as the catalogue bounds them.
 NumberBounds BoundsOf(const SettingEntry& entry)
 {
+    if (entry.bounds)
+        return *entry.bounds;
     if (!entry.id)
         return {};
     const SettingDef& def = SettingsReader::Definition(*entry.id);
@@ -116,6 +120,17 @@ std::optional<SettingEntry> SettingValues::Find(std::string_view name, std::stri
             return unknown(" (--list-settings lists them)");
         return CatalogueEntry(*id);
     }
+    if (const std::optional<int> number = DestinationSettings::GroupNumber(group)) {
+        std::string refused;
+        std::optional<SettingEntry> entry = FindDestinationEntry(*number, key, &refused);
+        if (entry)
+            return entry;
+        if (!refused.empty()) {
+            if (problem)
+                *problem = std::move(refused);
+            return std::nullopt;
+        }
+    }
     const ConfigGroup* stored = tree_.FindGroup(group);
     if (!stored)
         return unknown(": the profile has no group \"" + std::string(group) + "\"");
@@ -124,6 +139,36 @@ std::optional<SettingEntry> SettingValues::Find(std::string_view name, std::stri
         return unknown(": group \"" + stored->name + "\" has no entry \"" + std::string(key) + "\"");
     return SettingEntry{stored->name, entry->name, std::nullopt, KindOf(entry->kind),
                         IsSecretSetting(stored->name, entry->name)};
+}
+
+// An entry of a destination, stored or not; none, with `problem` left empty, for another key.
+std::optional<SettingEntry> SettingValues::FindDestinationEntry(int number, std::string_view key,
+                                                                std::string* problem) const
+{
+    for (const DestinationSettings::Key& known : DestinationSettings::Keys()) {
+        if (!EqualsIgnoringAsciiCase(known.name, key))
+            continue;
+        const std::string name = DestinationSettings::GroupName(number);
+        const ConfigGroup* stored = tree_.FindGroup(name);
+        // Destinations are read from 1 up to the first one missing: a group past a gap would
+        // never be used.
+        const std::string before = DestinationSettings::GroupName(number - 1);
+        if (!stored && number > 1 && !tree_.FindGroup(before)) {
+            if (problem)
+                *problem = name + "/" + std::string(known.name) + ": there is no \"" + before +
+                           "\"; destinations are numbered from 1 without a gap";
+            return std::nullopt;
+        }
+        SettingEntry entry{stored ? stored->name : name, std::string(known.name), std::nullopt,
+                           known.number ? ValueKind::Number : ValueKind::String, known.secret};
+        if (known.number)
+            entry.bounds = NumberBounds{0, 1};
+        if (known.name == "Kind")
+            entry.choices.assign(std::begin(DestinationSettings::kKinds),
+                                 std::end(DestinationSettings::kKinds));
+        return entry;
+    }
+    return std::nullopt;
 }
 
 std::vector<SettingEntry> SettingValues::All() const
@@ -169,6 +214,14 @@ bool SettingValues::Assign(const SettingEntry& entry, std::string_view value, st
                         : tree_.SetNumber(entry.group, entry.key, *number);
     }
     case ValueKind::String:
+        if (!entry.choices.empty() &&
+            std::find(entry.choices.begin(), entry.choices.end(), value) == entry.choices.end()) {
+            std::string allowed;
+            for (std::string_view choice : entry.choices)
+                allowed += (allowed.empty() ? "" : ", ") + std::string(choice);
+            return refuse(name + ": \"" + std::string(value) + "\" is not allowed; allowed: " +
+                          allowed);
+        }
         return CheckText(entry, value, problem) && StoreText(entry, value);
     default:
         return refuse(name + " is a " + KindName(entry.kind) +

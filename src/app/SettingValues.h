@@ -18,13 +18,17 @@ struct SettingEntry {
     std::optional<SettingId> id;  // entries of group "Settings" in the catalogue
     ValueKind kind = ValueKind::Untyped;
     bool secret = false;
+    // Entries of a destination group: what a number or a text may be (none: any).
+    std::optional<NumberBounds> bounds;
+    std::vector<std::string_view> choices;
 
     std::string Name() const;
 };
 
 // The settings command line's reading and writing of single entries in a tree, by the
 // catalogue: kinds, bounds and secrets. Group "Settings" offers every catalogue entry, stored or
-// not; another group offers the entries stored in it, by their stored kind.
+// not, and so does a group "Destination N" for the entries of a destination (which makes the
+// group); another group offers the entries stored in it, by their stored kind.
 class SettingValues {
 public:
     explicit SettingValues(ConfigTree& tree) : tree_(tree) {}
@@ -47,6 +51,8 @@ public:
     static const char* KindName(ValueKind kind);
 
 private:
+    std::optional<SettingEntry> FindDestinationEntry(int number, std::string_view key,
+                                                     std::string* problem) const;
     bool CheckText(const SettingEntry& entry, std::string_view text, std::string* problem) const;
     bool StoreText(const SettingEntry& entry, std::string_view text);
 

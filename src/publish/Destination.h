@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ class ConfigTree;
 // The FTP server of "Settings" is not one of these; it keeps its own keys.
 struct DestinationSettings {
     static constexpr std::string_view kGroupPrefix = "Destination ";
+    static constexpr std::string_view kKinds[] = {"sftp", "webdav", "post", "s3"};
+
+    // An entry of the group: "Enabled" is a number (0 or 1), the others are texts.
+    struct Key {
+        std::string_view name;
+        bool number;
+        bool secret;  // "Password": never logged or shown
+    };
+    static std::span<const Key> Keys();
 
     int number = 0;           // N of the group name, from 1
     bool enabled = false;     // "Enabled"
@@ -30,11 +40,15 @@ struct DestinationSettings {
     std::string cacheControl; // "CacheControl": sent with S3 (and WebDAV) puts
 
     static std::string GroupName(int number);
+    // N of a group named "Destination N" (in any letter case; N from 1, no leading zero).
+    static std::optional<int> GroupNumber(std::string_view group);
     // The destination of group "Destination <number>"; none when the group is missing.
     static std::optional<DestinationSettings> Read(const ConfigTree& tree, int number);
     bool Write(ConfigTree& tree) const;
     // The URL as it may be logged or shown: any password in it removed.
     std::string SafeUrl() const;
+
+    bool operator==(const DestinationSettings&) const = default;
 };
 
 // A connection to one destination, used from one thread (the destination's own queue worker):

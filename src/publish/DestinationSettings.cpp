@@ -1,6 +1,9 @@
 #include "publish/Destination.h"
 
 #include "config/ConfigTree.h"
+#include "platform/AsciiCase.h"
+
+#include <vector>
 
 namespace stillwave {
 namespace {
@@ -27,9 +30,38 @@ constexpr char kEnabledKey[] = "Enabled";
 
 }  // namespace
 
+std::span<const DestinationSettings::Key> DestinationSettings::Keys()
+{
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> all{{kEnabledKey, true, false}};
+        for (const TextKey& text : kTextKeys)
+            all.push_back({text.key, false, text.field == &DestinationSettings::password});
+        return all;
+    }();
+    return keys;
+}
+
 std::string DestinationSettings::GroupName(int number)
 {
     return std::string(kGroupPrefix) + std::to_string(number);
+}
+
+std::optional<int> DestinationSettings::GroupNumber(std::string_view group)
+{
+    constexpr int kMost = 9999;
+    if (group.size() <= kGroupPrefix.size() ||
+        !EqualsIgnoringAsciiCase(group.substr(0, kGroupPrefix.size()), kGroupPrefix))
+        return std::nullopt;
+    const std::string_view digits = group.substr(kGroupPrefix.size());
+    if (digits.front() == '0')
+        return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9' || number > kMost / 10)
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number <= kMost ? std::optional<int>(number) : std::nullopt;
 }
 
 std::optional<DestinationSettings> DestinationSettings::Read(const ConfigTree& tree, int number)

@@ -101,6 +101,7 @@ bool UploadWorker::DoWork(std::uint32_t)
         ftp_.Disconnect();
         intervalInForce_ = 0;
         phase_ = Idle;  // an abandoned cycle starts again with the camera image
+        cameraShared_ = Shared::NotYet;
         stop.Wait(pauses_.idleMs);
         return true;
     }
@@ -132,6 +133,7 @@ void UploadWorker::ApplyReset()
     attemptNumber_ = 0;
     connectAttemptsLeft_ = kConnectAttempts;
     phase_ = Idle;
+    cameraShared_ = Shared::NotYet;
     PostText("Connection Reset");
     ftp_.Disconnect();
 }
@@ -143,6 +145,12 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
 {
     if (!NetworkLinkUsable(settings))
         return;
+    if (settings.Text(SettingId::Domain).empty() && HasAddedDestinations())
+        return AddedDestinationsCycle(settings, now);
+    // Before any connect attempt: an FTP server that is slow or down holds up no other
+    // destination.
+    if (cameraShared_ == Shared::NotYet && HasAddedDestinations())
+        ShareCameraPicture(settings);
     if (!ftp_.IsConnected() && !ftp_.IsConnecting()) {
         if (connectAttemptsLeft_ > 0)
             TakeConnectAttempt(settings);
@@ -186,6 +194,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
     if (phase_ == Complete) {
         publishNow_ = false;
         phase_ = Idle;
+        cameraShared_ = Shared::NotYet;
         countdownStart_ = now;
         if (uploads_ == Uploads::OneFailed) {
             PostText("Error, Unable to upload image(s)");
@@ -234,6 +243,7 @@ void UploadWorker::GiveUpConnecting(NoConnection why)
     connectAttemptsLeft_ = kConnectAttempts;
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;         // and starts again with the camera image
+    cameraShared_ = Shared::NotYet;
     PostText("Error, Unable to upload image(s)");
     const std::string reason = why == NoConnection::Failed
                                    ? ConnectFailureReason()
@@ -286,6 +296,7 @@ void UploadWorker::GiveUpDialling()
     dialAttemptsLeft_ = kDialAttempts;
     intervalInForce_ = 0;  // the next timed attempt comes one whole interval later
     phase_ = Idle;
+    cameraShared_ = Shared::NotYet;
     PostText("Error, Unable to establish dial-up link");
     PostOutcome(UploadOutcome::Result::Failed, "Unable to establish dial-up link");
     dialup_.Disconnect();
@@ -305,6 +316,19 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
         return MarkUploadFailed(kUnsendableName);
     if (ImageTypeFromExtension(*remote) == ImageType::Unknown)
         return;  // skipped silently, before a frame is asked for
+    switch (cameraShared_) {
+    case Shared::NoPicture:
+        return NoCameraPicture();
+    case Shared::NotEncoded:
+        return;
+    case Shared::Encoded:
+        cameraMissingLogged_ = false;
+        encoded_ = std::move(sharedCamera_);
+        sharedCamera_ = std::string();
+        return UploadEncoded(*remote);
+    case Shared::NotYet:
+        break;
+    }
     const QImage picture = hooks_.freshPicture ? hooks_.freshPicture() : QImage();
     if (picture.isNull())
         return NoCameraPicture();
@@ -352,17 +376,78 @@ bool UploadWorker::TakeScreenShot(FrameSurface& surface)
     return PublishingScreenShot(surface, SettingsReader(tree_), log_);
 }
 
+bool UploadWorker::HasAddedDestinations() const
+{
+    return hooks_.addedDestinations && hooks_.shareCameraPicture && hooks_.addedDestinations();
+}
+
+// The camera picture of this cycle, encoded in the type of "ImageFileName" as its FTP upload
+// would be, goes to the added destinations and is kept for that upload.
+void UploadWorker::ShareCameraPicture(const SettingsReader& settings)
+{
+    cameraShared_ = Shared::NotEncoded;
+    sharedCamera_ = std::string();
+    if (!settings.Switch(SettingId::PublishCamera))
+        return;
+    const ImageType type = ImageTypeFromExtension(settings.Text(SettingId::ImageFileName));
+    if (type == ImageType::Unknown)
+        return;
+    const QImage picture = hooks_.freshPicture ? hooks_.freshPicture() : QImage();
+    if (picture.isNull()) {
+        cameraShared_ = Shared::NoPicture;
+        return;
+    }
+    if (!Encode(picture, type, settings, sharedCamera_))
+        return;
+    cameraShared_ = Shared::Encoded;
+    hooks_.shareCameraPicture(sharedCamera_);
+}
+
+// No FTP server is set: the cycle is the hand-over to the added destinations, whose queues
+// upload it and log how that goes.
+void UploadWorker::AddedDestinationsCycle(const SettingsReader& settings, std::uint32_t now)
+{
+    ShareCameraPicture(settings);
+    const Shared shared = cameraShared_;
+    cameraShared_ = Shared::NotYet;
+    sharedCamera_ = std::string();
+    if (settings.Switch(SettingId::SShotToDisk)) {
+        FrameSurface surface;
+        TakeScreenShot(surface);  // for its disk copy alone
+    }
+    publishNow_ = false;
+    phase_ = Idle;
+    countdownStart_ = now;
+    if (shared == Shared::NoPicture)
+        return NoCameraPicture();
+    if (shared == Shared::Encoded) {
+        cameraMissingLogged_ = false;
+        PostText("Picture queued for the added destinations");
+    }
+}
+
+bool UploadWorker::Encode(const QImage& image, ImageType type, const SettingsReader& settings,
+                          std::string& encoded)
+{
+    Picture picture(image);
+    picture.SetJpegQuality(JpegQualityOf(settings));
+    if (picture.Encode(type, encoded))
+        return true;
+    log_.Post("Image", picture.LastError(), {}, kSeverityError);
+    return false;
+}
+
 void UploadWorker::EncodeAndUpload(const QImage& image, const std::string& remotePath,
                                    const SettingsReader& settings)
 {
     // No upload is running (the step waits for the last job to end), so the block it read can go.
     encoded_ = std::string();
-    Picture picture(image);
-    picture.SetJpegQuality(JpegQualityOf(settings));
-    if (!picture.Encode(ImageTypeFromExtension(remotePath), encoded_)) {
-        log_.Post("Image", picture.LastError(), {}, kSeverityError);
-        return;
-    }
+    if (Encode(image, ImageTypeFromExtension(remotePath), settings, encoded_))
+        UploadEncoded(remotePath);
+}
+
+void UploadWorker::UploadEncoded(const std::string& remotePath)
+{
     const bool queued =
         ftp_.UploadBuffer(encoded_.data(), static_cast<std::uint32_t>(encoded_.size()), remotePath);
     if (queued && uploads_ == Uploads::AllDone)

@@ -11,6 +11,7 @@
 #include "delivery/DialupWorker.h"
 #include "net/FtpWorker.h"
 #include "platform/WorkerThread.h"
+#include "imaging/ImageType.h"
 #include "publish/FtpSettingCheck.h"
 #include "publish/UploadStatus.h"
 
@@ -44,6 +45,10 @@ class SettingsReader;
 // its next step, and ends in "Error, Unable to upload image(s)" rather than "Upload Complete". So
 // does a cycle whose remote names cannot be sent (FtpSettingCheck logs why, once).
 //
+// With added destinations (Hooks::addedDestinations) the camera picture is taken and encoded once
+// at a cycle's first pass, before any connect attempt, handed to them, and then uploaded to the
+// FTP server as those same bytes; with "Domain" empty the cycle ends after the hand-over.
+//
 // Stopping ends within the owner's time-out, the FTP worker's own stop included: it gets what
 // is left of that time, so the worker is never let go because the FTP worker took its own.
 // How long the upload worker waits after a pass: while active, and while publishing is off.
@@ -71,6 +76,13 @@ public:
         // (what the view shows then is no camera image) or nothing was composed: the camera
         // image is then not uploaded, and the status pane and the event log say why.
         std::function<QImage()> freshPicture;
+        // The added destinations: whether there are any, and the camera picture of each cycle
+        // for them, encoded once at the cycle's start (as the FTP upload would encode it, which
+        // then sends these same bytes). Called on the worker thread; the hand-over returns at
+        // once. With none, the FTP cycle runs as it always has; with "Domain" empty a cycle
+        // publishes to the added destinations alone.
+        std::function<bool()> addedDestinations;
+        std::function<void(const std::string& encoded)> shareCameraPicture;
         // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
         // with the main tree's settings when empty.
         std::function<bool(FrameSurface&)> screenShot;
@@ -120,11 +132,17 @@ private:
     void TakeConnectAttempt(const SettingsReader& settings);
     enum class NoConnection { Failed, NotTried };
     void GiveUpConnecting(NoConnection why);
+    bool HasAddedDestinations() const;
+    void ShareCameraPicture(const SettingsReader& settings);
+    void AddedDestinationsCycle(const SettingsReader& settings, std::uint32_t now);
     void CameraImageStep(const SettingsReader& settings);
     void ScreenShotStep(const SettingsReader& settings);
     bool TakeScreenShot(FrameSurface& surface);
     void EncodeAndUpload(const QImage& image, const std::string& remotePath,
                          const SettingsReader& settings);
+    bool Encode(const QImage& image, ImageType type, const SettingsReader& settings,
+                std::string& encoded);
+    void UploadEncoded(const std::string& remotePath);
     void CheckLastUpload();
     void MarkUploadFailed(std::string reason);
     void NoCameraPicture();
@@ -161,6 +179,10 @@ private:
     FtpSettingCheck settingCheck_;
     // The last encoded image: the FTP upload reads it in place until its job ends.
     std::string encoded_;
+    // The camera picture this cycle handed to the added destinations, kept for its FTP upload.
+    enum class Shared { NotYet, NoPicture, NotEncoded, Encoded };
+    Shared cameraShared_ = Shared::NotYet;
+    std::string sharedCamera_;
 
     DialupWorker dialup_;
     FtpWorker ftp_;  // declared last: stopped and destroyed first

@@ -1,8 +1,10 @@
 // The engine on its own, as the headless service runs it: no window, no widget library linked.
 #include "app/Engine.h"
 
+#include "BuildConfig.h"
 #include "app/FrameFlow.h"
 #include "app/HeadlessService.h"
+#include "app/ProfileFiles.h"
 #include "app/Publisher.h"
 #include "capture/CaptureController.h"
 #include "compose/FramePipeline.h"
@@ -12,6 +14,8 @@
 #include "log/EventLog.h"
 #include "net/LocalServer.h"
 #include "platform/UserStore.h"
+#include "publish/DestinationTestSupport.h"
+#include "publish/NginxDavServer.h"
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace stillwave {
 namespace {
@@ -101,6 +106,120 @@ TEST_F(EngineTest, TheComposedPictureIsPublishedAndMailedWithoutAWindow)
     ASSERT_EQ(mail.error, "");
     ASSERT_EQ(mail.parts.size(), 2u);
     EXPECT_EQ(test::JpegSize(mail.parts[1].data), std::make_pair(640, 480));
+}
+
+// A WebDAV folder added as "Destination 1", beside the FTP server of "Domain" or alone.
+class EngineDestinationTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        if (!test::NginxDavServer::Available())
+            GTEST_SKIP() << "nginx is not installed (scripts/bootstrap installs nginx-light)";
+        dav_ = std::make_unique<test::NginxDavServer>();
+        ASSERT_TRUE(dav_->Started()) << dav_->Error();
+        fs::create_directories(DavFile(""));  // the destination's folder is the user's
+        engine_->OpenFiles();
+        engine_->CountRun();
+        Settings settings = Stored();
+        settings.SetText(SettingId::ImageFileName, "live.jpg");
+        settings.SetText(SettingId::TlsTrustedCertificates, dav_->TrustedCertificates());
+        settings.SetNumber(SettingId::DriverActive, 1);
+        settings.SetNumber(SettingId::DriverIndex, 0);
+        ConfigTree& tree = engine_->Tree();
+        tree.SetNumber("Destination 1", "Enabled", 1);
+        tree.SetString("Destination 1", "Kind", "webdav");
+        tree.SetString("Destination 1", "Url", dav_->Url() + "cam/");
+        tree.SetString("Destination 1", "UserName", test::NginxDavServer::kUser);
+        tree.SetString("Destination 1", "Password", test::NginxDavServer::kPassword);
+        tree.SetString("Destination 1", "ArchiveName", "archive/%Y/cam-%H%M%S.jpg");
+    }
+
+    void StartEngine()
+    {
+        engine_->StartFrameFlow(true);
+        engine_->ConnectCapture();
+        ASSERT_TRUE(engine_->Capture().IsConnected());
+        engine_->StartWorkers();
+    }
+
+    // What the event log holds, for a failure's message.
+    std::string Logged() const { return test::ReadFile(dir_.File("program/Log.txt")); }
+
+    std::string DavFile(const std::string& name) const { return dav_->Root() + "/cam/" + name; }
+
+    std::unique_ptr<test::NginxDavServer> dav_;
+};
+
+// One cycle's camera picture, encoded once, lands byte for byte on the FTP server and on the
+// added destination, its archive copy beside it.
+TEST_F(EngineDestinationTest, EachCycleHandsTheFtpPictureToTheAddedDestination)
+{
+    const std::string ftpHome = dir_.File("ftp");
+    fs::create_directories(ftpHome);
+    test::LocalServer ftp(test::NetScript("ftp_server.py"), {"--home", ftpHome, "--user", "cam:secret"},
+                          dir_.File("ftp.err"));
+    ASSERT_TRUE(ftp.Started()) << ftp.Error();
+    Settings settings = Stored();
+    settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(ftp.Port()));
+    settings.SetText(SettingId::UserName, "cam");
+    settings.SetText(SettingId::Password, "secret");
+    StartEngine();
+
+    engine_->Publishing()->UploadOneFrame();
+    const std::string uploaded = ftpHome + "/webcam/live.jpg";
+    const auto same = [&] {
+        const std::string sent = test::ReadFile(uploaded);
+        return !sent.empty() && sent == test::ReadFile(DavFile("live.jpg"));
+    };
+    ASSERT_TRUE(test::ProcessEventsUntil(same, kWaitMs)) << Logged();
+    EXPECT_EQ(test::JpegSize(test::ReadFile(uploaded)), std::make_pair(640, 480));
+    // The archive copy, once under its final name.
+    const auto archived = [&] {
+        std::set<std::string> copies;
+        for (const std::string& year : test::NamesIn(DavFile("archive")))
+            for (const std::string& name : test::NamesIn(DavFile("archive/" + year)))
+                if (name.rfind("cam-", 0) == 0 &&
+                    test::ReadFile(DavFile("archive/" + year + "/" + name)) == test::ReadFile(uploaded))
+                    copies.insert(year + "/" + name);
+        return copies;
+    };
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return !archived().empty(); }, kWaitMs));
+    EXPECT_EQ(archived().size(), 1u);
+}
+
+// An FTP server that refuses every connection holds up no other destination: the picture is
+// handed over before the first connect attempt.
+TEST_F(EngineDestinationTest, AnFtpServerThatIsDownHoldsUpNoAddedDestination)
+{
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    Stored().SetText(SettingId::Domain, "127.0.0.1:1");
+    StartEngine();
+    engine_->Publishing()->UploadOneFrame();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return fs::exists(DavFile("live.jpg")); }, kWaitMs))
+        << Logged();
+}
+
+// With no FTP server set, cycles publish to the added destinations alone; a profile read
+// again (the settings command line changed it) moves the queue to the new settings.
+TEST_F(EngineDestinationTest, WithoutAnFtpServerCyclesPublishToTheAddedDestinationsAlone)
+{
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    StartEngine();
+    engine_->Publishing()->UploadOneFrame();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return fs::exists(DavFile("live.jpg")); }, kWaitMs)) << Logged();
+    EXPECT_EQ(test::JpegSize(test::ReadFile(DavFile("live.jpg"))), std::make_pair(640, 480));
+
+    ASSERT_TRUE(engine_->SaveAll());
+    ConfigTree changed;
+    changed.SetFileKey(build::kProfileKey);
+    ProfileFiles(engine_->ProgramFolder()).Load(changed);
+    changed.SetString("Destination 1", "CurrentName", "moved/now.jpg");
+    ASSERT_TRUE(ProfileFiles(engine_->ProgramFolder()).Save(changed));
+    ASSERT_TRUE(engine_->ReloadFiles().profileChanged);
+    engine_->Publishing()->UploadOneFrame();
+    ASSERT_TRUE(
+        test::ProcessEventsUntil([&] { return fs::exists(DavFile("moved/now.jpg")); }, kWaitMs));
+    EXPECT_EQ(engine_->Publishing()->Destinations().Count(), 1u);
 }
 
 // Shutdown saves both files (backup first) and the run is counted in the profile; a profile that

@@ -46,7 +46,7 @@ protected:
           capture_(tree_, log_, test::TestPatternOnly()),
           flow_(tree_, capture_, overlays_, &log_),
           captureCommands_(window_, capture_),
-          publisher_(tree_, log_, capture_, flow_.Pipeline())
+          publisher_(tree_, log_, capture_, flow_.Pipeline(), dir_.File("program"))
     {
         captureCommands_.AttachPipeline(tree_, flow_);
         publishing_ = std::make_unique<PublishingCommands>(
@@ -133,6 +133,18 @@ TEST_F(PublishingCommandsTest, SwitchWithoutAnFtpHostIsRefusedAndStoredOff)
     EXPECT_FALSE(publishing_->IsPublishing());
     EXPECT_EQ(StoredPublishing(), 0u);
     EXPECT_EQ(window_.StatusText(), QStringLiteral("Idle"));
+
+    // An added destination switched off is no destination; switched on it is one.
+    tree_.SetString("Destination 1", "Kind", "webdav");
+    tree_.SetNumber("Destination 1", "Enabled", 0);
+    Action("Enable FTP Publishing")->trigger();
+    EXPECT_EQ(told_.size(), 2);
+    EXPECT_EQ(StoredPublishing(), 0u);
+    tree_.SetNumber("Destination 1", "Enabled", 1);
+    Action("Enable FTP Publishing")->trigger();
+    EXPECT_EQ(told_.size(), 2);
+    EXPECT_TRUE(publishing_->IsPublishing());
+    EXPECT_EQ(StoredPublishing(), 1u);
 }
 
 TEST_F(PublishingCommandsTest, TheToolBarButtonAndTheTrayItemShareOneSwitch)
@@ -199,6 +211,24 @@ TEST_F(PublishingCommandsTest, UploadOneFramePublishesTheComposedPictureOnce)
     EXPECT_EQ(picture.Height(), 480);
     publishing_->Stop();
     EXPECT_FALSE(publishing_->Worker().IsRunning());
+}
+
+// A picture an added destination has not taken yet shows as waiting in the status pane.
+TEST_F(PublishingCommandsTest, PicturesWaitingForAnAddedDestinationShowInTheStatusPane)
+{
+    Settings settings(tree_);
+    settings.SetNumber(SettingId::PublishCamera, 1);
+    settings.SetText(SettingId::ImageFileName, "live.jpg");
+    tree_.SetNumber("Destination 1", "Enabled", 1);
+    tree_.SetString("Destination 1", "Kind", "post");
+    tree_.SetString("Destination 1", "Url", "https://127.0.0.1:1/upload");  // nobody listens
+    ASSERT_TRUE(capture_.Connect(0));
+    publishing_->Start();
+    const QString expected = QStringLiteral(
+        "Picture queued for the added destinations; 1 picture waiting for the added destinations");
+    const QStringList shown = UploadOneFrameUntil(expected);
+    EXPECT_EQ(shown.back(), expected) << shown.join(QStringLiteral(" | ")).toStdString();
+    publishing_->Stop();
 }
 
 // How the last upload went shows beside the status pane and in the tray's tool tip, with the

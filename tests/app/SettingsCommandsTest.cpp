@@ -100,6 +100,23 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
          }},
         {{"Settings/Interval=9"}, kExitDone, "",
          [](const ConfigTree& t) { EXPECT_EQ(Number(t, "Settings", "Interval"), 9u); }},
+        // A destination's entries make its group; the next one follows without a gap.
+        {{"Destination 1/Kind=webdav", "destination 1/url=https://dav.example.org/cam/",
+          "Destination 1/Enabled=1", "Destination 2/Kind=s3", "Destination 2/Region=eu-1"},
+         kExitDone, "",
+         [](const ConfigTree& t) {
+             EXPECT_EQ(Text(t, "Destination 1", "Kind"), "webdav");
+             EXPECT_EQ(Text(t, "Destination 1", "Url"), "https://dav.example.org/cam/");
+             EXPECT_EQ(Number(t, "Destination 1", "Enabled"), 1u);
+             EXPECT_EQ(Text(t, "Destination 1", "SecretKey"), "hunter2-s3");
+             EXPECT_EQ(Text(t, "Destination 2", "Kind"), "s3");
+             EXPECT_EQ(Text(t, "Destination 2", "Region"), "eu-1");
+         }},
+        {{"Destination 1/Kind=ftp"}, kExitRefused, "allowed: sftp, webdav, post, s3", {}},
+        {{"Destination 1/Enabled=2"}, kExitRefused, "from 0 to 1", {}},
+        {{"Destination 1/Password=x"}, kExitRefused, "--set-password Destination 1/Password", {}},
+        {{"Destination 3/Kind=sftp"}, kExitRefused, "there is no \"Destination 2\"", {}},
+        {{"Destination 0/Kind=sftp"}, kExitRefused, "no group \"Destination 0\"", {}},
         {{"Nonsense=1"}, kExitRefused, "unknown setting \"Nonsense\"", {}},
         {{"HTML Variables/Missing=1"}, kExitRefused, "has no entry \"Missing\"", {}},
         {{"Nowhere/Title=1"}, kExitRefused, "no group \"Nowhere\"", {}},
@@ -194,9 +211,11 @@ TEST_F(SettingsCommandsTest, SetPasswordTakesTheSecretFromTheReaderOnlyForAPassw
     output_ = {};
     EXPECT_EQ(Commands().SetPassword("password", reader("n3w secret")), kExitDone) << output_.err;
     EXPECT_EQ(Commands().SetPassword("Destination 1/SecretKey", reader("")), kExitDone);
+    EXPECT_EQ(Commands().SetPassword("Destination 2/Password", reader("dav pass")), kExitDone);
     const auto profile = Profile();
     EXPECT_EQ(Text(*profile, "Settings", "Password"), "n3w secret");
     EXPECT_EQ(Text(*profile, "Destination 1", "SecretKey"), "");
+    EXPECT_EQ(Text(*profile, "Destination 2", "Password"), "dav pass");
     EXPECT_EQ(output_.out.find("n3w"), std::string::npos);
     EXPECT_EQ(output_.err.find("n3w"), std::string::npos);
 }

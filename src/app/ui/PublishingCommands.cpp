@@ -5,6 +5,7 @@
 #include "compose/WaveSound.h"
 #include "config/Settings.h"
 #include "delivery/ui/ConnectingWindow.h"
+#include "publish/DestinationQueues.h"
 #include "publish/UploadWorker.h"
 
 #include <QMessageBox>
@@ -68,7 +69,7 @@ void PublishingCommands::Toggle()
 {
     publishing_ = !publishing_;
     Settings settings(tree_);
-    if (publishing_ && settings.Text(SettingId::Domain).empty()) {
+    if (publishing_ && !AnyDestinationSet(tree_)) {
         publishing_ = false;
         notice_(QStringLiteral("You have not provided FTP information."));
     }
@@ -158,11 +159,25 @@ void PublishingCommands::ShowStatus(const UploadStatus& status)
         // A countdown still on its way when the switch went off would cover "Idle".
         if (!publishing_)
             return;
-        window_.SetStatusText(QString::fromStdString(CountdownText(status.seconds)));
+        window_.SetStatusText(QString::fromStdString(CountdownText(status.seconds)) +
+                              WaitingText());
         return;
     }
-    window_.SetStatusText(status.text.empty() ? QStringLiteral("...")
-                                              : QString::fromStdString(status.text));
+    window_.SetStatusText((status.text.empty() ? QStringLiteral("...")
+                                               : QString::fromStdString(status.text)) +
+                          WaitingText());
+}
+
+// The added destinations' queues report failures in the event log; the pane keeps their backlog
+// in sight.
+QString PublishingCommands::WaitingText()
+{
+    const std::uint64_t waiting = publisher_.Destinations().Waiting();
+    if (waiting == 0)
+        return {};
+    return QStringLiteral("; %1 %2 waiting for the added destinations")
+        .arg(waiting)
+        .arg(waiting == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
 }
 
 }  // namespace stillwave

@@ -57,6 +57,7 @@ public:
 
 private:
     void ShowStatus(const UploadStatus& status);
+    QString WaitingText();
     void ShowOutcome(const UploadOutcome& outcome);
     // The tray's badge: the error badge while the last cycle failed, else publishing on or off.
     void ShowTrayImage();
