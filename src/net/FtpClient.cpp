@@ -158,10 +158,14 @@ std::pair<FtpStep, std::string> FtpClient::FirstCommand()
 
 std::pair<FtpStep, std::string> FtpClient::FolderCommand()
 {
-    const std::optional<std::string> name = FolderName();
+    const std::optional<std::string> name = FolderName(directory_);
     if (!name)
         return {FtpStep::Idle, std::string()};
     folderName_ = *name;
+    levelNames_.clear();
+    nextLevel_ = 0;
+    for (const std::string& level : RemoteFolderLevels(directory_))
+        levelNames_.push_back(FolderName(level).value_or(level));
     if (directory_.empty())  // the login folder is there already
         return {FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes)};
     return {FtpStep::MakeDirectory, FtpCommandLine("MKD", folderName_, kMaxTextBytes)};
@@ -169,15 +173,15 @@ std::pair<FtpStep, std::string> FtpClient::FolderCommand()
 
 // From the login folder a folder is named as the caller wrote it. Elsewhere a relative folder
 // (and the login folder itself) is named from the login folder, which PWD told.
-std::optional<std::string> FtpClient::FolderName() const
+std::optional<std::string> FtpClient::FolderName(const std::string& directory) const
 {
-    if (folder_.empty() || (!directory_.empty() && directory_.front() == '/'))
-        return directory_;
+    if (folder_.empty() || (!directory.empty() && directory.front() == '/'))
+        return directory;
     if (!loginFolder_ || loginFolder_->empty())
         return std::nullopt;
-    if (directory_.empty())
+    if (directory.empty())
         return *loginFolder_;
-    return JoinRemotePath(*loginFolder_, directory_);
+    return JoinRemotePath(*loginFolder_, directory);
 }
 
 void FtpClient::Enter(FtpStep step)
@@ -237,11 +241,18 @@ void FtpClient::OnReply(const ServerReply& reply)
         OnLoginFolderAnswered(reply);
         break;
     case FtpStep::MakeDirectory:  // "257 "/cam" directory created." or "550 File exists."
-        Next(FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes));
+        // A folder of one level was made (or found) by this MKD already.
+        Next(levelNames_.size() > 1 ? FtpStep::TryDirectory : FtpStep::ChangeDirectory,
+             FtpCommandLine("CWD", folderName_, kMaxTextBytes));
+        break;
+    case FtpStep::TryDirectory:  // "250 ..." or "550 No such file or directory."
+        OnTryDirectoryAnswered(reply);
+        break;
+    case FtpStep::MakeLevel:  // "257 "/cam/2027" directory created." or "550 File exists."
+        MakeNextLevel();
         break;
     case FtpStep::ChangeDirectory:  // "250 "/cam" is the current directory."
-        folder_ = directory_;
-        Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
+        OnFolderEntered();
         break;
     case FtpStep::DeleteTemporary:  // "250 File removed." or "550 No such file or directory."
         Next(FtpStep::Type, "TYPE I\r\n");
@@ -352,6 +363,32 @@ void FtpClient::OnLoginFolderAnswered(const ServerReply& reply)
     loginFolder_ = ParseFolderReply(reply.text, kMaxTextBytes);
     const auto [step, line] = FolderCommand();
     Next(step, line);
+}
+
+// An existing folder is entered at once, for no more commands than a folder of one level. One
+// that is not there for good may lack a level above it: the levels are made top down, then the
+// folder is entered again, and a refusal of that ends the upload with the server's reply.
+void FtpClient::OnTryDirectoryAnswered(const ServerReply& reply)
+{
+    if (reply.code >= 500)
+        return MakeNextLevel();
+    if (reply.code >= 400)  // "421 Too busy.": the folder may well be there
+        return FailUpload(reply.text);
+    OnFolderEntered();
+}
+
+void FtpClient::MakeNextLevel()
+{
+    if (nextLevel_ < levelNames_.size())
+        return Next(FtpStep::MakeLevel,
+                    FtpCommandLine("MKD", levelNames_[nextLevel_++], kMaxTextBytes));
+    Next(FtpStep::ChangeDirectory, FtpCommandLine("CWD", folderName_, kMaxTextBytes));
+}
+
+void FtpClient::OnFolderEntered()
+{
+    folder_ = directory_;
+    Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
 }
 
 void FtpClient::OnTypeAnswered()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/AsyncSocket.h"
 #include "net/Dialogue.h"
@@ -44,6 +45,10 @@ public:
 //   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
 //   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
 //
+// A folder of several levels ("webcam/2027/01") that CWD cannot enter for good is made level by
+// level, top down (MKD webcam, MKD webcam/2027, MKD webcam/2027/01, each of which may exist
+// already), then entered again; an existing folder costs no more than MKD and CWD.
+//
 // A server that will not rename onto an existing file refuses that RNTO for good (5xx); the
 // client then sends DELE name, RNFR tmp_name, RNTO name. A refusal for now (4xx) fails the upload
 // and leaves the published file alone. The remote folder of an upload is taken from the login
@@ -52,11 +57,12 @@ public:
 //
 // Each reply is handled in the FtpStep that waited for it; Enter is the only place the step
 // changes. A refused login ends the connection with the server's reply in the event log. A
-// refused command (other than PWD, MKD and the DELEs, which may fail harmlessly, and a permanent
-// refusal of the first RNTO), a reply that does not come within the reply time-out and a connection the server closes
-// end the upload as failed: the reason goes to the event log, the connection closes and the owner
-// hears of the close through the socket callback (Close event). The client never sends QUIT:
-// closing ends a session.
+// refused command (other than PWD, the MKDs and the DELEs, which may fail harmlessly, and a
+// permanent refusal of the first RNTO or of the first CWD of a deep folder), a reply that does
+// not come within the reply time-out and a connection the server closes end the upload as
+// failed: the reason goes to the event log, the connection closes and the owner hears of the
+// close through the socket callback (Close event). The client never sends QUIT: closing ends a
+// session.
 //
 // An upload is done only when every byte went out over a data connection that the server ended
 // cleanly after our end of data (FinishConnection), the server confirmed the transfer and the
@@ -152,6 +158,10 @@ private:
     void OnUserAnswered(const ServerReply& reply);
     void OnPasswordAnswered(const ServerReply& reply);
     void OnLoginFolderAnswered(const ServerReply& reply);
+    void OnTryDirectoryAnswered(const ServerReply& reply);
+    // MKD of the next level of the upload's folder, or CWD once every level was asked for.
+    void MakeNextLevel();
+    void OnFolderEntered();
     void OnTypeAnswered();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnStoreAnswered(const ServerReply& reply);
@@ -168,8 +178,9 @@ private:
     // MKD (or, for the login folder, CWD) towards the upload's folder; empty when the folder
     // cannot be named from where the connection is.
     std::pair<FtpStep, std::string> FolderCommand();
-    // The upload's folder as the server is to be told it, from the folder the connection is in.
-    std::optional<std::string> FolderName() const;
+    // A folder of the caller's (the upload's, or a level of it) as the server is to be told it,
+    // from the folder the connection is in.
+    std::optional<std::string> FolderName(const std::string& directory) const;
     void FinishUpload();
     void FailLogin(std::string_view reply);
     void FailUpload(std::string_view logged);
@@ -221,6 +232,8 @@ private:
     std::string tempName_;
     std::string directory_;   // folder part of the current upload's remote path
     std::string folderName_;  // that folder as MKD and CWD name it
+    std::vector<std::string> levelNames_;  // each level of it, top down, named the same way
+    std::size_t nextLevel_ = 0;            // the level MKD is to make next
     FtpProgressCallback progress_ = nullptr;
     void* progressUser_ = nullptr;
     FtpProgressWindow* progressWindow_ = nullptr;

@@ -37,10 +37,12 @@ FtpRefusal RefusalMeaning(FtpStep step)
     switch (step) {
     case FtpStep::PrintDirectory:
     case FtpStep::MakeDirectory:
+    case FtpStep::MakeLevel:
     case FtpStep::DeleteTemporary:
     case FtpStep::DeleteFinal:
         return FtpRefusal::Harmless;
     case FtpStep::RenameTo:
+    case FtpStep::TryDirectory:
     case FtpStep::AuthTls:
         return FtpRefusal::Fallback;
     case FtpStep::Greeting:

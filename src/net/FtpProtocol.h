@@ -9,7 +9,8 @@ namespace stillwave {
 
 // What the FTP client waits for: the reply to the command it sent last. The upload steps run in
 // this order; PWD, MKD and CWD only when the upload goes to another folder than the one before,
-// and the last three only when the server would not rename onto an existing file.
+// the level MKDs and a second CWD only when a folder of several levels could not be entered, and
+// the last three only when the server would not rename onto an existing file.
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected
@@ -21,6 +22,8 @@ enum class FtpStep {
     Ready,            // logged in, no upload: nothing is due
     PrintDirectory,   // 257 "/login/folder" to PWD, before the connection first leaves it
     MakeDirectory,    // 257 to MKD dir (550 when it exists: harmless)
+    TryDirectory,     // 250 to CWD dir of several levels (refused for good: make each level)
+    MakeLevel,        // 257 to MKD of one level, top down (550 when it exists: harmless)
     ChangeDirectory,  // 250 to CWD dir
     DeleteTemporary,  // 250 to DELE tmp_name (550 when there is none: harmless)
     Type,             // 200 to TYPE I
@@ -39,9 +42,10 @@ bool IsUploadStep(FtpStep step);
 
 // What a refusal (a reply of 400 or more) means in a step.
 enum class FtpRefusal {
-    Harmless,    // PWD, MKD and the DELEs: the folder may exist, the file may not
+    Harmless,    // PWD, the MKDs and the DELEs: the folder may exist, the file may not
     Fallback,    // the step decides: RNTO refused for good (5xx) deletes the file and renames
-                 // again, refused for now (4xx) ends the upload;
+                 // again, CWD refused for good makes the folder level by level, refused for
+                 // now (4xx) either ends the upload;
                  // a refused AUTH TLS goes on in the clear or ends the login, as set
     Warning,     // logged as a warning, then the step acts on the code (TYPE, no command)
     EndsLogin,   // the server's reply logged as an error; the connection closes

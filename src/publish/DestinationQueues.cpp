@@ -6,13 +6,49 @@
 #include "publish/DestinationFactory.h"
 #include "publish/RemoteName.h"
 #include "publish/UploadSpool.h"
+#include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace stillwave {
 namespace {
 
 constexpr char kLogTitle[] = "Publishing";
+// Beside the pictures of a spool folder: which server they wait for. The spool's own names
+// never take this one.
+constexpr char kOwnerFile[] = "Owner";
+
+// Who the pictures of a spool folder are for: its kind, address and account. A password is no
+// part of it (the file is not enciphered), and changing one sends the same pictures on.
+std::string OwnerOf(const DestinationSettings& settings)
+{
+    return settings.kind + "\n" + settings.SafeUrl() + "\n" + settings.userName + "\n";
+}
+
+// The spool folder and the folder it is in, readable by the owner only, as the spool makes them.
+void MakeOwnFolder(const std::string& folder)
+{
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+}
+
+std::string ReadOwner(const std::string& folder)
+{
+    std::ifstream in(folder + "/" + kOwnerFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string();
+}
 
 // The added destinations switched on, in their order.
 std::vector<DestinationSettings> EnabledDestinations(const ConfigTree& tree)
@@ -87,12 +123,38 @@ std::unique_ptr<DestinationQueues::Entry> DestinationQueues::Make(
                   settings.SafeUrl(), kSeverityError);
         return nullptr;
     }
+    const std::string folder = UploadSpool::FolderFor(programFolder_, settings.number);
+    ClaimSpoolFolder(folder, settings);
     auto entry = std::make_unique<Entry>();
     entry->settings = settings;
-    entry->queue = std::make_unique<UploadQueue>(
-        UploadSpool::FolderFor(programFolder_, settings.number), std::move(destination), log_,
-        UploadQueueLimits::FromSettings(reader), timing_);
+    entry->queue = std::make_unique<UploadQueue>(folder, std::move(destination), log_,
+                                                 UploadQueueLimits::FromSettings(reader), timing_);
+    MakeOwnFolder(folder);
+    AtomicFile::Write(folder + "/" + kOwnerFile, OwnerOf(settings), AtomicFile::Access::OwnerOnly);
     return entry;
+}
+
+void DestinationQueues::ClaimSpoolFolder(const std::string& folder,
+                                         const DestinationSettings& settings) const
+{
+    // A folder is named after the destination's number, and numbers move when a destination is
+    // removed: pictures left waiting for another server are set aside, never sent to this one.
+    const std::string owner = ReadOwner(folder);
+    if (owner.empty() || owner == OwnerOf(settings))
+        return;
+    const std::string aside = folder + ".set-aside-" + std::to_string(std::time(nullptr));
+    if (std::rename(folder.c_str(), aside.c_str()) != 0) {
+        log_.Post(kLogTitle,
+                  "Pictures waiting for another server could not be set aside: " +
+                      std::string(std::strerror(errno)),
+                  folder, kSeverityError);
+        return;
+    }
+    log_.Post(kLogTitle,
+              DestinationSettings::GroupName(settings.number) +
+                  " is another server now: the pictures that waited for the one before were set "
+                  "aside, not sent",
+              aside, kSeverityWarning);
 }
 
 void DestinationQueues::Stop()

@@ -58,6 +58,8 @@ private:
         std::string lastRefusal;  // what was last logged about its names; empty after a success
     };
 
+    // Sets the spool folder aside when its pictures wait for another server than `settings`.
+    void ClaimSpoolFolder(const std::string& folder, const DestinationSettings& settings) const;
     std::unique_ptr<Entry> Make(const DestinationSettings& settings) const;
     void Refused(Entry& entry, const std::string& reason);
 

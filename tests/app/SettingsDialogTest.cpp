@@ -81,7 +81,7 @@ TEST_F(SettingsDialogTest, OpensAtTheNodeAskedWithItsPageOnly)
 {
     fs::create_directories(dir_.File("Help"));
     test::WriteFile(dir_.File("Help/Settings.htm"), "<html></html>");
-    const bool hasPage[] = {true, false, true, true, true, true, true, true, false, true, true};
+    const bool hasPage[] = {true, false, true, true, true, true, true, true, true, false, true, true};
     for (int node = 0; node < SettingsDialog::kNodeCount; ++node) {
         SCOPED_TRACE(node);
         SettingsDialog dialog(tree_, Parts(), node);
@@ -94,8 +94,8 @@ TEST_F(SettingsDialogTest, OpensAtTheNodeAskedWithItsPageOnly)
     }
     // The commands' pages.
     const std::pair<SettingsPage, int> commands[] = {
-        {SettingsPage::General, 0}, {SettingsPage::FtpServer, 2}, {SettingsPage::JpegSettings, 5},
-        {SettingsPage::Sounds, 6},  {SettingsPage::DialUp, 7},    {SettingsPage::EmailServer, 9},
+        {SettingsPage::General, 0}, {SettingsPage::FtpServer, 2}, {SettingsPage::JpegSettings, 6},
+        {SettingsPage::Sounds, 7},  {SettingsPage::DialUp, 8},    {SettingsPage::EmailServer, 10},
     };
     for (const auto& [page, node] : commands)
         EXPECT_EQ(SettingsDialog::NodeOf(page), node);

@@ -274,6 +274,73 @@ TEST_F(FtpWorkerTest, EveryUploadLandsInItsOwnFolder)
     EXPECT_TRUE(worker_.IsConnected());
 }
 
+// A folder of several levels is made as deep as the name needs; an existing tree costs no more
+// than MKD and CWD, and only the levels beyond it fail their MKD.
+TEST_F(FtpWorkerTest, DeepFoldersAreMadeLevelByLevel)
+{
+    struct Case {
+        const char* existing;  // made before the upload; null: an empty home
+        Commands folderCommands;
+    };
+    const Commands walk{"MKD webcam", "MKD webcam/2027", "MKD webcam/2027/01",
+                        "MKD webcam/2027/01/03", "CWD webcam/2027/01/03"};
+    const Case cases[] = {
+        {nullptr, Join({"PWD", "MKD webcam/2027/01/03", "CWD webcam/2027/01/03"}, walk)},
+        {"webcam/2027", Join({"PWD", "MKD webcam/2027/01/03", "CWD webcam/2027/01/03"}, walk)},
+        {"webcam/2027/01/03", {"PWD", "MKD webcam/2027/01/03", "CWD webcam/2027/01/03"}},
+    };
+    StartFtpServer();
+    unsigned seed = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing ? c.existing : "empty home");
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        if (c.existing)
+            fs::create_directories(home_ + "/" + c.existing);
+        ClearCommands();
+        ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+        const std::string bytes = Pattern(20000, ++seed);
+        Upload(bytes, "webcam/2027/01/03/cam.jpg");
+        EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+        EXPECT_TRUE(ReadFile(home_ + "/webcam/2027/01/03/cam.jpg") == bytes);
+        EXPECT_FALSE(fs::exists(home_ + "/webcam/2027/01/03/tmp_cam.jpg"));
+        EXPECT_EQ(RecordedCommands(), Join(Join(Login(), c.folderCommands), Transfer("cam.jpg")));
+    }
+
+    // Away from the login folder the levels are named from it, as the folder is.
+    ClearCommands();
+    const std::string bytes = Pattern(3000, 70);
+    Upload(bytes, "deep/a/b/cam.jpg");
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+    EXPECT_TRUE(ReadFile(home_ + "/deep/a/b/cam.jpg") == bytes);
+    EXPECT_EQ(RecordedCommands(),
+              Join({"MKD /deep/a/b", "CWD /deep/a/b", "MKD /deep", "MKD /deep/a", "MKD /deep/a/b",
+                    "CWD /deep/a/b"},
+                   Transfer("cam.jpg")));
+}
+
+// A level that is a file cannot be made into a folder: the upload fails with the server's reply
+// to entering the folder, and nothing is stored or renamed.
+TEST_F(FtpWorkerTest, DeepFolderBlockedByAFileFailsWithTheServersReply)
+{
+    fs::create_directories(home_ + "/webcam");
+    WriteFile(home_ + "/webcam/2027", "not a folder");
+    StartFtpServer();
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(3000, 80), "webcam/2027/01/03/cam.jpg");
+
+    EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
+    EXPECT_NE(worker_.LastJobResult().reason.find("550"), std::string::npos)
+        << worker_.LastJobResult().reason;
+    EXPECT_TRUE(Logged(kSeverityError, worker_.LastJobResult().reason)) << LogText();
+    const Commands commands = RecordedCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "CWD webcam/2027/01/03");
+    for (const std::string& command : commands)
+        EXPECT_TRUE(command.rfind("STOR", 0) != 0 && command.rfind("RNFR", 0) != 0) << command;
+    EXPECT_EQ(ReadFile(home_ + "/webcam/2027"), "not a folder");
+}
+
 // A server that will not name its login folder leaves a connection unable to come back once it
 // has left it: the upload that needs to is refused with the reason, the connection closes, and
 // the next connection starts from the login folder again.

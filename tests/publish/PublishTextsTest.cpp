@@ -29,6 +29,23 @@ TEST(RemotePathTest, JoinsWithOneSlashAndNoTrailingSeparator)
         EXPECT_EQ(JoinRemotePath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
 
+// Empty levels name no folder of their own: MKD "a/" or "/" would only fail or repeat one.
+TEST(RemotePathTest, FolderLevelsRunTopDown)
+{
+    using Levels = std::vector<std::string>;
+    const std::pair<const char*, Levels> cases[] = {
+        {"webcam/2027/01", {"webcam", "webcam/2027", "webcam/2027/01"}},
+        {"/www/cam", {"/www", "/www/cam"}},
+        {"a//b/", {"a", "a//b"}},
+        {"web\\cam", {"web", "web\\cam"}},
+        {"cam", {"cam"}},
+        {"/", {}},
+        {"", {}},
+    };
+    for (const auto& [folder, levels] : cases)
+        EXPECT_EQ(RemoteFolderLevels(folder), levels) << folder;
+}
+
 TEST(CountdownTextTest, SecondsMinutesAndHours)
 {
     EXPECT_EQ(CountdownText(1), "Update in 1 second");

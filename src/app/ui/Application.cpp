@@ -425,6 +425,12 @@ bool Application::ShowSettings(int firstNode)
     parts.helpFolder = QString::fromStdString(JoinPath(
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
     parts.opener = SystemUrlOpener();
+    parts.programFolder = engine_->ProgramFolder();
+    // The added destinations' queues follow what the Destinations page stored.
+    parts.applied = [this] {
+        if (Publisher* publisher = engine_->Publishing())
+            publisher->FollowDestinations();
+    };
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.
     QWidget* over = QApplication::activeWindow();

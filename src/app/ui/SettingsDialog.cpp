@@ -1,5 +1,6 @@
 #include "app/ui/SettingsDialog.h"
 
+#include "app/ui/DestinationsPage.h"
 #include "app/ui/FoldersPage.h"
 #include "app/ui/SoundsPage.h"
 #include "app/ui/SvgIcon.h"
@@ -13,6 +14,7 @@
 #include "delivery/ui/FtpConnectionTest.h"
 #include "delivery/ui/FtpServerPage.h"
 #include "imaging/ui/JpegSettingsPage.h"
+#include "publish/DestinationFactory.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -46,6 +48,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"FTP Server", SettingsDialog::kPublishing, "page-ftp-server", true},
     {"Folders", SettingsDialog::kPublishing, "page-folders", true},
     {"Uploading", SettingsDialog::kPublishing, "page-uploading", true},
+    {"Destinations", SettingsDialog::kPublishing, "page-publishing", true},
     {"JPEG Settings", -1, "page-jpeg", true},
     {"Sounds", -1, "page-sounds", true},
     {"Dial-up Settings", -1, "page-dialup", true},
@@ -232,6 +235,16 @@ QWidget* SettingsDialog::CreatePage(int node)
         page->SetMessageSink(parts_.messages);
         return page;
     }
+    case kDestinations: {
+        auto* page = new DestinationsPage(tree_, CurlOptionsFrom(settings, parts_.programFolder));
+        page->SetMessageSink(parts_.messages);
+        connect(page, &DestinationsPage::Modified, this, &SettingsDialog::OnModified);
+        apply_[node] = [this, page] {
+            page->Apply(tree_);
+            return true;
+        };
+        return page;
+    }
     case kJpeg:
         return Hosted(node, new JpegSettingsPage(settings));
     case kSounds:
@@ -305,6 +318,8 @@ bool SettingsDialog::ApplyPages()
         if (apply_[node])
             apply_[node]();
     ApplyButton()->setEnabled(false);
+    if (parts_.applied)
+        parts_.applied();
     return true;
 }
 

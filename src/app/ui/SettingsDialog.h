@@ -39,6 +39,8 @@ struct SettingsDialogParts {
     QString helpFolder;                      // holds the pages' help files
     UrlOpener opener;                        // help files and the FTP test's page
     MessageSink messages;                    // none: message boxes over the dialog
+    std::string programFolder;               // the Destinations test's known-hosts file
+    std::function<void()> applied;           // after the pages applied (OK or Apply)
 };
 
 // "Settings": a tree of pages on the left, the chosen page on the right, and OK, Cancel, Apply
@@ -50,7 +52,7 @@ class SettingsDialog : public QDialog {
 public:
     // The nodes, in tree order; a category groups the nodes under it and has no page.
     enum Node : int {
-        kGeneral, kPublishing, kFtpServer, kFolders, kUploading, kJpeg, kSounds, kDialup,
+        kGeneral, kPublishing, kFtpServer, kFolders, kUploading, kDestinations, kJpeg, kSounds, kDialup,
         kEmail, kEmailServer, kEmailMessage, kNodeCount
     };
 
