@@ -18,7 +18,7 @@ namespace {
 
 // The options that do their work and end; at most one of them at a time.
 constexpr const char* kWorkOptions[] = {"get", "set", "set-password", "list-settings",
-                                        "list-devices", "print-data-folder"};
+                                        "list-devices", "print-data-folder", "trust-host-key"};
 
 // Longest secret line kept: more than any setting takes, so a longer one is refused whole
 // rather than cut.
@@ -35,8 +35,8 @@ void AddOptions(QCommandLineParser& parser)
         "Turns a video capture device into a published webcam. Without options it opens its "
         "window.\n"
         "NAME is a setting of group \"Settings\"; GROUP/NAME names one of another group.\n"
-        "Exit status: 0 done, 1 a file could not be read or written, 2 refused (an unknown "
-        "name, a bad value, a bad command line)."));
+        "Exit status: 0 done, 1 a file could not be read or written (or a server not reached), "
+        "2 refused (an unknown name, a bad value, a bad command line, a key not trusted)."));
     parser.addOptions({
         {Text("get"), Text("Prints the value of setting NAME; a password shows as \"set\" or "
                            "\"empty\"."),
@@ -51,6 +51,11 @@ void AddOptions(QCommandLineParser& parser)
                                      "\"set\" or \"empty\".")},
         {Text("list-devices"), Text("Lists the capture devices: the index \"DriverIndex\" "
                                     "chooses, name and version.")},
+        {Text("trust-host-key"), Text("Fetches the host key of SFTP destination DESTINATION "
+                                      "(N of group \"Destination N\"), prints its fingerprint "
+                                      "and, once you answer yes, stores it in \"KnownHosts\" "
+                                      "of the program folder. A changed key is refused."),
+         Text("DESTINATION")},
         {Text("headless"), Text("Runs the engine without a window, on the same profile.")},
         {Text("print-data-folder"), Text("Prints the folder of shipped data this copy reads.")},
         {{Text("h"), Text("help")}, Text("Displays this help and exits.")},
@@ -120,7 +125,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     const bool headless = IsSet(*parser_, "headless");
     if (chosen + (headless ? 1 : 0) > 1)
         error_ = "choose one of --get, --set, --set-password, --list-settings, --list-devices, "
-                 "--print-data-folder and --headless";
+                 "--print-data-folder, --trust-host-key and --headless";
     else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set"))
         error_ = "unexpected argument \"" + parser_->positionalArguments().first().toStdString() +
                  "\"";
@@ -165,11 +170,46 @@ int CommandLine::Run(std::FILE* in, CommandOutput& output) const
             return ReadSecretLine(in, "Password for " + name + ": ");
         });
     }
+    if (IsSet(parser, "trust-host-key")) {
+        return commands.TrustHostKey(Value(parser, "trust-host-key"),
+                                     [in, &output](const std::string& question) {
+                                         // What was found comes before the question.
+                                         std::fputs(output.out.c_str(), stdout);
+                                         std::fputs(output.err.c_str(), stderr);
+                                         std::fflush(stdout);
+                                         output = {};
+                                         return ReadAnswerLine(in, question);
+                                     });
+    }
     std::vector<std::string> assignments;
     for (const QString& assignment : parser.values(Text("set")) + parser.positionalArguments())
         assignments.push_back(assignment.toStdString());
     return commands.Set(assignments);
 }
+
+namespace {
+
+// One line of `in`, its line end removed; none at once at the end of the input.
+std::optional<std::string> ReadLine(std::FILE* in)
+{
+    std::string line;
+    bool readAny = false;
+    int c = 0;
+    while ((c = std::fgetc(in)) != EOF) {
+        readAny = true;
+        if (c == '\n')
+            break;
+        if (line.size() < kMaxSecretLine)
+            line.push_back(static_cast<char>(c));
+    }
+    if (!readAny)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+}  // namespace
 
 std::optional<std::string> ReadSecretLine(std::FILE* in, const std::string& prompt)
 {
@@ -181,25 +221,20 @@ std::optional<std::string> ReadSecretLine(std::FILE* in, const std::string& prom
         std::fflush(stderr);
         echoOff = std::make_unique<EchoOff>(fd);
     }
-    std::string line;
-    bool readAny = false;
-    int c = 0;
-    while ((c = std::fgetc(in)) != EOF) {
-        readAny = true;
-        if (c == '\n')
-            break;
-        if (line.size() < kMaxSecretLine)
-            line.push_back(static_cast<char>(c));
-    }
+    std::optional<std::string> line = ReadLine(in);
     if (terminal) {
         echoOff.reset();
         std::fputs("\n", stderr);
     }
-    if (!readAny)
-        return std::nullopt;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
     return line;
+}
+
+std::optional<std::string> ReadAnswerLine(std::FILE* in, const std::string& question)
+{
+    // Asked whether or not a terminal answers: a script piping its answer in sees it too.
+    std::fputs(question.c_str(), stderr);
+    std::fflush(stderr);
+    return ReadLine(in);
 }
 
 }  // namespace stillwave

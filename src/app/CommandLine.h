@@ -14,8 +14,8 @@ class QCommandLineParser;
 namespace stillwave {
 
 // The program's options (GNU style, through QCommandLineParser). Without any the program opens
-// its window; the settings options, --list-devices, --print-data-folder, --help and --version
-// each do their work and end, with no display needed.
+// its window; the settings options, --list-devices, --print-data-folder, --help, --version and
+// --trust-host-key each do their work and end, with no display needed.
 class CommandLine {
 public:
     enum class Mode { Window, Headless, Console };
@@ -47,5 +47,7 @@ private:
 // Reads one line (its line end removed) from `in`; none at once at the end of the input. On a
 // terminal it asks on standard error and does not echo what is typed.
 std::optional<std::string> ReadSecretLine(std::FILE* in, const std::string& prompt);
+// Asks `question` on standard error and reads one line of answer from `in`, with echo.
+std::optional<std::string> ReadAnswerLine(std::FILE* in, const std::string& question);
 
 }  // namespace stillwave

@@ -1,12 +1,14 @@
 #include "app/SettingsCommands.h"
 
 #include "app/AppFolders.h"
+#include "app/HostKeyTrust.h"
 #include "app/ProfileFiles.h"
 #include "app/SettingValues.h"
 #include "capture/DeviceList.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "platform/SingleInstance.h"
+#include "publish/DestinationFactory.h"
 
 #include <QLockFile>
 #include <QString>
@@ -254,6 +256,25 @@ int SettingsCommands::Save(const ConfigTree& tree, long long runningCopy)
     output_.out += "The running copy (process " + std::to_string(runningCopy) +
                    ") reloads its settings.\n";
     return kExitDone;
+}
+
+int SettingsCommands::TrustHostKey(const std::string& destination, const Asker& ask)
+{
+    const bool numberAlone = !destination.empty() &&
+        destination.find_first_not_of("0123456789") == std::string::npos;
+    const std::optional<int> number = DestinationSettings::GroupNumber(
+        numberAlone ? std::string(DestinationSettings::kGroupPrefix) + destination : destination);
+    if (!number)
+        return Refuse("\"" + destination + "\" is not a destination: give N or \"Destination N\"");
+    ConfigTree tree;
+    if (!LoadToRead(tree))
+        return kExitFailed;
+    const std::optional<DestinationSettings> settings = DestinationSettings::Read(tree, *number);
+    if (!settings)
+        return Refuse("there is no group \"" + DestinationSettings::GroupName(*number) +
+                      "\" in the profile");
+    const CurlOptions options = CurlOptionsFrom(SettingsReader(tree), folder_);
+    return HostKeyTrust(*settings, options, output_).Run(ask);
 }
 
 int SettingsCommands::ListDevices(DeviceList& devices, CommandOutput& output)

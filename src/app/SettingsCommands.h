@@ -40,6 +40,12 @@ public:
     // The name is checked before the secret is read.
     int SetPassword(const std::string& name, const SecretReader& readSecret);
 
+    // Asks a question and returns the answer; none when nothing could be read.
+    using Asker = std::function<std::optional<std::string>(const std::string& question)>;
+    // Fetches the host key of SFTP destination `destination` ("N" or "Destination N"), prints
+    // its fingerprint and stores it in the known-hosts file once `ask` is answered yes.
+    int TrustHostKey(const std::string& destination, const Asker& ask);
+
     static int ListDevices(DeviceList& devices, CommandOutput& output);
 
 private:

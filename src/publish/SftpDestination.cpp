@@ -220,4 +220,9 @@ bool SftpDestination::TrustHostKey(const HostKey& key, std::string* reason)
     return knownHosts_.Trust(hostField_, key, reason);
 }
 
+KnownHosts::Check SftpDestination::CheckHostKey(const HostKey& key) const
+{
+    return knownHosts_.Find(hostField_, key);
+}
+
 }  // namespace stillwave

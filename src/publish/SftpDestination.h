@@ -30,6 +30,11 @@ public:
     std::optional<HostKey> FetchHostKey(std::string* reason);
     // Stores `key` as the server's one trusted key in the known-hosts file.
     bool TrustHostKey(const HostKey& key, std::string* reason);
+    // How `key` stands against the known-hosts file for this server.
+    KnownHosts::Check CheckHostKey(const HostKey& key) const;
+    // The server as the known-hosts file names it ("[host]:port"); empty for an address that
+    // is not SFTP.
+    const std::string& HostField() const { return hostField_; }
 
 private:
     enum class HostKeyUse { Check, Fetch };
