@@ -31,6 +31,9 @@ enum class SettingId : std::uint16_t {
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
+    ArchiveEnabled, ArchivePeriod, ArchiveFolder, ArchiveName, ArchiveMaxDays, ArchiveMaxMB,
+    ArchiveMinFreeMB, TimelapseDaily, TimelapseTime, TimelapseFps, TimelapseWidth,
+    TimelapseHeight, TimelapseName,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);
