@@ -6,6 +6,7 @@
 #include "app/ProfileFiles.h"
 #include "app/Publisher.h"
 #include "app/SettingsSaver.h"
+#include "archive/Archiver.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
 #include "compose/FreshPicture.h"
@@ -125,6 +126,8 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
         if (publisher_)
             publisher_->FollowDestinations();
+        if (archiver_)
+            archiver_->Follow();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
     if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
@@ -145,6 +148,7 @@ void Engine::StartWorkers()
     if (publisher_)
         publisher_->Start();
     StartEmail();
+    StartArchiver();
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
@@ -163,6 +167,24 @@ void Engine::StartEmail()
     }
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     email_->StartDefault();
+}
+
+void Engine::StartArchiver()
+{
+    Archiver::Hooks hooks;
+    // Like the publishing cycle: a fresh frame where a device is connected; without one what is
+    // composed is no camera image, and nothing is archived.
+    hooks.picture = [this] {
+        return capture_->IsConnected() ? PictureNow() : QImage();
+    };
+    if (publisher_) {
+        hooks.publishVideo = [&destinations = publisher_->Destinations()](
+                                 const std::string& name, const std::string& bytes) {
+            destinations.SubmitTimelapse(name, bytes);
+        };
+    }
+    archiver_ = std::make_unique<Archiver>(tree_, *log_, programFolder_, std::move(hooks));
+    archiver_->Start();
 }
 
 void Engine::StopEmail()
@@ -208,6 +230,9 @@ bool Engine::Shutdown()
         chain.ClearChain();
     }
     capture_->StopGrabbing();
+    // A video in progress is cancelled; it hands the destinations nothing after this.
+    if (archiver_)
+        archiver_->Stop();
     if (saveTimer_)
         saveTimer_->stop();
     const bool saved = saver_->SaveAll();
@@ -226,6 +251,7 @@ void Engine::Close()
         return;
     closed_ = true;
     saver_.reset();
+    archiver_.reset();
     publisher_.reset();
     // The worker's stop must not wait for a grab waiting for us.
     if (emailPicture_)

@@ -15,6 +15,7 @@ class QTimer;
 
 namespace stillwave {
 
+class Archiver;
 class CaptureController;
 class DeviceList;
 class EmailWorker;
@@ -79,8 +80,8 @@ public:
     ProfileReload::Outcome ReloadFiles(const ProfileReload::OverlayReplacer& replacer = {});
     // Where the e-mail worker's status texts go (a window's status pane); before StartWorkers.
     void SetEmailStatus(std::function<void(const std::string&)> status);
-    // The saver's periodic check, the upload worker and the e-mail worker; motion sets off one
-    // upload and one e-mail from then on.
+    // The saver's periodic check, the upload worker, the e-mail worker and the archiver; motion
+    // sets off one upload and one e-mail from then on.
     void StartWorkers();
 
     // A fresh frame where a device is connected, then a whole copy of the composed picture
@@ -103,11 +104,13 @@ public:
     FrameFlow* Flow() { return flow_.get(); }  // null before StartFrameFlow
     Publisher* Publishing() { return publisher_.get(); }  // null before StartFrameFlow
     EmailWorker* Email() { return email_.get(); }  // null before StartWorkers
+    Archiver* Archive() { return archiver_.get(); }  // null before StartWorkers
     const std::string& ProgramFolder() const { return programFolder_; }
 
 private:
     void StartEmail();
     void StopEmail();
+    void StartArchiver();
 
     std::string programFolder_;
     std::string folderProblem_;
@@ -122,6 +125,7 @@ private:
     // A frame grabbed for each e-mail, so that it carries what the camera sees when it is sent.
     std::unique_ptr<FreshPicture> emailPicture_;
     std::unique_ptr<EmailWorker> email_;
+    std::unique_ptr<Archiver> archiver_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     bool closed_ = false;
