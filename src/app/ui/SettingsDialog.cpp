@@ -1,5 +1,6 @@
 #include "app/ui/SettingsDialog.h"
 
+#include "app/ui/ArchivePage.h"
 #include "app/ui/DestinationsPage.h"
 #include "app/ui/FoldersPage.h"
 #include "app/ui/SoundsPage.h"
@@ -55,6 +56,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"E-mail", -1, "page-email", false},
     {"Server", SettingsDialog::kEmail, "page-email-server", true},
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
+    {"Archive", -1, "page-folders", true},
 };
 
 constexpr char kHelpFile[] = "Settings.htm";
@@ -260,6 +262,11 @@ QWidget* SettingsDialog::CreatePage(int node)
         auto* page = Watched(node, new EmailMessagePage(tree_, parts_.sendEmailTest));
         // "Test" says the settings will be saved: all of them, as Apply would.
         page->SetApplyAll([this] { return ApplyPages(); });
+        return page;
+    }
+    case kArchive: {
+        auto* page = Hosted(node, new ArchivePage(settings));
+        page->SetMessageSink(parts_.messages);
         return page;
     }
     default:
