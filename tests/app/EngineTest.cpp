@@ -108,6 +108,35 @@ TEST_F(EngineTest, TheComposedPictureIsPublishedAndMailedWithoutAWindow)
     EXPECT_EQ(test::JpegSize(mail.parts[1].data), std::make_pair(640, 480));
 }
 
+// With the archive on, the camera picture lands in the archive folder at each period, under its
+// dated name, whether anything is published or not.
+TEST_F(EngineTest, TheArchiveKeepsTheCameraPictureEachPeriod)
+{
+    engine_->OpenFiles();
+    engine_->CountRun();
+    Settings settings = Stored();
+    settings.SetNumber(SettingId::DriverActive, 1);
+    settings.SetNumber(SettingId::DriverIndex, 0);
+    settings.SetNumber(SettingId::ArchiveEnabled, 1);
+    settings.SetNumber(SettingId::ArchivePeriod, 1);
+    settings.SetText(SettingId::ArchiveName, "%Y%m%d-%H%M%S.jpg");
+    engine_->StartFrameFlow(true);
+    engine_->ConnectCapture();
+    engine_->StartWorkers();
+    const std::string folder = dir_.File("program/Archive");
+    const auto pictures = [&] {
+        std::vector<std::string> names;
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return pictures().size() >= 2; }, kWaitMs));
+    const std::string name = pictures().front();
+    EXPECT_EQ(name.size(), std::string("20270103-120000.jpg").size()) << name;
+    EXPECT_EQ(test::JpegSize(test::ReadFile(folder + "/" + name)), std::make_pair(640, 480));
+}
+
 // A WebDAV folder added as "Destination 1", beside the FTP server of "Domain" or alone.
 class EngineDestinationTest : public EngineTest {
 protected:
