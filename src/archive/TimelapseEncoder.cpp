@@ -368,6 +368,11 @@ TimelapseEncoder::Result TimelapseEncoder::Encode(std::size_t count, const ReadP
         result.reason = "The frame rate must be at least 1";
         return result;
     }
+    // What a run that was killed left beside the video goes first.
+    const std::size_t slash = outPath.rfind('/');
+    AtomicFile::RemoveStaleTemporaries(slash == std::string::npos ? "."
+                                       : slash == 0              ? "/"
+                                                                 : outPath.substr(0, slash));
     const std::string temporary = AtomicFile::TemporaryPathFor(outPath);
     OutputFile file;
     Run run(options_);

@@ -20,8 +20,8 @@ struct TimelapseOptions {
 // Pictures are read, decoded, scaled and encoded one at a time, so memory stays the same
 // whatever the number of pictures. The video is written under a hidden temporary name beside
 // `outPath` and takes its final name only once it is complete: a run that fails, is cancelled
-// or is killed never leaves part of a video under the final name. Any thread; one run per
-// object.
+// or is killed never leaves part of a video under the final name, and the temporary a killed
+// run left is removed by the next run into that folder. Any thread; one run per object.
 class TimelapseEncoder {
 public:
     // The bytes of picture `index` (0 to count - 1); none when it cannot be read (it is

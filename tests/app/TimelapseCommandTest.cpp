@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "../archive/ArchiveTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/Waiting.h"
 
 namespace stillwave {
 namespace {
@@ -52,6 +54,52 @@ TEST_F(TimelapseCommandTest, MakesTheVideoOfARangeAndShowsItsProgress)
     EXPECT_NE(run.errorOutput.find("15 of 15 pictures (100%)"), std::string::npos)
         << run.errorOutput;
     EXPECT_GT(fs::file_size(video), 0u);
+    EXPECT_EQ(test::TemporariesUnder(root_.Path()), 0);
+}
+
+// Killed in the middle, a run leaves nothing under the video's name (or, had it ended first, the
+// whole video); the next run into that folder removes the temporary it left.
+TEST_F(TimelapseCommandTest, AKilledRunLeavesNoPartOfAVideo)
+{
+    const std::string day = root_.File("home/Archive/2027/01/04");
+    fs::create_directories(day);
+    const std::string picture = test::JpegPicture(320, 240, 1);
+    for (int second = 0; second < 600; ++second) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%02d%02d%02d.jpg", second / 3600, second / 60 % 60,
+                      second % 60);
+        test::WriteFile(day + name, second % 2 ? picture : test::JpegPicture(320, 240, second));
+    }
+    const std::string video = root_.File("killed.mp4");
+    test::ChildProcess::Options options;
+    options.environment = {{"STILLWAVE_HOME", root_.File("home")},
+                           {"XDG_CONFIG_HOME", root_.File("config")},
+                           {"XDG_RUNTIME_DIR", root_.File("runtime")}};
+    // A larger video, so that the run is still going when the kill comes.
+    ASSERT_EQ(Subprocess::Run(STILLWAVE_EXECUTABLE,
+                              {"--set", "TimelapseWidth=960", "TimelapseHeight=720"}, options,
+                              60000)
+                  .exitCode,
+              0);
+    options.stderrPath = root_.File("killed.err");
+    test::ChildProcess run(STILLWAVE_EXECUTABLE, {"--timelapse", "2027-01-04", "2027-01-04", video},
+                           options);
+    ASSERT_TRUE(run.Started()) << run.Error();
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return test::ReadFile(root_.File("killed.err")).find("(10%)") != std::string::npos; },
+        120000, 5));
+    run.Signal(SIGKILL);
+    ASSERT_TRUE(run.WaitForExit(60000));
+    if (run.TermSignal() == SIGKILL) {
+        EXPECT_FALSE(fs::exists(video));
+        EXPECT_EQ(test::TemporariesUnder(root_.Path()), 1);
+    } else {
+        const test::RunResult probe = test::RunProgram(
+            "/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=nb_frames", video}, 60000);
+        EXPECT_NE(probe.output.find("nb_frames=600"), std::string::npos) << probe.output;
+    }
+    const test::RunResult again = Run({"2027-01-02", "2027-01-02", root_.File("again.mp4")});
+    EXPECT_EQ(again.exitCode, 0) << again.errorOutput;
     EXPECT_EQ(test::TemporariesUnder(root_.Path()), 0);
 }
 
