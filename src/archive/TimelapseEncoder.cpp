@@ -261,6 +261,8 @@ public:
             picture = scaled_.get();
         }
         picture->pts = frames_++;
+        // The decoder marks every picture a key frame, which the encoder would obey.
+        picture->pict_type = AV_PICTURE_TYPE_NONE;
         const int error = avcodec_send_frame(encoder_.get(), picture);
         if (error < 0) {
             reason = "The encoder refused a picture: " + AvText(error);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ArchiveTestSupport.h"
@@ -89,6 +90,13 @@ TEST_F(TimelapseTest, TheVideoTakesThePicturesSizeWhenNoneIsSetAndARangeSelectsP
     const std::string probe = Probe(Video());
     for (const char* expected : {"width=320", "height=240", "nb_frames=40", "duration=4.000000"})
         EXPECT_NE(probe.find(expected), std::string::npos) << expected << " in\n" << probe;
+    // Each picture comes out of the JPEG decoder marked as a key frame: the encoder must still
+    // choose its frame types itself, else every frame is a key frame, twice as large.
+    const test::RunResult types = test::RunProgram(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=pict_type", "-of", "csv=p=0", Video()},
+        60000);
+    EXPECT_LE(std::count(types.output.begin(), types.output.end(), 'I'), 4) << types.output;
 }
 
 // Cancelled halfway, the run leaves neither a video nor its temporary, and a video made before
