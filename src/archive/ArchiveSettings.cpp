@@ -1,5 +1,6 @@
 #include "archive/ArchiveSettings.h"
 
+#include "archive/ArchiveNamePattern.h"
 #include "config/Settings.h"
 #include "publish/RemoteName.h"
 
@@ -46,6 +47,26 @@ ArchiveSettings ArchiveSettings::Read(const ConfigTree& tree, const std::string&
     read.video.height = static_cast<int>(settings.Number(SettingId::TimelapseHeight));
     read.videoName = settings.Text(SettingId::TimelapseName);
     return read;
+}
+
+std::string ArchiveTextProblem(SettingId id, std::string_view text)
+{
+    std::string reason;
+    switch (id) {
+    case SettingId::ArchiveName:
+        if (!ArchiveNamePattern::Make(text, &reason))
+            return reason;
+        return {};
+    case SettingId::TimelapseName:
+        if (!TimelapseNameFor(std::string(text), std::time(nullptr), &reason))
+            return reason;
+        return {};
+    case SettingId::TimelapseTime:
+        return ParseTimeOfDay(text) ? std::string()
+                                    : "\"TimelapseTime\" is a time of day as HH:MM";
+    default:
+        return {};
+    }
 }
 
 std::optional<int> ParseTimeOfDay(std::string_view text)

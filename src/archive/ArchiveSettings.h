@@ -3,6 +3,7 @@
 #include "archive/RetentionBounds.h"
 #include "archive/TimelapseEncoder.h"
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 namespace stillwave {
 
 class ConfigTree;
+enum class SettingId : std::uint16_t;
 
 // The archive's settings of group "Settings", read once for each start or reload.
 struct ArchiveSettings {
@@ -27,6 +29,10 @@ struct ArchiveSettings {
     static ArchiveSettings Read(const ConfigTree& tree, const std::string& programFolder);
     bool operator==(const ArchiveSettings&) const = default;
 };
+
+// Why `text` cannot be stored as the archive's setting `id` ("ArchiveName", "TimelapseName",
+// "TimelapseTime"); empty when it can, and for every other setting.
+std::string ArchiveTextProblem(SettingId id, std::string_view text);
 
 // "HH:MM" as minutes after midnight; none when it is not a time of day.
 std::optional<int> ParseTimeOfDay(std::string_view text);
