@@ -29,6 +29,7 @@ Engine::Engine(UserStore& store, Options options)
     : programFolder_(options.programFolder.empty() ? AppFolders::ProgramFolder()
                                                    : std::move(options.programFolder)),
       saveCheckMs_(options.saveCheckMs),
+      clock_(std::move(options.clock)),
       log_(std::make_unique<EventLog>(store))
 {
     tree_.SetFileKey(build::kProfileKey);
@@ -172,6 +173,7 @@ void Engine::StartEmail()
 void Engine::StartArchiver()
 {
     Archiver::Hooks hooks;
+    hooks.clock = clock_;
     // Like the publishing cycle: a fresh frame where a device is connected; without one what is
     // composed is no camera image, and nothing is archived.
     hooks.picture = [this] {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ public:
         std::unique_ptr<DeviceList> devices;
         // How often a change is looked for and saved while running.
         int saveCheckMs = 2000;
+        // Wall-clock seconds for the archive and its daily video; std::time when empty (tests
+        // move it).
+        std::function<std::time_t()> clock;
     };
 
     Engine(UserStore& store, Options options);
@@ -115,6 +119,7 @@ private:
     std::string programFolder_;
     std::string folderProblem_;
     const int saveCheckMs_;
+    const std::function<std::time_t()> clock_;
     ConfigTree tree_;
     OverlaySet overlays_;  // outlives everything that draws it
     std::unique_ptr<EventLog> log_;

@@ -19,10 +19,13 @@
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
+#include "../archive/ArchiveTestSupport.h"
 #include "../delivery/MailParts.h"
+#include "archive/PictureArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 
@@ -41,6 +44,10 @@ protected:
         Engine::Options options;
         options.programFolder = dir_.File("program");
         options.devices = test::TestPatternOnly();
+        options.clock = [this] {
+            const std::time_t now = now_.load();
+            return now != 0 ? now : std::time(nullptr);
+        };
         engine_ = std::make_unique<Engine>(store_, std::move(options));
     }
     ~EngineTest() override
@@ -53,6 +60,7 @@ protected:
 
     test::TempDir dir_;
     UserStore store_;
+    std::atomic<std::time_t> now_{0};  // the archive's clock; 0: the real one
     std::unique_ptr<Engine> engine_;
 };
 
@@ -214,6 +222,36 @@ TEST_F(EngineDestinationTest, EachCycleHandsTheFtpPictureToTheAddedDestination)
     };
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return !archived().empty(); }, kWaitMs));
     EXPECT_EQ(archived().size(), 1u);
+}
+
+// The morning after, the daily video of the day before is made from the archive and reaches the
+// destination that takes timelapses.
+TEST_F(EngineDestinationTest, YesterdaysVideoReachesTheDestinationInTheMorning)
+{
+    const std::time_t yesterday = test::LocalTime(2027, 1, 2);
+    {
+        EventLog log(store_);
+        PictureArchive archive(log, dir_.File("program/Archive"),
+                               *ArchiveNamePattern::Make("%Y/%m/%d/%H%M%S.jpg", nullptr), {});
+        archive.Open(yesterday);
+        for (int hour = 0; hour < 24; ++hour)
+            ASSERT_TRUE(archive.Store(test::JpegPicture(160, 120, hour), yesterday + hour * 3600,
+                                      nullptr));
+    }
+    now_ = test::LocalTime(2027, 1, 3, 0, 31);
+    Stored().SetNumber(SettingId::TimelapseDaily, 1);
+    engine_->Tree().SetNumber("Destination 1", "Timelapse", 1);
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    StartEngine();
+    const std::string name = "timelapse-2027-01-02.mp4";
+    const std::string made = dir_.File("program/Archive/" + name);
+    ASSERT_TRUE(test::ProcessEventsUntil(
+        [&] {
+            const std::string sent = test::ReadFile(DavFile(name));
+            return !sent.empty() && sent == test::ReadFile(made);
+        },
+        kWaitMs))
+        << Logged();
 }
 
 // An FTP server that refuses every connection holds up no other destination: the picture is
