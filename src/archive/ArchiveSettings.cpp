@@ -35,6 +35,8 @@ ArchiveSettings ArchiveSettings::Read(const ConfigTree& tree, const std::string&
     read.folder = settings.Text(SettingId::ArchiveFolder);
     if (read.folder.empty())
         read.folder = programFolder + "/Archive";
+    else if (read.folder.front() != '/')  // not wherever the program happened to start
+        read.folder = programFolder + "/" + read.folder;
     read.namePattern = settings.Text(SettingId::ArchiveName);
     read.bounds.maxDays = settings.Number(SettingId::ArchiveMaxDays);
     read.bounds.maxBytes = settings.Number(SettingId::ArchiveMaxMB) * kMegabyte;

@@ -19,6 +19,7 @@ struct ArchiveSettings {
     bool enabled = false;             // "ArchiveEnabled"
     std::uint32_t periodSeconds = 60; // "ArchivePeriod"
     std::string folder;               // "ArchiveFolder", resolved: "Archive" in the program folder
+                                      // when empty, a relative one inside the program folder
     std::string namePattern;          // "ArchiveName"
     RetentionBounds bounds;           // "ArchiveMaxDays", "ArchiveMaxMB", "ArchiveMinFreeMB"
     bool daily = false;               // "TimelapseDaily"

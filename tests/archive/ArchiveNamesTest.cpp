@@ -1,5 +1,7 @@
 #include "archive/ArchiveNamePattern.h"
 #include "archive/ArchiveSettings.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,18 @@ TEST(ArchiveSettings, ReadsDatesAndTimesOfDayStrictly)
     EXPECT_EQ(ParseTimeOfDay("23:59"), 23 * 60 + 59);
     for (const char* bad : {"24:00", "7:30", "07:3", "07-30", ""})
         EXPECT_FALSE(ParseTimeOfDay(bad)) << bad;
+}
+
+TEST(ArchiveSettings, TheFolderIsInTheProgramFolderUnlessAnAbsoluteOneIsChosen)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/home/me/prog/Archive"}, {"pictures", "/home/me/prog/pictures"},
+        {"/srv/cam", "/srv/cam"}};
+    for (const auto& [stored, resolved] : cases) {
+        ConfigTree tree;
+        Settings(tree).SetText(SettingId::ArchiveFolder, stored);
+        EXPECT_EQ(ArchiveSettings::Read(tree, "/home/me/prog").folder, resolved) << stored;
+    }
 }
 
 TEST(ArchiveSettings, VideoNamesStayInTheArchiveFolder)
