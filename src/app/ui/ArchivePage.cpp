@@ -36,6 +36,14 @@ QSpinBox* NumberBox(const SettingsReader& settings, SettingId id, const char* na
     return box;
 }
 
+// The label of a row that holds more than one widget: its access key goes to `buddy`.
+QLabel* BuddyLabel(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(QString::fromUtf8(text));
+    label->setBuddy(buddy);
+    return label;
+}
+
 QLineEdit* TextBox(const SettingsReader& settings, SettingId id, const char* name)
 {
     auto* box = new QLineEdit(QString::fromStdString(settings.Text(id)));
@@ -91,7 +99,7 @@ ArchivePage::ArchivePage(const SettingsReader& settings, QWidget* parent)
     auto* archive = new QFormLayout(archiveBox);
     archive->addRow(enabled_);
     archive->addRow(QStringLiteral("Every"), period_);
-    archive->addRow(QStringLiteral("&Folder"), folderRow);
+    archive->addRow(BuddyLabel("&Folder", folder_), folderRow);
     archive->addRow(QStringLiteral("&Names"), name_);
     archive->addRow(QStringLiteral("Keep at most"), maxDays_);
     archive->addRow(QStringLiteral("and at most"), maxMB_);
@@ -107,7 +115,7 @@ ArchivePage::ArchivePage(const SettingsReader& settings, QWidget* parent)
     video->addRow(daily_);
     video->addRow(QStringLiteral("For the day before, at"), time_);
     video->addRow(QStringLiteral("Frame &rate"), fps_);
-    video->addRow(QStringLiteral("Si&ze"), sizeRow);
+    video->addRow(BuddyLabel("Si&ze", width_), sizeRow);
     video->addRow(QStringLiteral("&Video name"), videoName_);
     video->addRow(new QLabel(QStringLiteral(
         "Each destination's Edit chooses whether it receives the daily video.")));

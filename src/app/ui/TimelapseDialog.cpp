@@ -66,7 +66,9 @@ TimelapseDialog::TimelapseDialog(Archiver& archiver, std::time_t now, QWidget* p
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&From"), from_);
     form->addRow(QStringLiteral("&To"), to_);
-    form->addRow(QStringLiteral("&Video"), outputRow);
+    auto* outputLabel = new QLabel(QStringLiteral("&Video"));
+    outputLabel->setBuddy(output_);
+    form->addRow(outputLabel, outputRow);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(make_, QDialogButtonBox::ActionRole);
     buttons->addButton(cancel_, QDialogButtonBox::RejectRole);
