@@ -54,8 +54,7 @@ bool PictureArchive::Store(std::string_view bytes, std::time_t taken, std::strin
         return false;
     std::lock_guard lock(mutex_);
     if (bounds_.NeverFits(bytes.size(), index_.TotalBytes(), freeSpace_())) {
-        if (reason)
-            *reason = "The picture does not fit within the archive's bounds";
+        Failed("the picture does not fit within the archive's bounds", *name, reason);
         return false;
     }
     // The picture written over, if any, gives its room back.
@@ -71,17 +70,23 @@ bool PictureArchive::Store(std::string_view bytes, std::time_t taken, std::strin
     if (!folder_.Write(*name, bytes, taken, &problem)) {
         if (!replaced.name.empty())
             index_.Add(replaced.taken, replaced.name, replaced.bytes);
-        if (problem != lastProblem_)
-            log_.Post(kLogTitle, "A picture could not be archived: " + problem, *name,
-                      kSeverityError);
-        lastProblem_ = problem;
-        if (reason)
-            *reason = problem;
+        Failed(problem, *name, reason);
         return false;
     }
     lastProblem_.clear();
     index_.Add(taken, *name, bytes.size());
     return true;
+}
+
+// Said once for as long as the same problem lasts.
+void PictureArchive::Failed(const std::string& problem, const std::string& name,
+                            std::string* reason)
+{
+    if (problem != lastProblem_)
+        log_.Post(kLogTitle, "A picture could not be archived: " + problem, name, kSeverityError);
+    lastProblem_ = problem;
+    if (reason)
+        *reason = problem;
 }
 
 void PictureArchive::Trim(std::time_t now)

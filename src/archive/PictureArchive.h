@@ -60,6 +60,7 @@ private:
     // posted the first time each bound makes it, since from then on it does so for nearly
     // every picture.
     void MakeRoom(std::time_t now, std::uint64_t incoming, bool batch);
+    void Failed(const std::string& problem, const std::string& name, std::string* reason);
 
     EventLog& log_;
     ArchiveFolder folder_;

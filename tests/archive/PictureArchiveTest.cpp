@@ -191,8 +191,10 @@ TEST_F(PictureArchiveTest, ThePicturesLeaveTheLeastFreeSpaceOnTheDisk)
 
     std::string reason;
     EXPECT_FALSE(archive->Store(std::string(picture.size() * 21, 'x'), day + 7200, &reason));
+    EXPECT_FALSE(archive->Store(std::string(picture.size() * 21, 'x'), day + 7260, &reason));
     EXPECT_EQ(archive->Count(), 20u) << "nothing is deleted for a picture that cannot fit";
     EXPECT_FALSE(fs::exists(Archive() + "/2027/01/03/020000.jpg"));
+    EXPECT_EQ(LogEntriesWith("does not fit"), 1);
 }
 
 // After a restart the archive finds its pictures by one scan, keeps counting them, and a
