@@ -131,9 +131,14 @@ std::shared_ptr<PictureArchive> Archiver::Archive()
 void Archiver::ArchiveNow()
 {
     const std::shared_ptr<PictureArchive> archive = settings_.enabled ? Archive() : nullptr;
-    const QImage picture = hooks_.picture ? hooks_.picture() : QImage();
-    if (!archive || picture.isNull() || !pictures_)
+    if (!archive || !pictures_)
         return;
+    const QImage picture = hooks_.picture ? hooks_.picture() : QImage();
+    if (picture.isNull()) {
+        // No camera: the pictures kept still age past their bound.
+        pictures_->Post([archive, now = Now()] { archive->Trim(now); });
+        return;
+    }
     const std::uint8_t quality = JpegQualityOf(SettingsReader(tree_));
     const ImageType type = ImageTypeFromExtension(settings_.namePattern);
     pictures_->Post([this, archive, picture, quality, type, taken = Now()] {

@@ -77,6 +77,16 @@ TEST(Archiver, ArchivesEachPeriodAndMakesAndPublishesYesterdaysVideoOnce)
     again.Start();
     again.WaitForThreads();
     EXPECT_EQ(published.size(), 1u);
+
+    // With no camera picture the period still deletes what has aged past its bound.
+    settings.SetNumber(SettingId::ArchiveMaxDays, 1);
+    again.Follow();
+    picture = QImage();
+    now = test::LocalTime(2027, 1, 3, 12, 5);
+    again.ArchiveNow();
+    again.WaitForThreads();
+    EXPECT_FALSE(fs::exists(home.Path() + "/Archive/2027/01/02/120000.jpg"));
+    EXPECT_TRUE(fs::exists(home.Path() + "/Archive/2027/01/02/121000.jpg"));
 }
 
 }  // namespace
