@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveSettings.h"
 #include "archive/Archiver.h"
+#include "platform/CallRelay.h"
 
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,7 +38,8 @@ TimelapseDialog::TimelapseDialog(Archiver& archiver, std::time_t now, QWidget* p
       progress_(new QProgressBar),
       outcome_(new QLabel),
       make_(new QPushButton(QStringLiteral("&Make"))),
-      cancel_(new QPushButton(QStringLiteral("Cancel")))
+      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      relay_(new CallRelay(this))
 {
     setWindowTitle(QStringLiteral("Make Timelapse"));
     const ArchiveSettings& settings = archiver.Current();
@@ -103,27 +104,24 @@ void TimelapseDialog::Make()
                                        : QStringLiteral("Choose where the video goes."));
         return;
     }
-    // The archiver's thread reports through queued calls; a dialog gone by then hears nothing.
-    QPointer<TimelapseDialog> self(this);
+    // The archiver's thread reports through the relay, a child of the dialog: once the dialog
+    // is gone its reports are dropped.
+    const CallPoster poster = relay_->Poster();
     const bool started = archiver_.MakeVideo(
         from, to, output.toStdString(),
-        [self](std::size_t done, std::size_t total) {
-            QMetaObject::invokeMethod(self.data(), [self, done, total] {
-                if (self)
-                    self->ShowProgress(static_cast<int>(done), static_cast<int>(total));
-            }, Qt::QueuedConnection);
+        [this, poster](std::size_t done, std::size_t total) {
+            poster.Post([this, done, total] {
+                ShowProgress(static_cast<int>(done), static_cast<int>(total));
+            });
         },
-        [self, output](const TimelapseEncoder::Result& result) {
+        [this, poster, output](const TimelapseEncoder::Result& result) {
             const QString text =
                 result.done ? QStringLiteral("Made %1 of %2 pictures.")
                                   .arg(output)
                                   .arg(result.frames)
                             : QStringLiteral("No video was made: %1.")
                                   .arg(QString::fromStdString(result.reason));
-            QMetaObject::invokeMethod(self.data(), [self, done = result.done, text] {
-                if (self)
-                    self->ShowFinished(done, text);
-            }, Qt::QueuedConnection);
+            poster.Post([this, done = result.done, text] { ShowFinished(done, text); });
         });
     if (!started) {
         ShowFinished(false, QStringLiteral("Another video is being made; try again when it is done."));

@@ -13,6 +13,7 @@ class QPushButton;
 namespace stillwave {
 
 class Archiver;
+class CallRelay;
 
 // "Make Timelapse": the video of the archive's pictures over a range the user chooses (the day
 // before, to begin with), made on the archiver's video thread while the dialog shows its
@@ -52,6 +53,7 @@ private:
     QLabel* outcome_;
     QPushButton* make_;
     QPushButton* cancel_;
+    CallRelay* relay_;
     bool running_ = false;
 };
 
