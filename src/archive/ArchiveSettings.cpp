@@ -4,7 +4,6 @@
 #include "config/Settings.h"
 #include "publish/RemoteName.h"
 
-#include <cstdio>
 
 namespace stillwave {
 namespace {

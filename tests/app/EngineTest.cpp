@@ -136,7 +136,8 @@ TEST_F(EngineTest, TheArchiveKeepsTheCameraPictureEachPeriod)
         std::vector<std::string> names;
         if (fs::is_directory(folder))
             for (const auto& entry : fs::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
+                if (entry.path().filename().string().front() != '.')  // a write in progress
+                    names.push_back(entry.path().filename().string());
         return names;
     };
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return pictures().size() >= 2; }, kWaitMs));
