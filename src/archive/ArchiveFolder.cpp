@@ -41,6 +41,8 @@ bool Fail(std::string* reason, int error)
 void ScanFolder(int folderFd, const std::string& prefix, int depth,
                 const std::function<void(const ArchiveFolder::Found&)>& visit)
 {
+    // What a write killed on its way left here goes first.
+    AtomicFile::RemoveStaleTemporariesAt(folderFd);
     const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (listing == nullptr) {
@@ -48,6 +50,7 @@ void ScanFolder(int folderFd, const std::string& prefix, int depth,
             ::close(listFd);
         return;
     }
+    ::rewinddir(listing);  // the duplicate shares its position with the folder's descriptor
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing))
         if (entry->d_name[0] != '.')  // ".", ".." and the writes' hidden temporaries

@@ -42,7 +42,8 @@ public:
         std::uint64_t bytes = 0;
         std::time_t modified = 0;
     };
-    // Every plain file inside, at any depth (bounded), links and hidden names passed over.
+    // Every plain file inside, at any depth (bounded), links and hidden names passed over. The
+    // temporaries of writes that were killed are removed on the way.
     void Scan(const std::function<void(const Found&)>& visit) const;
 
     // Bytes free on the folder's disk for an ordinary user; none when it cannot be told.

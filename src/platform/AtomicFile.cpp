@@ -186,13 +186,22 @@ std::string AtomicFile::TemporaryPathFor(const std::string& path)
 
 std::size_t AtomicFile::RemoveStaleTemporaries(const std::string& folder)
 {
-    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileDescriptor fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Get() >= 0 ? RemoveStaleTemporariesAt(fd.Get()) : 0;
+}
+
+std::size_t AtomicFile::RemoveStaleTemporariesAt(int folderFd)
+{
+    // fdopendir takes the descriptor over; it gets a duplicate so the caller's stays open.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (entries == nullptr) {
         if (fd >= 0)
             ::close(fd);
         return 0;
     }
+    // The duplicate shares its position with the caller's descriptor: from the start.
+    ::rewinddir(entries);
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(entries)) {
         const pid_t owner = TemporaryOwner(entry->d_name);

@@ -39,6 +39,8 @@ public:
     // its temporaries whose process id is no running process's. Any other name, and the
     // temporaries of this process and of every running one, stay. Returns how many went.
     static std::size_t RemoveStaleTemporaries(const std::string& folder);
+    // The same in the open folder `folderFd` (which stays open).
+    static std::size_t RemoveStaleTemporariesAt(int folderFd);
 
     // For tests only: called before each step of every later write; null removes it.
     static void SetFaultHookForTesting(FaultHook hook);

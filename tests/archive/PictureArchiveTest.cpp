@@ -198,7 +198,8 @@ TEST_F(PictureArchiveTest, ThePicturesLeaveTheLeastFreeSpaceOnTheDisk)
 }
 
 // After a restart the archive finds its pictures by one scan, keeps counting them, and a
-// tighter bound trims them at once in one batch, said in one entry.
+// tighter bound trims them at once in one batch, said in one entry; what a killed write left
+// is cleared away.
 TEST_F(PictureArchiveTest, AReopenedArchiveFindsItsPicturesAndTrimsThemInOneBatch)
 {
     const std::time_t day = test::LocalTime(2027, 1, 3);
@@ -208,9 +209,13 @@ TEST_F(PictureArchiveTest, AReopenedArchiveFindsItsPicturesAndTrimsThemInOneBatc
         for (int minute = 0; minute < 30; ++minute)
             ASSERT_TRUE(archive->Store(picture, day + minute * 60, nullptr));
     }
+    // A write killed on its way (by a process long gone) left its temporary.
+    const std::string stale = Archive() + "/2027/01/03/.stillwave-2147483647-1.tmp";
+    test::WriteFile(stale, "half a picture");
     RetentionBounds bounds;
     bounds.maxBytes = picture.size() * 10;
     auto archive = Open(bounds, day + 3600);
+    EXPECT_FALSE(fs::exists(stale));
     EXPECT_EQ(archive->Count(), 10u);
     EXPECT_EQ(archive->TotalBytes(), picture.size() * 10);
     EXPECT_EQ(archive->PicturesBetween(0, day + 86400).front(), "2027/01/03/002000.jpg");
