@@ -15,6 +15,9 @@
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlayFile.h"
 #include "platform/TickCount.h"
+#include "serve/LiveServer.h"
+#include "serve/LiveSettings.h"
+#include "serve/LiveTokens.h"
 
 #include <QTimer>
 
@@ -38,8 +41,12 @@ Engine::Engine(UserStore& store, Options options)
                    ? std::make_unique<CaptureController>(tree_, *log_, std::move(options.devices))
                    : std::make_unique<CaptureController>(tree_, *log_);
     saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
-    connect(capture_.get(), &CaptureController::FrameArrived, this,
-            [this] { frameRate_.Frame(TickCountMs()); });
+    connect(capture_.get(), &CaptureController::FrameArrived, this, [this] {
+        frameRate_.Frame(TickCountMs());
+        // Connected after the frame flow's own connection: the picture is composed by now.
+        if (live_)
+            live_->PictureChanged();
+    });
 }
 
 Engine::~Engine()
@@ -130,10 +137,14 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
         if (publisher_)
             publisher_->FollowDestinations();
+        FollowLiveServer();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
-    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
+    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_) {
         flow_->Pipeline().Compose(true);
+        if (live_)
+            live_->PictureChanged();
+    }
     return outcome;
 }
 
@@ -150,6 +161,8 @@ void Engine::StartWorkers()
     if (publisher_)
         publisher_->Start();
     StartEmail();
+    workersStarted_ = true;
+    FollowLiveServer();
     statusBoard_.Put(Status());
     statusTimer_ = new QTimer(this);
     connect(statusTimer_, &QTimer::timeout, this, [this] { statusBoard_.Put(Status()); });
@@ -193,6 +206,52 @@ QImage Engine::PictureNow()
     if (capture_->IsConnected())
         capture_->GrabFrame();  // composed on this thread before it returns
     return flow_ ? flow_->Pipeline().ComposedCopy() : QImage();
+}
+
+void Engine::FollowLiveServer()
+{
+    if (!workersStarted_ || !flow_)
+        return;
+    const SettingsReader settings(tree_);
+    if (!LiveServerWanted(settings)) {
+        if (live_)
+            log_->Post("Live View", "Live view server stopped", "", kSeverityInformation);
+        live_.reset();
+        liveSettings_.clear();
+        return;
+    }
+    const LiveServer::Options options = LiveServerOptions(settings, programFolder_);
+    const std::string wanted = options.address + "\n" + std::to_string(options.port) + "\n" +
+                               std::to_string(options.maxFps) + "\n" +
+                               std::to_string(options.maxViewers) + "\n" +
+                               std::to_string(options.jpegQuality) + "\n" +
+                               options.certificateFile + "\n" + options.keyFile;
+    std::vector<LiveTokens::Token> tokens = LiveTokens::Read(tree_);
+    if (live_ && wanted == liveSettings_) {
+        live_->SetTokens(std::move(tokens));
+        return;
+    }
+    live_.reset();  // the port is free again before the new server binds it
+    liveSettings_.clear();
+    LiveServer::Hooks hooks;
+    hooks.picture = [&pipeline = flow_->Pipeline()] { return pipeline.ComposedCopy(); };
+    hooks.statusJson = [&board = statusBoard_] { return board.LatestJson(); };
+    auto server = std::make_unique<LiveServer>(options, std::move(hooks));
+    server->SetTokens(std::move(tokens));
+    std::string problem;
+    if (!server->Start(&problem)) {
+        log_->Post("Live View", problem, "", kSeverityError);
+        return;
+    }
+    std::string urls;
+    for (const std::string& url : server->Urls())
+        urls += (urls.empty() ? "" : " ") + url;
+    log_->Post("Live View",
+               "Live view server at " + urls +
+                   (server->TokenRequired() ? " (every request needs an access token)" : ""),
+               "", kSeverityInformation);
+    live_ = std::move(server);
+    liveSettings_ = wanted;
 }
 
 EngineStatus Engine::Status() const
@@ -275,6 +334,8 @@ bool Engine::Shutdown()
         saveTimer_->stop();
     if (statusTimer_)
         statusTimer_->stop();
+    workersStarted_ = false;
+    live_.reset();  // its viewers let go at once, whatever they do
     const bool saved = saver_->SaveAll();
     if (flow_)
         flow_->SetMotionActions({}, {});
@@ -290,6 +351,7 @@ void Engine::Close()
     if (closed_)
         return;
     closed_ = true;
+    live_.reset();
     saver_.reset();
     publisher_.reset();
     // The worker's stop must not wait for a grab waiting for us.

@@ -22,6 +22,7 @@ class EmailWorker;
 class EventLog;
 class FrameFlow;
 class FreshPicture;
+class LiveServer;
 class Publisher;
 class SettingsSaver;
 class UserStore;
@@ -84,6 +85,12 @@ public:
     // upload and one e-mail from then on.
     void StartWorkers();
 
+    // The live view server as the profile sets it: started, stopped or started again with new
+    // settings; the tokens in force follow the profile. A server that cannot start is posted to
+    // the event log; one that starts posts its addresses. From StartWorkers on; Shutdown stops it.
+    void FollowLiveServer();
+    LiveServer* Live() { return live_.get(); }  // null while it is not running
+
     // A fresh frame where a device is connected, then a whole copy of the composed picture
     // (null when there is none).
     QImage PictureNow();
@@ -130,6 +137,9 @@ private:
     std::unique_ptr<EmailWorker> email_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
+    std::unique_ptr<LiveServer> live_;
+    std::string liveSettings_;  // what the running server was started with
+    bool workersStarted_ = false;
     FrameRateMeter frameRate_;
     EngineStatusBoard statusBoard_;
     QTimer* statusTimer_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -306,6 +307,11 @@ std::vector<std::string> LiveServer::Urls() const
 {
     const bool tls = !options_.certificateFile.empty() && !options_.keyFile.empty();
     std::string host = options_.address;
+    if (host == "0.0.0.0" || host == "::" || host == "[::]") {
+        // Every address: the machine's name is what another machine would use.
+        char name[256] = {};
+        host = gethostname(name, sizeof name - 1) == 0 && name[0] ? name : "HOST";
+    }
     if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
     const std::string base = std::string(tls ? "https://" : "http://") + host + ":" +
