@@ -57,6 +57,7 @@ std::string Html(const std::string& statusJson, std::time_t taken)
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>Orvello Stillwave live view</title>\n"
+           "<link rel=\"icon\" href=\"favicon.svg\" type=\"image/svg+xml\">\n"
            "<link rel=\"stylesheet\" href=\"live.css\">\n"
            "<script src=\"live.js\" defer></script>\n</head>\n<body>\n"
            "<h1>Live view</h1>\n"
@@ -118,6 +119,14 @@ const char* Style()
            "img{max-width:100%;height:auto;background:#000}"
            "table{border-collapse:collapse}th,td{padding:2px 8px;text-align:left;"
            "border-bottom:1px solid #ccc}th{font-weight:normal;color:#555}\n";
+}
+
+const char* Icon()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
+           "<rect x=\"1\" y=\"4\" width=\"14\" height=\"10\" rx=\"2\" fill=\"#2a5d8f\"/>"
+           "<circle cx=\"8\" cy=\"9\" r=\"3\" fill=\"#fff\"/>"
+           "<circle cx=\"12\" cy=\"3\" r=\"2\" fill=\"#d33\"/></svg>\n";
 }
 
 }  // namespace stillwave::live_page

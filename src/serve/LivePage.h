@@ -14,6 +14,8 @@ namespace live_page {
 std::string Html(const std::string& statusJson, std::time_t taken);
 const char* Script();
 const char* Style();
+// The page's icon (SVG), so a browser asks for no other.
+const char* Icon();
 
 }  // namespace live_page
 }  // namespace stillwave

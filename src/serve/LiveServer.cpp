@@ -376,6 +376,9 @@ int LiveServer::Handle(MHD_Connection* connection, const std::string& path, bool
     if (path == "/live.js")
         return Send(connection, MHD_HTTP_OK, "text/javascript; charset=utf-8", live_page::Script(),
                     {{"Cache-Control", "no-cache"}});
+    if (path == "/favicon.svg")
+        return Send(connection, MHD_HTTP_OK, "image/svg+xml", live_page::Icon(),
+                    {{"Cache-Control", "max-age=86400"}});
     if (path == "/live.css")
         return Send(connection, MHD_HTTP_OK, "text/css; charset=utf-8", live_page::Style(),
                     {{"Cache-Control", "no-cache"}});
