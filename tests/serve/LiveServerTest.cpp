@@ -4,6 +4,8 @@
 #include "HttpProbe.h"
 #include "imaging/ImageCodec.h"
 #include "serve/LiveHttp.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +296,51 @@ TEST_F(LiveServerTest, OnLoopbackNoTokenIsAskedAndThePageShowsTheStatus)
     EXPECT_NE(page.headers.at("content-security-policy").find("default-src 'none'"),
               std::string::npos);
     EXPECT_EQ(page.headers.count("set-cookie"), 0u);
+}
+
+// With a certificate and a key the server speaks HTTPS only; a file that is not PEM, or one of
+// the two missing, keeps it from starting with a reason.
+TEST_F(LiveServerTest, CertificateAndKeyMakeItHttps)
+{
+    test::TempDir dir;
+    const std::string certificate = dir.File("live.crt");
+    const std::string key = dir.File("live.key");
+    const test::RunResult made = test::RunProgram(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2",
+         "-keyout", key, "-out", certificate},
+        30000);
+    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.errorOutput;
+    test::WriteFile(dir.File("plain.key"), "not a key\n");
+
+    for (const auto& [cert, keyFile] : {std::pair<std::string, std::string>{certificate, ""},
+                                        {certificate, dir.File("missing.key")},
+                                        {certificate, dir.File("plain.key")}}) {
+        LiveServer::Options options;
+        options.port = 0;
+        options.certificateFile = cert;
+        options.keyFile = keyFile;
+        LiveServer refused(options, {});
+        std::string problem;
+        EXPECT_FALSE(refused.Start(&problem)) << keyFile;
+        EXPECT_FALSE(problem.empty());
+    }
+
+    LiveServer::Options options;
+    options.certificateFile = certificate;
+    options.keyFile = key;
+    Start(options);
+    EXPECT_EQ(server_->Urls()[0].rfind("https://127.0.0.1:", 0), 0u) << server_->Urls()[0];
+    const std::string url = "https://127.0.0.1:" + std::to_string(server_->Port());
+    const test::RunResult secure = test::RunProgram(
+        "/usr/bin/curl", {"-s", "--max-time", "10", "--cacert", certificate, "-o", dir.File("got.jpg"),
+                          "-w", "%{http_code}", url + "/snapshot.jpg"},
+        20000);
+    EXPECT_EQ(secure.output, "200") << secure.errorOutput;
+    EXPECT_EQ(JpegSize(test::ReadFile(dir.File("got.jpg"))), std::make_pair(640, 480));
+    const HttpProbe::Reply plain = Get("/snapshot.jpg");
+    EXPECT_NE(plain.status, 200) << "no plain HTTP beside it";
 }
 
 // 100 viewers at once beside one that never reads and one that sends its request a byte a
