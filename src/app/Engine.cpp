@@ -21,6 +21,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -214,6 +215,8 @@ void Engine::FollowLiveServer()
         return;
     const SettingsReader settings(tree_);
     if (!LiveServerWanted(settings)) {
+        if (liveGrabTimer_)
+            liveGrabTimer_->stop();
         if (live_)
             log_->Post("Live View", "Live view server stopped", "", kSeverityInformation);
         live_.reset();
@@ -246,6 +249,14 @@ void Engine::FollowLiveServer()
     std::string urls;
     for (const std::string& url : server->Urls())
         urls += (urls.empty() ? "" : " ") + url;
+    if (!liveGrabTimer_) {
+        liveGrabTimer_ = new QTimer(this);
+        connect(liveGrabTimer_, &QTimer::timeout, this, [this] {
+            if (live_ && live_->Viewers() > 0 && capture_->IsConnected() && !capture_->IsGrabbing())
+                capture_->GrabFrame();  // composed, and handed to the server, before it returns
+        });
+    }
+    liveGrabTimer_->start(static_cast<int>(1000 / std::max<std::uint32_t>(options.maxFps, 1)));
     log_->Post("Live View",
                "Live view server at " + urls +
                    (server->TokenRequired() ? " (every request needs an access token)" : ""),
@@ -335,6 +346,8 @@ bool Engine::Shutdown()
     if (statusTimer_)
         statusTimer_->stop();
     workersStarted_ = false;
+    if (liveGrabTimer_)
+        liveGrabTimer_->stop();
     live_.reset();  // its viewers let go at once, whatever they do
     const bool saved = saver_->SaveAll();
     if (flow_)

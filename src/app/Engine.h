@@ -138,6 +138,9 @@ private:
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     std::unique_ptr<LiveServer> live_;
+    // While the live view has viewers and nothing else grabs frames (no preview, no motion
+    // detection), frames are grabbed at its rate, so what they see moves.
+    QTimer* liveGrabTimer_ = nullptr;
     std::string liveSettings_;  // what the running server was started with
     bool workersStarted_ = false;
     FrameRateMeter frameRate_;

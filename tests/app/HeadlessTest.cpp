@@ -3,16 +3,12 @@
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
 #include "net/LocalServer.h"
+#include "serve/HttpProbe.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -177,20 +173,6 @@ TEST_F(HeadlessTest, PublishesTakesInWhatSetChangesAndSavesOnTerminate)
     EXPECT_EQ(SavedNumber("Interval"), 2u);
 }
 
-// A port nothing listens on at the moment.
-std::uint16_t FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Status of a GET of `target` on 127.0.0.1 (0 when nothing answered), through curl.
 int CurlStatus(std::uint16_t port, const std::string& target, const std::string& header = {})
 {
@@ -210,7 +192,7 @@ int CurlStatus(std::uint16_t port, const std::string& target, const std::string&
 // refused. The addresses are in the log. Requests go to 127.0.0.1 only.
 TEST_F(HeadlessTest, TheLiveServerBeyondLoopbackServesOnlyRequestsWithAToken)
 {
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = test::FreeLoopbackPort();
     ASSERT_TRUE(Command({"--set", "DriverActive=1", "DriverIndex=0", "LiveServer=1",
                          "LiveAddress=0.0.0.0", "LivePort=" + std::to_string(port)}));
     auto service = Launch({"--headless"});

@@ -192,6 +192,21 @@ std::string BoundaryOf(const std::string& contentType)
     return at == std::string::npos ? std::string() : contentType.substr(at + 9);
 }
 
+std::uint16_t FreeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        address.sin_port = 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 long ResidentKib()
 {
     std::ifstream status("/proc/self/status");

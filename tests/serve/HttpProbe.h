@@ -64,6 +64,8 @@ private:
 
 // The boundary of a Content-Type "multipart/x-mixed-replace;boundary=..."; empty when none.
 std::string BoundaryOf(const std::string& contentType);
+// A port of 127.0.0.1 nothing listens on at the moment.
+std::uint16_t FreeLoopbackPort();
 // The program's resident memory, in KiB.
 long ResidentKib();
 
