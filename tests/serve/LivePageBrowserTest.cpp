@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -59,11 +60,20 @@ protected:
             server_->Stop();
     }
 
+    // STILLWAVE_SCREENSHOTS names a folder to keep the screenshots in.
+    std::string Screenshot(bool noScript) const
+    {
+        const char* keep = std::getenv("STILLWAVE_SCREENSHOTS");
+        const std::string folder = keep && *keep ? std::string(keep) : shots_.Path();
+        std::filesystem::create_directories(folder);
+        return folder + (noScript ? "/live-page-noscript.png" : "/live-page.png");
+    }
+
     QJsonObject Visit(bool noScript)
     {
         std::vector<std::string> arguments{
             STILLWAVE_DELIVERY_SCRIPTS "/browser_check.py", kChromium,
-            "http://127.0.0.1:" + std::to_string(server_->Port()) + "/", shots_.File("live.png"),
+            "http://127.0.0.1:" + std::to_string(server_->Port()) + "/", Screenshot(noScript),
             "--wait-ms", "2500"};
         if (noScript)
             arguments.push_back("--no-script");
