@@ -137,12 +137,13 @@ struct LiveServer::Glue {
             if (info && info->socket_context)
                 server->deadlines_->Done(info->socket_context);
         }
-        const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
-        if (!head && std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
+        // libmicrohttpd answers a HEAD with the headers of the GET alone.
+        if (std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0 &&
+            std::strcmp(method, MHD_HTTP_METHOD_GET) != 0)
             return static_cast<MHD_Result>(SendText(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
                                                     "Only GET and HEAD are served here.",
                                                     {{"Allow", "GET, HEAD"}}));
-        return static_cast<MHD_Result>(server->Handle(connection, url ? url : "/", head));
+        return static_cast<MHD_Result>(server->Handle(connection, url ? url : "/"));
     }
 
     static void Notify(void* self, MHD_Connection* connection, void** socketState,
@@ -354,7 +355,7 @@ bool LiveServer::Authorized(MHD_Connection* connection, std::string* newSession)
     return found != sessions_.end() && LiveTokens::Matches(tokens_, found->second);
 }
 
-int LiveServer::Handle(MHD_Connection* connection, const std::string& path, bool)
+int LiveServer::Handle(MHD_Connection* connection, const std::string& path)
 {
     std::string session;
     const bool page = path == "/" || path == "/index.html";

@@ -4,14 +4,12 @@
 #include "serve/LiveTokens.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct MHD_Connection;
@@ -82,7 +80,7 @@ private:
     struct Glue;  // libmicrohttpd's callbacks
     friend struct Glue;
 
-    int Handle(MHD_Connection* connection, const std::string& path, bool head);
+    int Handle(MHD_Connection* connection, const std::string& path);
     // Whether the request may be answered; for the page, `newSession` gets the cookie value
     // to give when it came with a token.
     bool Authorized(MHD_Connection* connection, std::string* newSession);
