@@ -6,6 +6,7 @@
 //
 //   live_bench --benchmark_filter=Live     our server only
 //   live_bench --benchmark_filter=Motion   motion only (skipped when it is not installed)
+#include "CameraFrame.h"
 #include "platform/Subprocess.h"
 #include "serve/LiveServer.h"
 
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -231,10 +233,29 @@ const std::vector<QImage>& TestPictures()
     return pictures;
 }
 
+// A camera-like picture (gradients with sensor noise, which compress as a webcam's do) with a
+// square moving over it, so each picture differs.
+const std::vector<QImage>& CameraPictures()
+{
+    static const std::vector<QImage> pictures = [] {
+        std::vector<QImage> made;
+        const QImage base = bench::CameraFrame(640, 480).convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 30; ++i) {
+            QImage picture = base;
+            QPainter painter(&picture);
+            painter.fillRect(20 * i, 200, 40, 40, Qt::white);
+            made.push_back(picture);
+        }
+        return made;
+    }();
+    return pictures;
+}
+
+// range(0): viewers; range(1): 0 for ffmpeg's testsrc2 (what motion gets), 1 for camera-like.
 void BM_LiveServer(benchmark::State& state)
 {
     const int viewers = static_cast<int>(state.range(0));
-    const std::vector<QImage>& pictures = TestPictures();
+    const std::vector<QImage>& pictures = state.range(1) ? CameraPictures() : TestPictures();
     if (pictures.empty()) {
         state.SkipWithError("ffmpeg made no test pictures");
         return;
@@ -358,7 +379,10 @@ void BM_Motion(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LiveServer)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_LiveServer)
+    ->ArgsProduct({{0, 1, 10, 100}, {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Motion)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseRealTime()
     ->Unit(benchmark::kSecond);
