@@ -42,12 +42,8 @@ Engine::Engine(UserStore& store, Options options)
                    ? std::make_unique<CaptureController>(tree_, *log_, std::move(options.devices))
                    : std::make_unique<CaptureController>(tree_, *log_);
     saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
-    connect(capture_.get(), &CaptureController::FrameArrived, this, [this] {
-        frameRate_.Frame(TickCountMs());
-        // Connected after the frame flow's own connection: the picture is composed by now.
-        if (live_)
-            live_->PictureChanged();
-    });
+    connect(capture_.get(), &CaptureController::FrameArrived, this,
+            [this] { frameRate_.Frame(TickCountMs()); });
 }
 
 Engine::~Engine()
@@ -111,6 +107,12 @@ void Engine::CountRun(const std::function<void()>& firstRunSetup)
 FrameFlow& Engine::StartFrameFlow(bool withoutWindow)
 {
     flow_ = std::make_unique<FrameFlow>(tree_, *capture_, overlays_, log_.get());
+    // Connected after the frame flow's own connection, so the new frame is composed by the
+    // time the live view is told.
+    connect(capture_.get(), &CaptureController::FrameArrived, this, [this] {
+        if (live_)
+            live_->PictureChanged();
+    });
     if (withoutWindow)
         flow_->ComposeWithoutWindow();
     publisher_ =
