@@ -238,9 +238,16 @@ void Engine::FollowLiveServer()
     }
     live_.reset();  // the port is free again before the new server binds it
     liveSettings_.clear();
+    if (liveGrabTimer_)
+        liveGrabTimer_->stop();
     LiveServer::Hooks hooks;
     hooks.picture = [&pipeline = flow_->Pipeline()] { return pipeline.ComposedCopy(); };
     hooks.statusJson = [&board = statusBoard_] { return board.LatestJson(); };
+    // The server stops its threads before it goes, and a queued call to an engine that has
+    // gone is dropped.
+    hooks.viewersChanged = [this] {
+        QMetaObject::invokeMethod(this, [this] { FollowLiveViewers(); }, Qt::QueuedConnection);
+    };
     auto server = std::make_unique<LiveServer>(options, std::move(hooks));
     server->SetTokens(std::move(tokens));
     std::string problem;
@@ -254,17 +261,29 @@ void Engine::FollowLiveServer()
     if (!liveGrabTimer_) {
         liveGrabTimer_ = new QTimer(this);
         connect(liveGrabTimer_, &QTimer::timeout, this, [this] {
-            if (live_ && live_->Viewers() > 0 && capture_->IsConnected() && !capture_->IsGrabbing())
+            if (capture_->IsConnected() && !capture_->IsGrabbing())
                 capture_->GrabFrame();  // composed, and handed to the server, before it returns
         });
     }
-    liveGrabTimer_->start(static_cast<int>(1000 / std::max<std::uint32_t>(options.maxFps, 1)));
+    liveGrabTimer_->setInterval(static_cast<int>(1000 / std::max<std::uint32_t>(options.maxFps, 1)));
     log_->Post("Live View",
                "Live view server at " + urls +
                    (server->TokenRequired() ? " (every request needs an access token)" : ""),
                "", kSeverityInformation);
     live_ = std::move(server);
     liveSettings_ = wanted;
+}
+
+void Engine::FollowLiveViewers()
+{
+    if (!liveGrabTimer_)
+        return;
+    if (live_ && live_->Viewers() > 0) {
+        if (!liveGrabTimer_->isActive())
+            liveGrabTimer_->start();
+    } else {
+        liveGrabTimer_->stop();
+    }
 }
 
 EngineStatus Engine::Status() const

@@ -119,6 +119,8 @@ public:
     const std::string& ProgramFolder() const { return programFolder_; }
 
 private:
+    // Grabs at the live view's rate while it has viewers, stops when the last has gone.
+    void FollowLiveViewers();
     void StartEmail();
     void StopEmail();
 

@@ -454,6 +454,8 @@ int LiveServer::Stream(MHD_Connection* connection)
     auto* viewer = new Viewer;
     viewer->server = this;
     frames_.ViewerCame();
+    if (hooks_.viewersChanged)
+        hooks_.viewersChanged();
     MHD_Response* response = MHD_create_response_from_callback(
         MHD_SIZE_UNKNOWN, kStreamBlockBytes, &Glue::Read, viewer, &Glue::Free);
     if (!response) {
@@ -475,6 +477,8 @@ void LiveServer::ViewerDone(Viewer* viewer)
     frames_.ViewerLeft();
     viewers_.fetch_sub(1);
     delete viewer;
+    if (hooks_.viewersChanged)
+        hooks_.viewersChanged();
 }
 
 long LiveServer::ReadStream(Viewer& viewer, char* buffer, std::size_t max)

@@ -46,6 +46,9 @@ public:
     struct Hooks {
         LiveFrames::PictureSource picture;        // the composed picture; any thread
         std::function<std::string()> statusJson;  // the engine's status report; any thread
+        // A stream viewer came or went; on a connection thread, so it must not wait. May be
+        // empty.
+        std::function<void()> viewersChanged;
     };
 
     LiveServer(Options options, Hooks hooks);
