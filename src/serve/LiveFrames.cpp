@@ -75,6 +75,12 @@ std::shared_ptr<const LiveFrame> LiveFrames::Current()
     return EncodeIfChanged();
 }
 
+std::shared_ptr<const LiveFrame> LiveFrames::Newest() const
+{
+    std::lock_guard lock(mutex_);
+    return newest_;
+}
+
 std::shared_ptr<const LiveFrame> LiveFrames::EncodeIfChanged()
 {
     // Requests that meet here wait for the one encode and share its result.

@@ -48,6 +48,8 @@ public:
 
     // The newest picture, encoded now if it changed since; null when there is none.
     std::shared_ptr<const LiveFrame> Current();
+    // The newest picture encoded, without encoding; null when there is none.
+    std::shared_ptr<const LiveFrame> Newest() const;
     // A picture newer than `afterSequence`, waiting for one at most `waitMs`; on a time-out
     // the newest there is (maybe the same). Null once stopping.
     std::shared_ptr<const LiveFrame> WaitNewer(std::uint64_t afterSequence, std::uint32_t waitMs);

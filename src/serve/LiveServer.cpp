@@ -19,10 +19,13 @@ namespace stillwave {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kMaxPemBytes = 1 << 20;
 constexpr std::size_t kMaxSessions = 256;
 constexpr std::size_t kStreamBlockBytes = 64 * 1024;
 constexpr unsigned kRetryAfterSeconds = 5;
+constexpr unsigned kPollingThreads = 2;
 
 bool ReadPem(const std::string& path, std::string& out, std::string* problem)
 {
@@ -111,6 +114,9 @@ bool BindAddress(const std::string& address, sockaddr_storage& storage, bool& v6
 // time the server may write more, the newest picture is the next one.
 struct LiveServer::Viewer {
     LiveServer* server = nullptr;
+    MHD_Connection* connection = nullptr;
+    Clock::time_point lastSent{};
+    bool parked = false;  // suspended, or resumed and not yet back in its callback
     std::shared_ptr<const LiveFrame> frame;
     std::string header;
     std::size_t sent = 0;   // of header and picture together
@@ -240,8 +246,9 @@ bool LiveServer::Start(std::string* problem)
     else
         reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(options_.port);
 
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
-                     MHD_USE_POLL;
+    // Polling threads rather than one thread per connection: a hundred viewers then cost a
+    // hundred writes per picture, not a hundred thread switches as well.
+    unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (v6)
         flags |= MHD_USE_IPv6;
     const bool tls = !options_.certificateFile.empty() || !options_.keyFile.empty();
@@ -263,6 +270,7 @@ bool LiveServer::Start(std::string* problem)
          nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Glue::Notify), this},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Glue::Completed), this},
+        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(kPollingThreads), nullptr},
     };
     if (tls) {
         items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, certificate_.data()});
@@ -280,15 +288,23 @@ bool LiveServer::Start(std::string* problem)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : options_.port;
+    waker_ = std::thread([this] { Wake(); });
     return true;
 }
 
 void LiveServer::Stop()
 {
     stopping_ = true;
-    // Viewers waiting for a picture let go first; then the daemon closes every connection and
-    // joins its threads.
     frames_.Stop();
+    if (waker_.joinable())
+        waker_.join();
+    // The daemon must not stop with a connection suspended: each parked viewer goes on, ends
+    // its stream and is closed with the rest.
+    ResumeWaiting();
+    {
+        std::unique_lock lock(waitingMutex_);
+        resumed_.wait_for(lock, std::chrono::seconds(2), [this] { return parked_ == 0; });
+    }
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
@@ -453,6 +469,7 @@ int LiveServer::Stream(MHD_Connection* connection)
     }
     auto* viewer = new Viewer;
     viewer->server = this;
+    viewer->connection = connection;
     frames_.ViewerCame();
     if (hooks_.viewersChanged)
         hooks_.viewersChanged();
@@ -472,8 +489,46 @@ int LiveServer::Stream(MHD_Connection* connection)
     return queued;
 }
 
+void LiveServer::Wake()
+{
+    // A new picture resumes the parked viewers; so does the repeat time, for a still picture.
+    std::uint64_t seen = 0;
+    while (!stopping_) {
+        if (std::shared_ptr<const LiveFrame> frame = frames_.WaitNewer(seen, options_.repeatMs))
+            seen = frame->sequence;
+        ResumeWaiting();
+    }
+}
+
+bool LiveServer::Suspend(Viewer& viewer)
+{
+    std::lock_guard lock(waitingMutex_);
+    if (stopping_)
+        return false;
+    waiting_.push_back(&viewer);
+    viewer.parked = true;
+    ++parked_;
+    MHD_suspend_connection(viewer.connection);
+    return true;
+}
+
+void LiveServer::ResumeWaiting()
+{
+    std::lock_guard lock(waitingMutex_);
+    for (Viewer* viewer : waiting_)
+        MHD_resume_connection(viewer->connection);
+    waiting_.clear();
+}
+
 void LiveServer::ViewerDone(Viewer* viewer)
 {
+    {
+        std::lock_guard lock(waitingMutex_);
+        if (viewer->parked) {
+            --parked_;
+            resumed_.notify_all();
+        }
+    }
     frames_.ViewerLeft();
     viewers_.fetch_sub(1);
     delete viewer;
@@ -483,20 +538,28 @@ void LiveServer::ViewerDone(Viewer* viewer)
 
 long LiveServer::ReadStream(Viewer& viewer, char* buffer, std::size_t max)
 {
+    if (viewer.parked) {
+        std::lock_guard lock(waitingMutex_);
+        viewer.parked = false;
+        --parked_;
+        resumed_.notify_all();
+    }
+    if (stopping_)
+        return MHD_CONTENT_READER_END_OF_STREAM;
     if (!viewer.inPart) {
-        std::shared_ptr<const LiveFrame> frame = viewer.first ? frames_.Current() : nullptr;
-        while (!frame) {
-            if (stopping_)
-                return MHD_CONTENT_READER_END_OF_STREAM;
-            // Waits for the next picture; a still one is sent again after a while, so a viewer
-            // that went away is found out by the write.
-            frame = frames_.WaitNewer(viewer.lastSequence, options_.repeatMs);
-        }
-        if (stopping_)
-            return MHD_CONTENT_READER_END_OF_STREAM;
+        std::shared_ptr<const LiveFrame> frame =
+            viewer.first ? frames_.Current() : frames_.Newest();
+        // A still picture is sent again after a while, so a viewer that went away is found
+        // out by the write.
+        const Clock::time_point now = Clock::now();
+        const bool due = frame && (frame->sequence != viewer.lastSequence ||
+                                   now - viewer.lastSent >= std::chrono::milliseconds(options_.repeatMs));
+        if (!due)
+            return Suspend(viewer) ? 0 : MHD_CONTENT_READER_END_OF_STREAM;
         viewer.header = live_http::PartHeader(frame->jpeg.size(), viewer.first);
         viewer.frame = std::move(frame);
         viewer.lastSequence = viewer.frame->sequence;
+        viewer.lastSent = now;
         viewer.first = false;
         viewer.sent = 0;
         viewer.inPart = true;

@@ -4,12 +4,14 @@
 #include "serve/LiveTokens.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct MHD_Connection;
@@ -19,8 +21,9 @@ namespace stillwave {
 
 class LiveDeadlines;
 
-// The live view server over libmicrohttpd, on threads of its own (one per connection, each
-// waiting on its own socket): GET /snapshot.jpg, /stream.mjpg, /status.json and / (the live
+// The live view server over libmicrohttpd, on threads of its own (a small pool, each polling
+// its share of the connections; a stream viewer with nothing to send is suspended until the
+// next picture, so no thread waits on a viewer): GET /snapshot.jpg, /stream.mjpg, /status.json and / (the live
 // page, with live.js and live.css). Bound to an address beyond loopback, every request needs an
 // access token: "Authorization: Bearer TOKEN", "?token=TOKEN", or the session cookie the page
 // was given when it was opened with a token. TLS (GnuTLS, as Debian builds libmicrohttpd) when
@@ -92,6 +95,12 @@ private:
     int Page(MHD_Connection* connection, const std::string& session);
     long ReadStream(Viewer& viewer, char* buffer, std::size_t max);
     void ViewerDone(Viewer* viewer);
+    // Parks a viewer until the next picture (or until a still one is due again); false when
+    // stopping, when it must end instead.
+    bool Suspend(Viewer& viewer);
+    // Lets every parked viewer go on; the waker's work, and Stop's.
+    void ResumeWaiting();
+    void Wake();
 
     const Options options_;
     const Hooks hooks_;
@@ -103,6 +112,12 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> viewers_{0};
     std::unique_ptr<LiveDeadlines> deadlines_;
+
+    std::mutex waitingMutex_;  // taken before libmicrohttpd's own in suspend and resume
+    std::vector<Viewer*> waiting_;  // suspended viewers: never freed while suspended
+    std::condition_variable resumed_;  // Stop waits on it for the parked viewers to go on
+    int parked_ = 0;  // suspended or resumed, and not yet back in their callback
+    std::thread waker_;
 
     mutable std::mutex tokensMutex_;
     std::vector<LiveTokens::Token> tokens_;
