@@ -14,6 +14,7 @@
 #include "log/EventLog.h"
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlayFile.h"
+#include "platform/CallRelay.h"
 #include "platform/TickCount.h"
 #include "serve/LiveServer.h"
 #include "serve/LiveSettings.h"
@@ -44,6 +45,7 @@ Engine::Engine(UserStore& store, Options options)
     saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
     connect(capture_.get(), &CaptureController::FrameArrived, this,
             [this] { frameRate_.Frame(TickCountMs()); });
+    liveRelay_ = new CallRelay(this);
 }
 
 Engine::~Engine()
@@ -243,10 +245,9 @@ void Engine::FollowLiveServer()
     LiveServer::Hooks hooks;
     hooks.picture = [&pipeline = flow_->Pipeline()] { return pipeline.ComposedCopy(); };
     hooks.statusJson = [&board = statusBoard_] { return board.LatestJson(); };
-    // The server stops its threads before it goes, and a queued call to an engine that has
-    // gone is dropped.
-    hooks.viewersChanged = [this] {
-        QMetaObject::invokeMethod(this, [this] { FollowLiveViewers(); }, Qt::QueuedConnection);
+    // A call relayed to an engine that has gone is dropped.
+    hooks.viewersChanged = [poster = liveRelay_->Poster(), this] {
+        poster.Post([this] { FollowLiveViewers(); });
     };
     auto server = std::make_unique<LiveServer>(options, std::move(hooks));
     server->SetTokens(std::move(tokens));

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace stillwave {
 
+class CallRelay;
 class CaptureController;
 class DeviceList;
 class EmailWorker;
@@ -143,6 +144,7 @@ private:
     // While the live view has viewers and nothing else grabs frames (no preview, no motion
     // detection), frames are grabbed at its rate, so what they see moves.
     QTimer* liveGrabTimer_ = nullptr;
+    CallRelay* liveRelay_ = nullptr;  // the server's viewer news, to this thread
     std::string liveSettings_;  // what the running server was started with
     bool workersStarted_ = false;
     FrameRateMeter frameRate_;
