@@ -1,6 +1,7 @@
 #include "imaging/ImageOps.h"
 
 #include "imaging/ImageOpsPixels.h"
+#include "imaging/PixelLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,9 +70,19 @@ bool Mirror(QImage& image)
 {
     if (!detail::Prepare(image))
         return false;
+    const int w = image.width();
+    const auto reversed = [](detail::Words4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); };
     for (int y = 0; y < image.height(); ++y) {
         std::uint32_t* row = Row(image, y);
-        std::reverse(row, row + image.width());
+        // Four from each end change places, reversed, until the ends meet.
+        int left = 0, right = w;
+        for (; right - left >= 2 * detail::kLanePixels; left += detail::kLanePixels) {
+            right -= detail::kLanePixels;
+            const detail::Words4 a = detail::LoadPixels(row + left), b = detail::LoadPixels(row + right);
+            detail::StorePixels(row + left, reversed(b));
+            detail::StorePixels(row + right, reversed(a));
+        }
+        std::reverse(row + left, row + right);
     }
     return true;
 }
@@ -82,8 +93,14 @@ bool Flip(QImage& image)
         return false;
     const int h = image.height();
     const std::size_t bytes = std::size_t(image.width()) * 4;
-    for (int y = 0; y < h / 2; ++y)
-        std::swap_ranges(image.scanLine(y), image.scanLine(y) + bytes, image.scanLine(h - 1 - y));
+    std::vector<uchar> spare(bytes);
+    for (int y = 0; y < h / 2; ++y) {
+        uchar* top = image.scanLine(y);
+        uchar* bottom = image.scanLine(h - 1 - y);
+        std::memcpy(spare.data(), top, bytes);
+        std::memcpy(top, bottom, bytes);
+        std::memcpy(bottom, spare.data(), bytes);
+    }
     return true;
 }
 
@@ -111,6 +128,8 @@ bool Resample(QImage& image, int newWidth, int newHeight)
 {
     if (newWidth < 1 || newHeight < 1 || !detail::Prepare(image))
         return false;
+    if (newWidth == image.width() && newHeight == image.height())
+        return true;  // every target centre lies on its own source pixel
     QImage out(newWidth, newHeight, QImage::Format_ARGB32);
     if (out.isNull())
         return false;
@@ -135,6 +154,8 @@ bool Crop(QImage& image, int left, int top, int right, int bottom)
         return false;
     if (!detail::Prepare(image))
         return false;
+    if (left == 0 && top == 0 && right == image.width() && bottom == image.height())
+        return true;
     QImage out = image.copy(left, top, right - left, bottom - top);
     if (out.isNull())
         return false;
