@@ -28,6 +28,10 @@ bool Median(QImage& image, int kernelSize)
         return false;
     if (kernelSize == 1)
         return true;
+    if (kernelSize == 3) {
+        detail::FilterMedianOfNine(image);
+        return true;
+    }
     QImage out(image.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return false;

@@ -1,5 +1,7 @@
 #include "imaging/MedianFilter.h"
 
+#include "imaging/PixelLanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -154,7 +156,93 @@ private:
     std::vector<Lanes> columns_;
 };
 
+// The 3 x 3 window by comparisons alone, with every byte lane of four pixels at once: each column
+// of three is sorted into lowest, middle and highest, and the median of the nine is the median of
+// the largest lowest, the median middle and the smallest highest of the window's three columns.
+class MedianOfNine {
+public:
+    explicit MedianOfNine(int width)
+        : width_(width), stride_(width + 2 + kLanePixels), sorted_(std::size_t(3) * stride_),
+          above_(std::size_t(width))
+    {
+    }
+
+    // In place: each row is kept as it was until the row below it is done.
+    void Run(QImage& image)
+    {
+        const int h = image.height();
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            SortColumns(y == 0 ? row : above_.data(), row, Line(image, y + 1));
+            std::copy_n(row, width_, above_.data());
+            MedianRow(above_.data(), row);
+        }
+    }
+
+private:
+    static Bytes16 Min(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
+    static Bytes16 Max(Bytes16 a, Bytes16 b) { return a > b ? a : b; }
+    static Bytes16 Median3(Bytes16 a, Bytes16 b, Bytes16 c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+
+    static const std::uint32_t* Line(const QImage& image, int y)
+    {
+        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::clamp(y, 0, image.height() - 1)));
+    }
+
+    std::uint32_t* Lowest() { return sorted_.data(); }
+    std::uint32_t* Middle() { return sorted_.data() + stride_; }
+    std::uint32_t* Highest() { return sorted_.data() + 2 * stride_; }
+
+    // Column x + 1 of the sorted rows holds picture column x; columns 0 and width + 1 repeat the
+    // edges.
+    void SortColumns(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
+    {
+        std::uint32_t *lowest = Lowest() + 1, *middle = Middle() + 1, *highest = Highest() + 1;
+        for (int x = 0; x < width_; x += kLanePixels) {
+            const Bytes16 a = Take(above, x), b = Take(row, x), c = Take(below, x);
+            const Bytes16 low = Min(a, b), high = Max(a, b), rest = Max(low, c);
+            StorePixels(lowest + x, AsWords(Min(low, c)));
+            StorePixels(middle + x, AsWords(Min(high, rest)));
+            StorePixels(highest + x, AsWords(Max(high, rest)));
+        }
+        for (std::uint32_t* line : {Lowest(), Middle(), Highest()}) {
+            line[0] = line[1];
+            line[width_ + 1] = line[width_];
+        }
+    }
+
+    void MedianRow(const std::uint32_t* row, std::uint32_t* out)
+    {
+        const std::uint32_t *lowest = Lowest(), *middle = Middle(), *highest = Highest();
+        int x = 0;
+        MapPixels(row, out, width_, [&](Words4 centre) {
+            const auto at = [x](const std::uint32_t* line, int dx) { return AsBytes(LoadPixels(line + x + dx)); };
+            const Bytes16 low = Max(Max(at(lowest, 0), at(lowest, 1)), at(lowest, 2));
+            const Bytes16 high = Min(Min(at(highest, 0), at(highest, 1)), at(highest, 2));
+            const Bytes16 mid = Median3(at(middle, 0), at(middle, 1), at(middle, 2));
+            x += kLanePixels;
+            return WithAlphaOf(AsWords(Median3(low, mid, high)), centre);
+        });
+    }
+
+    // Four pixels from x; past the row's end, lanes repeat its last pixel.
+    Bytes16 Take(const std::uint32_t* line, int x) const
+    {
+        if (x + kLanePixels <= width_)
+            return AsBytes(LoadPixels(line + x));
+        std::uint32_t rest[kLanePixels];
+        for (int i = 0; i < kLanePixels; ++i)
+            rest[i] = line[std::min(x + i, width_ - 1)];
+        return AsBytes(LoadPixels(rest));
+    }
+
+    int width_, stride_;
+    std::vector<std::uint32_t> sorted_, above_;
+};
+
 }  // namespace
+
+void FilterMedianOfNine(QImage& image) { MedianOfNine(image.width()).Run(image); }
 
 void FilterMedian(const QImage& source, QImage& target, int kernelSize)
 {
