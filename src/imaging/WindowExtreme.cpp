@@ -133,14 +133,89 @@ private:
     std::uint32_t *last_, *current_, *prefix_;
 };
 
+// Kernels of 2 and 3 directly, in place: the column window of each row into a line padded with the
+// edges, then the row window along it; a copy of the row above, as it was, is all that is kept.
+template <typename Pick>
+class SmallSquareWindow {
+public:
+    SmallSquareWindow(int kernelSize, int width)
+        : k_(kernelSize), w_(width), line_(std::size_t(width + 2 * kLanePixels)), above_(std::size_t(width))
+    {
+    }
+
+    void Run(QImage& image)
+    {
+        const int h = image.height();
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            const std::uint32_t* above = y == 0 ? row : above_.data();
+            const std::uint32_t* below =
+                reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+            ColumnWindow(above, row, k_ == 3 ? below : row);
+            std::copy_n(row, w_, above_.data());
+            RowWindow(row);
+        }
+    }
+
+private:
+    // line[x + 1] = pick(above[x], row[x], below[x]); line[0] and line[w + 1] repeat the edges.
+    void ColumnWindow(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
+    {
+        std::uint32_t* line = line_.data() + 1;
+        MapPixels(row, line, w_, [&, x = 0](Words4 centre) mutable {
+            const Words4 v = Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
+            x += kLanePixels;
+            return v;
+        });
+        line[-1] = line[0];
+        line[w_] = line[w_ - 1];
+    }
+
+    // The window of x is line[x .. x + k - 1]; alpha from the row as it was.
+    void RowWindow(std::uint32_t* row)
+    {
+        const std::uint32_t* line = line_.data();
+        const std::uint32_t* original = above_.data();
+        MapPixels(original, row, w_, [&, x = 0](Words4 centre) mutable {
+            Words4 v = Combine<Pick>(LoadPixels(line + x), LoadPixels(line + x + 1));
+            if (k_ == 3)
+                v = Combine<Pick>(v, LoadPixels(line + x + 2));
+            x += kLanePixels;
+            return WithAlphaOf(v, centre);
+        });
+    }
+
+    // Four pixels from x, zeros past the row's end (those lanes are never kept).
+    Words4 LoadTail(const std::uint32_t* from, int x) const
+    {
+        if (x + kLanePixels <= w_)
+            return LoadPixels(from + x);
+        std::uint32_t rest[kLanePixels] = {};
+        std::copy(from + x, from + w_, rest);
+        return LoadPixels(rest);
+    }
+
+    int k_, w_;
+    std::vector<std::uint32_t> line_, above_;
+};
+
+template <typename Pick>
+void Filter(QImage& image, int kernelSize)
+{
+    if (kernelSize <= 3)
+        SmallSquareWindow<Pick>(kernelSize, image.width()).Run(image);
+    else
+        SquareWindow<Pick>(kernelSize, image.width(), image.height()).Run(image);
+}
+
 }  // namespace
 
 void FilterExtreme(QImage& image, int kernelSize, Extreme extreme)
 {
     if (extreme == Extreme::Least)
-        SquareWindow<PickLeast>(kernelSize, image.width(), image.height()).Run(image);
+        Filter<PickLeast>(image, kernelSize);
     else
-        SquareWindow<PickMost>(kernelSize, image.width(), image.height()).Run(image);
+        Filter<PickMost>(image, kernelSize);
 }
 
 }  // namespace stillwave::imageops::detail
