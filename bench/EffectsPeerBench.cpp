@@ -109,8 +109,15 @@ std::vector<Row> Rows()
          [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 1); }, "flip(1)", true},
         {"Flip", [](QImage& i) { return Flip(i); },
          [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 0); }, "flip(0)", true},
-        {"Grayscale", [](QImage& i) { return Grayscale(i); }, gray,
-         "cvtColor BGRA2GRAY (writes one channel)", false},
+        {"Grayscale", [](QImage& i) { return Grayscale(i); },
+         [gray](const cv::Mat& s, cv::Mat& d) {
+             static cv::Mat g;
+             gray(s, g);
+             cv::cvtColor(g, d, cv::COLOR_GRAY2BGRA);
+         },
+         "cvtColor BGRA2GRAY, GRAY2BGRA (other rounding, alpha 255)", false},
+        {"Grayscale 1ch", [](QImage& i) { return Grayscale(i); }, gray,
+         "cvtColor BGRA2GRAY alone (writes one channel)", false},
         {"Rotate 90", [](QImage& i) { return Rotate(i, 90); },
          [](const cv::Mat& s, cv::Mat& d) { cv::rotate(s, d, cv::ROTATE_90_CLOCKWISE); },
          "rotate", true},
@@ -144,10 +151,12 @@ std::vector<Row> Rows()
          "resize nearest", false},
         {"Dither Floyd", [](QImage& i) { return Dither(i, DitherMethod::ErrorDiffusion); },
          [gray](const cv::Mat& s, cv::Mat& d) {
-             gray(s, d);
-             cv::threshold(d, d, 127, 255, cv::THRESH_BINARY);
+             static cv::Mat g;
+             gray(s, g);
+             cv::threshold(g, g, 127, 255, cv::THRESH_BINARY);
+             cv::cvtColor(g, d, cv::COLOR_GRAY2BGRA);
          },
-         "none; cvtColor GRAY + threshold", false},
+         "none; cvtColor GRAY, threshold, GRAY2BGRA", false},
         {"Dither ordered", [](QImage& i) { return Dither(i, DitherMethod::Ordered); },
          [gray](const cv::Mat& s, cv::Mat& d) {
              static cv::Mat bayer;
@@ -158,11 +167,12 @@ std::vector<Row> Rows()
                      for (int x = 0; x < s.cols; ++x)
                          bayer.at<std::uint8_t>(y, x) = std::uint8_t((2 * m[y & 3][x & 3] + 1) * 8 - 1);
              }
-             cv::Mat g;
+             static cv::Mat g;
              gray(s, g);
-             cv::compare(g, bayer, d, cv::CMP_GT);
+             cv::compare(g, bayer, g, cv::CMP_GT);
+             cv::cvtColor(g, d, cv::COLOR_GRAY2BGRA);
          },
-         "none; cvtColor GRAY + compare with a tiled matrix", false},
+         "none; cvtColor GRAY, compare with a tiled matrix, GRAY2BGRA", false},
         {"Crop full", [](QImage& i) { return Crop(i, 0, 0, i.width(), i.height()); },
          [](const cv::Mat& s, cv::Mat& d) { s(cv::Rect(0, 0, s.cols, s.rows)).copyTo(d); },
          "copyTo of the whole rectangle", true},
@@ -192,10 +202,18 @@ std::vector<Row> Rows()
          "add a scalar, saturated", true},
         {"Thresh-hold", [](QImage& i) { return Threshold(i, 128); },
          [gray](const cv::Mat& s, cv::Mat& d) {
+             static cv::Mat g;
+             gray(s, g);
+             cv::threshold(g, g, 127, 255, cv::THRESH_BINARY);
+             cv::cvtColor(g, d, cv::COLOR_GRAY2BGRA);
+         },
+         "cvtColor GRAY, threshold, GRAY2BGRA", false},
+        {"Thresh-hold 1ch", [](QImage& i) { return Threshold(i, 128); },
+         [gray](const cv::Mat& s, cv::Mat& d) {
              gray(s, d);
              cv::threshold(d, d, 127, 255, cv::THRESH_BINARY);
          },
-         "cvtColor GRAY + threshold (one channel)", false},
+         "cvtColor GRAY + threshold alone (one channel)", false},
         {"Colorize", [](QImage& i) { return Colorize(i, 128, 128); },
          [](const cv::Mat& s, cv::Mat& d) {
              static cv::Mat bgr, hls;
