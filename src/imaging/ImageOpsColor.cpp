@@ -10,15 +10,12 @@
 namespace stillwave::imageops {
 namespace {
 
-using detail::Bytes16;
 using detail::Clamp255;
+using detail::kLanesOf;
 using detail::Luma;
 using detail::Row;
 using detail::WithRgb;
-using detail::Words4;
-
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using detail::WithWidestLanes;
 
 constexpr std::uint32_t kWhite = 0x00FFFFFFu;
 
@@ -27,19 +24,28 @@ std::uint32_t BlackOrWhite(std::uint32_t pixel, bool white)
     return (pixel & 0xFF000000u) | (white ? kWhite : 0u);
 }
 
-// Luma() of four pixels. The sum 299 R + 587 G + 114 B + 500 is below 2^24, so it is exact in
+// Luma() of a vector of pixels. The sum 299 R + 587 G + 114 B + 500 is below 2^24, so it is exact in
 // single precision, and with half added it lies at least 0.0005 from a multiple of 1000: the
 // product with the rounded 1/1000 is off by far less than that, and truncating it gives exactly
 // the integer quotient, with no division.
-Words4 LumaOf(Words4 p)
+template <typename V>
+V LumaOf(V p)
 {
-    const auto channel = [p](int shift) { return __builtin_convertvector(Ints4((p >> shift) & 0xFFu), Floats4); };
-    const Floats4 sum = 299.0f * channel(16) + 587.0f * channel(8) + 114.0f * channel(0) + 500.5f;
-    return Words4(__builtin_convertvector(sum * 0.001f, Ints4));
+    using Signed = detail::SignedWords<kLanesOf<V>>;
+    using Floats = detail::Floats<kLanesOf<V>>;
+    const auto channel = [p](int shift) { return __builtin_convertvector(Signed((p >> shift) & 0xFFu), Floats); };
+    const Floats sum = 299.0f * channel(16) + 587.0f * channel(8) + 114.0f * channel(0) + 500.5f;
+    return V(__builtin_convertvector(sum * 0.001f, Signed));
 }
 
-// Opaque white where `white` is set in a lane (all ones), black elsewhere; alpha kept.
-Words4 BlackOrWhite(Words4 p, Words4 white) { return (p & 0xFF000000u) | (white & 0x00FFFFFFu); }
+// Opaque white where luma >= level, lane by lane, black elsewhere; alpha kept.
+template <typename V>
+V BlackOrWhite(V p, V levels)
+{
+    using Signed = detail::SignedWords<kLanesOf<V>>;
+    const V white = V(Signed(LumaOf(p)) >= Signed(levels));
+    return (p & 0xFF000000u) | (white & 0x00FFFFFFu);
+}
 
 // Error diffusion with weights 7/16 right, 3/16 below-left, 5/16 below, 1/16 below-right.
 void FloydSteinberg(QImage& image)
@@ -66,16 +72,18 @@ void FloydSteinberg(QImage& image)
 // Bayer 4 x 4: white where luma >= (2 m + 1) * 8 for the matrix entry m (0..15).
 void Ordered(QImage& image)
 {
-    static constexpr Words4 kBayer[4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    static_assert(detail::kLanePixels == 4, "one vector spans one period of the matrix row");
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint32_t* row = Row(image, y);
-        const Words4 levels = (2 * kBayer[y & 3] + 1) * 8;
-        detail::MapPixels(row, row, w, [levels](Words4 p) {
-            return BlackOrWhite(p, Words4(LumaOf(p) >= levels));
-        });
-    }
+    static constexpr std::uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    WithWidestLanes([&]<int N>() {
+        static_assert(N % 4 == 0, "a vector spans whole periods of a matrix row");
+        const int w = image.width();
+        for (int y = 0; y < image.height(); ++y) {
+            std::uint32_t* row = Row(image, y);
+            detail::Words<N> levels{};
+            for (int i = 0; i < N; ++i)
+                levels[i] = (2 * kBayer[y & 3][i & 3] + 1) * 8;
+            detail::MapPixels<N>(row, row, w, [levels](auto p) { return BlackOrWhite(p, levels); });
+        }
+    });
 }
 
 // One step of a 32-bit xorshift: a fixed generator, so a seed means the same noise everywhere.
@@ -114,9 +122,11 @@ bool Grayscale(QImage& image)
 {
     if (!detail::Prepare(image))
         return false;
-    detail::MapRows(image, [](Words4 p) {
-        const Words4 y = LumaOf(p);
-        return (p & 0xFF000000u) | y << 16 | y << 8 | y;
+    WithWidestLanes([&]<int N>() {
+        detail::MapRows<N>(image, [](auto p) {
+            const auto y = LumaOf(p);
+            return (p & 0xFF000000u) | y << 16 | y << 8 | y;
+        });
     });
     return true;
 }
@@ -126,7 +136,7 @@ bool Negative(QImage& image)
 {
     if (!detail::Prepare(image))
         return false;
-    detail::MapRows(image, [](Words4 p) { return p ^ 0x00FFFFFFu; });
+    WithWidestLanes([&]<int N>() { detail::MapRows<N>(image, [](auto p) { return p ^ 0x00FFFFFFu; }); });
     return true;
 }
 
@@ -183,17 +193,20 @@ bool Shift(QImage& image, int red, int green, int blue)
         return false;
     // Saturating byte arithmetic: a + min(up, 255 - a), then b - min(b, down); each channel has
     // only one of the two amounts, alpha neither.
-    const auto lanes = [](int r, int g, int b) {
-        return detail::AsBytes(Words4{} + (std::uint32_t(std::max(r, 0)) << 16 |
-                                           std::uint32_t(std::max(g, 0)) << 8 | std::uint32_t(std::max(b, 0))));
-    };
-    const Bytes16 up = lanes(red, green, blue), down = lanes(-red, -green, -blue);
-    detail::MapRows(image, [up, down](Words4 p) {
-        Bytes16 c = detail::AsBytes(p);
-        const Bytes16 room = ~c;
-        c += room < up ? room : up;
-        c -= c < down ? c : down;
-        return detail::AsWords(c);
+    const std::uint32_t up = std::uint32_t(std::max(red, 0)) << 16 | std::uint32_t(std::max(green, 0)) << 8 |
+                             std::uint32_t(std::max(blue, 0));
+    const std::uint32_t down = std::uint32_t(std::max(-red, 0)) << 16 |
+                               std::uint32_t(std::max(-green, 0)) << 8 | std::uint32_t(std::max(-blue, 0));
+    WithWidestLanes([&]<int N>() {
+        const auto ups = detail::AsBytes(detail::Words<N>{} + up);
+        const auto downs = detail::AsBytes(detail::Words<N>{} + down);
+        detail::MapRows<N>(image, [ups, downs](auto p) {
+            auto c = detail::AsBytes(p);
+            const auto room = ~c;
+            c += room < ups ? room : ups;
+            c -= c < downs ? c : downs;
+            return detail::AsWords(c);
+        });
     });
     return true;
 }
@@ -202,8 +215,10 @@ bool Threshold(QImage& image, int level)
 {
     if (level < 0 || level > 255 || !detail::Prepare(image))
         return false;
-    const Words4 levels = Words4{} + std::uint32_t(level);
-    detail::MapRows(image, [levels](Words4 p) { return BlackOrWhite(p, Words4(LumaOf(p) >= levels)); });
+    WithWidestLanes([&]<int N>() {
+        const detail::Words<N> levels = detail::Words<N>{} + std::uint32_t(level);
+        detail::MapRows<N>(image, [levels](auto p) { return BlackOrWhite(p, levels); });
+    });
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "imaging/ImageOps.h"
 
 #include "imaging/ImageOpsPixels.h"
-#include "imaging/PixelLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +12,17 @@ namespace {
 
 using detail::Row;
 
-using detail::LoadPixels;
-using detail::StorePixels;
-using detail::Words4;
+// Four pixels: a turn moves 4 x 4 blocks, a mirror reverses four at a time.
+using Words4 = std::uint32_t __attribute__((vector_size(16)));
+
+Words4 LoadPixels(const std::uint32_t* from)
+{
+    Words4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+void StorePixels(std::uint32_t* to, Words4 v) { std::memcpy(to, &v, sizeof v); }
 
 Words4 Reversed(Words4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
@@ -136,11 +143,11 @@ bool Mirror(QImage& image)
         std::uint32_t* row = Row(image, y);
         // Four from each end change places, reversed, until the ends meet.
         int left = 0, right = w;
-        for (; right - left >= 2 * detail::kLanePixels; left += detail::kLanePixels) {
-            right -= detail::kLanePixels;
-            const detail::Words4 a = detail::LoadPixels(row + left), b = detail::LoadPixels(row + right);
-            detail::StorePixels(row + left, Reversed(b));
-            detail::StorePixels(row + right, Reversed(a));
+        for (; right - left >= 8; left += 4) {
+            right -= 4;
+            const Words4 a = LoadPixels(row + left), b = LoadPixels(row + right);
+            StorePixels(row + left, Reversed(b));
+            StorePixels(row + right, Reversed(a));
         }
         std::reverse(row + left, row + right);
     }

@@ -22,7 +22,7 @@ namespace {
 // 16 byte lanes; the compiler maps the arithmetic on them to the machine's vector instructions.
 using Lanes = std::uint8_t __attribute__((vector_size(16)));
 using SignedLanes = std::int8_t __attribute__((vector_size(16)));
-using Words = std::uint64_t __attribute__((vector_size(16)));
+using Halves = std::uint64_t __attribute__((vector_size(16)));
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
@@ -45,7 +45,7 @@ const std::array<Lanes, 16> kAbove = MakeAbove();
 int LastAtMost(Lanes cumulative, int rank)
 {
     const SignedLanes passed = SignedLanes(cumulative) <= std::int8_t(rank);
-    const Words ones = Words(passed & 1);
+    const Halves ones = Halves(passed & 1);
     return int(((ones[0] + ones[1]) * kOnes) >> 56) - 1;
 }
 
@@ -156,13 +156,14 @@ private:
     std::vector<Lanes> columns_;
 };
 
-// The 3 x 3 window by comparisons alone, with every byte lane of four pixels at once: each column
+// The 3 x 3 window by comparisons alone, with every byte lane of N pixels at once: each column
 // of three is sorted into lowest, middle and highest, and the median of the nine is the median of
 // the largest lowest, the median middle and the smallest highest of the window's three columns.
+template <int N>
 class MedianOfNine {
 public:
     explicit MedianOfNine(int width)
-        : width_(width), stride_(width + 2 + kLanePixels), sorted_(std::size_t(3) * stride_),
+        : width_(width), stride_(width + 2 + N), sorted_(std::size_t(3) * stride_),
           above_(std::size_t(width))
     {
     }
@@ -173,21 +174,19 @@ public:
         const int h = image.height();
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            SortColumns(y == 0 ? row : above_.data(), row, Line(image, y + 1));
+            const auto* below = reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+            SortColumns(y == 0 ? row : above_.data(), row, below);
             std::copy_n(row, width_, above_.data());
             MedianRow(above_.data(), row);
         }
     }
 
 private:
-    static Bytes16 Min(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
-    static Bytes16 Max(Bytes16 a, Bytes16 b) { return a > b ? a : b; }
-    static Bytes16 Median3(Bytes16 a, Bytes16 b, Bytes16 c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+    using Vector = Bytes<N>;
 
-    static const std::uint32_t* Line(const QImage& image, int y)
-    {
-        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::clamp(y, 0, image.height() - 1)));
-    }
+    static Vector Min(Vector a, Vector b) { return a < b ? a : b; }
+    static Vector Max(Vector a, Vector b) { return a > b ? a : b; }
+    static Vector Median3(Vector a, Vector b, Vector c) { return Max(Min(a, b), Min(Max(a, b), c)); }
 
     std::uint32_t* Lowest() { return sorted_.data(); }
     std::uint32_t* Middle() { return sorted_.data() + stride_; }
@@ -198,12 +197,12 @@ private:
     void SortColumns(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
     {
         std::uint32_t *lowest = Lowest() + 1, *middle = Middle() + 1, *highest = Highest() + 1;
-        for (int x = 0; x < width_; x += kLanePixels) {
-            const Bytes16 a = Take(above, x), b = Take(row, x), c = Take(below, x);
-            const Bytes16 low = Min(a, b), high = Max(a, b), rest = Max(low, c);
-            StorePixels(lowest + x, AsWords(Min(low, c)));
-            StorePixels(middle + x, AsWords(Min(high, rest)));
-            StorePixels(highest + x, AsWords(Max(high, rest)));
+        for (int x = 0; x < width_; x += N) {
+            const Vector a = Take(above, x), b = Take(row, x), c = Take(below, x);
+            const Vector low = Min(a, b), high = Max(a, b), rest = Max(low, c);
+            StorePixels(lowest + x, Min(low, c));
+            StorePixels(middle + x, Min(high, rest));
+            StorePixels(highest + x, Max(high, rest));
         }
         for (std::uint32_t* line : {Lowest(), Middle(), Highest()}) {
             line[0] = line[1];
@@ -215,25 +214,25 @@ private:
     {
         const std::uint32_t *lowest = Lowest(), *middle = Middle(), *highest = Highest();
         int x = 0;
-        MapPixels(row, out, width_, [&](Words4 centre) {
-            const auto at = [x](const std::uint32_t* line, int dx) { return AsBytes(LoadPixels(line + x + dx)); };
-            const Bytes16 low = Max(Max(at(lowest, 0), at(lowest, 1)), at(lowest, 2));
-            const Bytes16 high = Min(Min(at(highest, 0), at(highest, 1)), at(highest, 2));
-            const Bytes16 mid = Median3(at(middle, 0), at(middle, 1), at(middle, 2));
-            x += kLanePixels;
+        MapPixels<N>(row, out, width_, [&](Words<N> centre) {
+            const auto at = [x](const std::uint32_t* line, int dx) { return AsBytes(LoadPixels<N>(line + x + dx)); };
+            const Vector low = Max(Max(at(lowest, 0), at(lowest, 1)), at(lowest, 2));
+            const Vector high = Min(Min(at(highest, 0), at(highest, 1)), at(highest, 2));
+            const Vector mid = Median3(at(middle, 0), at(middle, 1), at(middle, 2));
+            x += N;
             return WithAlphaOf(AsWords(Median3(low, mid, high)), centre);
         });
     }
 
-    // Four pixels from x; past the row's end, lanes repeat its last pixel.
-    Bytes16 Take(const std::uint32_t* line, int x) const
+    // N pixels from x; past the row's end, lanes repeat its last pixel.
+    Vector Take(const std::uint32_t* line, int x) const
     {
-        if (x + kLanePixels <= width_)
-            return AsBytes(LoadPixels(line + x));
-        std::uint32_t rest[kLanePixels];
-        for (int i = 0; i < kLanePixels; ++i)
+        if (x + N <= width_)
+            return AsBytes(LoadPixels<N>(line + x));
+        std::uint32_t rest[N];
+        for (int i = 0; i < N; ++i)
             rest[i] = line[std::min(x + i, width_ - 1)];
-        return AsBytes(LoadPixels(rest));
+        return AsBytes(LoadPixels<N>(rest));
     }
 
     int width_, stride_;
@@ -242,7 +241,10 @@ private:
 
 }  // namespace
 
-void FilterMedianOfNine(QImage& image) { MedianOfNine(image.width()).Run(image); }
+void FilterMedianOfNine(QImage& image)
+{
+    WithWidestLanes([&]<int N>() { MedianOfNine<N>(image.width()).Run(image); });
+}
 
 void FilterMedian(const QImage& source, QImage& target, int kernelSize)
 {

@@ -2,66 +2,132 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-// Pixels four at a time. Arithmetic on these types is written once, for all lanes, and the
-// compiler turns it into the machine's vector instructions (SSE2 at the least on x86-64); loops
-// over single pixels do not get that at -O2, where GCC only vectorises loops it needs no
-// remainder for. A row whose width is not a multiple of four ends with a partial vector, padded
-// with zeros, that goes through the same arithmetic.
+// Pixels N at a time. Arithmetic on these types is written once, for all lanes, and the compiler
+// turns it into the machine's vector instructions; loops over single pixels do not get that at
+// -O2, where GCC only vectorises loops it needs no remainder for. A row whose width is not a
+// multiple of N ends with a partial vector, padded with zeros, that goes through the same
+// arithmetic.
+//
+// The loops are written for any N and run through WithWidestLanes: eight pixels per vector built
+// for AVX2 when the processor has it, else four built for the baseline (SSE2 on x86-64). Only
+// what is inlined into the AVX2 entry is built for AVX2, so no 32-byte vector is ever passed
+// between functions (GCC's -Wpsabi note about that is silenced for this library).
 namespace stillwave::imageops::detail {
 
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Words4 = std::uint32_t __attribute__((vector_size(16)));
-using Shorts8 = std::uint16_t __attribute__((vector_size(16)));
-using SignedShorts8 = std::int16_t __attribute__((vector_size(16)));
+// Declared in a class template: GCC drops the attribute from an alias template used with a
+// dependent N.
+template <int N>
+struct Lanes {
+    typedef std::uint32_t Words __attribute__((vector_size(4 * N)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(4 * N)));
+    typedef std::int32_t SignedWords __attribute__((vector_size(4 * N)));
+    typedef float Floats __attribute__((vector_size(4 * N)));
+};
+template <int N>
+using Words = typename Lanes<N>::Words;
+template <int N>
+using Bytes = typename Lanes<N>::Bytes;
+template <int N>
+using SignedWords = typename Lanes<N>::SignedWords;
+template <int N>
+using Floats = typename Lanes<N>::Floats;
 
-inline constexpr int kLanePixels = 4;
+// Pixels in a vector type V.
+template <typename V>
+inline constexpr int kLanesOf = int(sizeof(V) / 4);
 
-inline Words4 LoadPixels(const std::uint32_t* from)
+template <int N>
+Words<N> LoadPixels(const std::uint32_t* from)
 {
-    Words4 v;
+    Words<N> v;
     std::memcpy(&v, from, sizeof v);
     return v;
 }
 
-inline void StorePixels(std::uint32_t* to, Words4 v) { std::memcpy(to, &v, sizeof v); }
+template <typename V>
+void StorePixels(std::uint32_t* to, V v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
 
-inline Bytes16 AsBytes(Words4 v) { return std::bit_cast<Bytes16>(v); }
-inline Words4 AsWords(Bytes16 v) { return std::bit_cast<Words4>(v); }
+template <typename V>
+Bytes<kLanesOf<V>> AsBytes(V v)
+{
+    return std::bit_cast<Bytes<kLanesOf<V>>>(v);
+}
+
+template <typename V>
+Words<kLanesOf<V>> AsWords(V v)
+{
+    return std::bit_cast<Words<kLanesOf<V>>>(v);
+}
 
 // The colour bytes of `colour` with the alpha bytes of `alpha`.
-inline Words4 WithAlphaOf(Words4 colour, Words4 alpha)
+template <typename V>
+V WithAlphaOf(V colour, V alpha)
 {
     return (colour & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
-// to[x] = op(from[x]) for n pixels, four at a time; `to` may be `from`.
-template <typename Op>
+// to[x] = op(from[x]) for n pixels, N at a time; `to` may be `from`.
+template <int N, typename Op>
 void MapPixels(const std::uint32_t* from, std::uint32_t* to, int n, Op op)
 {
     int x = 0;
-    for (; x + kLanePixels <= n; x += kLanePixels)
-        StorePixels(to + x, op(LoadPixels(from + x)));
+    for (; x + N <= n; x += N)
+        StorePixels(to + x, op(LoadPixels<N>(from + x)));
     if (x < n) {
-        std::uint32_t rest[kLanePixels] = {};
+        std::uint32_t rest[N] = {};
         std::memcpy(rest, from + x, std::size_t(n - x) * 4);
-        const Words4 v = op(LoadPixels(rest));
+        const Words<N> v = op(LoadPixels<N>(rest));
         std::memcpy(to + x, &v, std::size_t(n - x) * 4);
     }
 }
 
-// Every pixel of a Format_ARGB32 picture through op (Words4 -> Words4), in place.
-template <typename Op>
+// Every pixel of a Format_ARGB32 picture through op (Words<N> -> Words<N>), in place.
+template <int N, typename Op>
 void MapRows(QImage& image, Op op)
 {
     const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        MapPixels(row, row, w, op);
+        MapPixels<N>(row, row, w, op);
     }
+}
+
+// Set, the baseline loops run even where AVX2 is there: for tests, which must cover both.
+inline std::atomic<bool> gBaselineLanesOnly{false};
+
+#if defined(__x86_64__)
+inline bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && !gBaselineLanesOnly.load(std::memory_order_relaxed);
+}
+
+template <typename Loops>
+__attribute__((target("avx2"), flatten)) void RunWithAvx2(Loops& loops)
+{
+    loops.template operator()<8>();
+}
+#endif
+
+// Calls loops.operator()<N>() with the widest vectors this processor has.
+template <typename Loops>
+void WithWidestLanes(Loops&& loops)
+{
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        RunWithAvx2(loops);
+        return;
+    }
+#endif
+    loops.template operator()<4>();
 }
 
 }  // namespace stillwave::imageops::detail

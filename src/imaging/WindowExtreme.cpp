@@ -9,7 +9,7 @@
 
 // A square window is a row window followed by a column window, both worked on whole pixels: the
 // minimum or maximum of each byte lane is one vector instruction, so red, green and blue (and
-// alpha, put back at the end) are done together, four pixels per instruction.
+// alpha, put back at the end) are done together, four or eight pixels per instruction.
 //
 // Along a row, the extreme over k pixels comes from doubling: after steps of 1, 2, 4 ... each
 // entry holds the extreme of the P pixels from it (P the largest power of two up to k), and the
@@ -23,33 +23,35 @@ namespace stillwave::imageops::detail {
 namespace {
 
 struct PickLeast {
-    static Bytes16 Apply(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
+    template <typename V>
+    static V Apply(V a, V b) { return a < b ? a : b; }
 };
 struct PickMost {
-    static Bytes16 Apply(Bytes16 a, Bytes16 b) { return a > b ? a : b; }
+    template <typename V>
+    static V Apply(V a, V b) { return a > b ? a : b; }
 };
 
-template <typename Pick>
-Words4 Combine(Words4 a, Words4 b)
+template <typename Pick, typename V>
+V Combine(V a, V b)
 {
     return AsWords(Pick::Apply(AsBytes(a), AsBytes(b)));
 }
 
 // out[x] = pick(a[x], b[x]) for n pixels (rounded up to whole vectors: scratch rows have room).
-template <typename Pick>
+template <typename Pick, int N>
 void CombineRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n)
 {
-    for (int x = 0; x < n; x += kLanePixels)
-        StorePixels(out + x, Combine<Pick>(LoadPixels(a + x), LoadPixels(b + x)));
+    for (int x = 0; x < n; x += N)
+        StorePixels(out + x, Combine<Pick>(LoadPixels<N>(a + x), LoadPixels<N>(b + x)));
 }
 
-template <typename Pick>
+template <typename Pick, int N>
 class SquareWindow {
 public:
     SquareWindow(int kernelSize, int width, int height)
         : k_(kernelSize), w_(width), h_(height),
-          stride_((width + kLanePixels - 1) / kLanePixels * kLanePixels),
-          padded_(width + kernelSize - 1 + 2 * kLanePixels),
+          stride_((width + N - 1) / N * N),
+          padded_(width + kernelSize - 1 + 2 * N),
           line_(std::size_t(padded_)), rows_(std::size_t(3) * kernelSize * stride_)
     {
         last_ = Block(0);
@@ -94,21 +96,21 @@ private:
         std::fill(line + left + w_, line + length, source[w_ - 1]);
         int run = 1;
         for (int valid = length; 2 * run <= k_; valid -= run, run *= 2)
-            CombineRows<Pick>(line, line + run, line, valid - run);
-        CombineRows<Pick>(line, line + (k_ - run), out, w_);
+            CombineRows<Pick, N>(line, line + run, line, valid - run);
+        CombineRows<Pick, N>(line, line + (k_ - run), out, w_);
     }
 
     void Prefixes()
     {
         std::copy_n(RowOf(current_, 0), stride_, RowOf(prefix_, 0));
         for (int i = 1; i < k_; ++i)
-            CombineRows<Pick>(RowOf(prefix_, i - 1), RowOf(current_, i), RowOf(prefix_, i), w_);
+            CombineRows<Pick, N>(RowOf(prefix_, i - 1), RowOf(current_, i), RowOf(prefix_, i), w_);
     }
 
     void Suffixes()
     {
         for (int i = k_ - 2; i >= 0; --i)
-            CombineRows<Pick>(RowOf(current_, i), RowOf(current_, i + 1), RowOf(current_, i), w_);
+            CombineRows<Pick, N>(RowOf(current_, i), RowOf(current_, i + 1), RowOf(current_, i), w_);
     }
 
     // Picture rows first .. first + k - 1 from the last block's suffixes and this one's prefixes.
@@ -119,12 +121,12 @@ private:
             const std::uint32_t* suffix = RowOf(last_, i);
             const std::uint32_t* prefix = RowOf(prefix_, std::max(i - 1, 0));
             int x = 0;
-            const auto pixels = [&](Words4 source) {
-                const Words4 s = LoadPixels(suffix + x), p = LoadPixels(prefix + x);
-                x += kLanePixels;
+            const auto pixels = [&](Words<N> source) {
+                const Words<N> s = LoadPixels<N>(suffix + x), p = LoadPixels<N>(prefix + x);
+                x += N;
                 return WithAlphaOf(i == 0 ? s : Combine<Pick>(s, p), source);
             };
-            MapPixels(row, row, w_, pixels);
+            MapPixels<N>(row, row, w_, pixels);
         }
     }
 
@@ -135,11 +137,11 @@ private:
 
 // Kernels of 2 and 3 directly, in place: the column window of each row into a line padded with the
 // edges, then the row window along it; a copy of the row above, as it was, is all that is kept.
-template <typename Pick>
+template <typename Pick, int N>
 class SmallSquareWindow {
 public:
     SmallSquareWindow(int kernelSize, int width)
-        : k_(kernelSize), w_(width), line_(std::size_t(width + 2 * kLanePixels)), above_(std::size_t(width))
+        : k_(kernelSize), w_(width), line_(std::size_t(width + 2 * N)), above_(std::size_t(width))
     {
     }
 
@@ -162,9 +164,9 @@ private:
     void ColumnWindow(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
     {
         std::uint32_t* line = line_.data() + 1;
-        MapPixels(row, line, w_, [&, x = 0](Words4 centre) mutable {
-            const Words4 v = Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
-            x += kLanePixels;
+        MapPixels<N>(row, line, w_, [&, x = 0](Words<N> centre) mutable {
+            const Words<N> v = Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
+            x += N;
             return v;
         });
         line[-1] = line[0];
@@ -176,23 +178,23 @@ private:
     {
         const std::uint32_t* line = line_.data();
         const std::uint32_t* original = above_.data();
-        MapPixels(original, row, w_, [&, x = 0](Words4 centre) mutable {
-            Words4 v = Combine<Pick>(LoadPixels(line + x), LoadPixels(line + x + 1));
+        MapPixels<N>(original, row, w_, [&, x = 0](Words<N> centre) mutable {
+            Words<N> v = Combine<Pick>(LoadPixels<N>(line + x), LoadPixels<N>(line + x + 1));
             if (k_ == 3)
-                v = Combine<Pick>(v, LoadPixels(line + x + 2));
-            x += kLanePixels;
+                v = Combine<Pick>(v, LoadPixels<N>(line + x + 2));
+            x += N;
             return WithAlphaOf(v, centre);
         });
     }
 
-    // Four pixels from x, zeros past the row's end (those lanes are never kept).
-    Words4 LoadTail(const std::uint32_t* from, int x) const
+    // N pixels from x, zeros past the row's end (those lanes are never kept).
+    Words<N> LoadTail(const std::uint32_t* from, int x) const
     {
-        if (x + kLanePixels <= w_)
-            return LoadPixels(from + x);
-        std::uint32_t rest[kLanePixels] = {};
+        if (x + N <= w_)
+            return LoadPixels<N>(from + x);
+        std::uint32_t rest[N] = {};
         std::copy(from + x, from + w_, rest);
-        return LoadPixels(rest);
+        return LoadPixels<N>(rest);
     }
 
     int k_, w_;
@@ -202,10 +204,12 @@ private:
 template <typename Pick>
 void Filter(QImage& image, int kernelSize)
 {
-    if (kernelSize <= 3)
-        SmallSquareWindow<Pick>(kernelSize, image.width()).Run(image);
-    else
-        SquareWindow<Pick>(kernelSize, image.width(), image.height()).Run(image);
+    WithWidestLanes([&]<int N>() {
+        if (kernelSize <= 3)
+            SmallSquareWindow<Pick, N>(kernelSize, image.width()).Run(image);
+        else
+            SquareWindow<Pick, N>(kernelSize, image.width(), image.height()).Run(image);
+    });
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "ImageOpsReference.h"
+#include "imaging/PixelLanes.h"
 #include "support/Pixels.h"
 
 // Every operation against its plain per-pixel reference, on random pictures whose widths are not
 // a multiple of the vector width (and one pixel wide), with random alpha, so the vector loops,
-// their leftover pixels and the edges are all held to the reference pixel for pixel.
+// their leftover pixels and the edges are all held to the reference pixel for pixel: with the
+// widest vectors the processor has, and again with the baseline's.
 namespace stillwave::imageops {
 namespace {
 
@@ -62,7 +64,8 @@ std::vector<Case> Cases()
                          [angle](QImage& i) { return ref::Rotate(i, angle); }});
     }
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {3, 1}, {1, 3}, {2, 3}};  // width, height factors / 2
-    for (auto [fx, fy] : sizes) {
+    for (const auto& size : sizes) {
+        const int fx = size.first, fy = size.second;
         const auto to = [fx, fy](const QImage& i) { return QSize(std::max(1, i.width() * fx / 2 + fy - 1),
                                                                  std::max(1, i.height() * fy / 2)); };
         cases.push_back({"Resample " + std::to_string(fx) + "/2 " + std::to_string(fy) + "/2",
@@ -108,7 +111,13 @@ std::vector<Case> Cases()
     return cases;
 }
 
-TEST(ImageOpsFastPathTest, EveryOperationMatchesThePerPixelReference)
+class ImageOpsFastPathTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { detail::gBaselineLanesOnly = GetParam(); }
+    void TearDown() override { detail::gBaselineLanesOnly = false; }
+};
+
+TEST_P(ImageOpsFastPathTest, EveryOperationMatchesThePerPixelReference)
 {
     const struct {
         int width, height, span;
@@ -130,6 +139,11 @@ TEST(ImageOpsFastPathTest, EveryOperationMatchesThePerPixelReference)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, ImageOpsFastPathTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Baseline" : "Widest";
+                         });
 
 }  // namespace
 }  // namespace stillwave::imageops
