@@ -95,6 +95,20 @@ std::uint32_t NextRandom(std::uint32_t& state)
     return state;
 }
 
+// a % d for every 32-bit a, by two multiplications instead of a division (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation", 2019): M = 2^64 / d rounded up.
+class Remainder {
+public:
+    explicit Remainder(std::uint32_t d) : d_(d), m_(~std::uint64_t(0) / d + 1) {}
+    std::uint32_t Of(std::uint32_t a) const
+    {
+        return std::uint32_t((static_cast<unsigned __int128>(m_ * a) * d_) >> 64);
+    }
+
+private:
+    std::uint64_t d_, m_;
+};
+
 // HSL to RGB with C = (1 - |2L - 1|) S, X = C (1 - |H/60 mod 2 - 1|), m = L - C/2.
 std::array<int, 3> HslToRgb(double hueDegrees, double s, double l)
 {
@@ -157,11 +171,11 @@ bool Noise(QImage& image, int level, std::uint32_t seed)
     if (level < 0 || level > 1000 || !detail::Prepare(image))
         return false;
     std::uint32_t state = seed ? seed : 0x9E3779B9u;  // xorshift must not start at 0
-    const std::uint32_t span = std::uint32_t(level) + 1;
+    const Remainder span(std::uint32_t(level) + 1);
     for (int y = 0; y < image.height(); ++y) {
         std::uint32_t* row = Row(image, y);
         for (int x = 0; x < image.width(); ++x) {
-            const int n = int(NextRandom(state) % span) - level / 2;
+            const int n = int(span.Of(NextRandom(state))) - level / 2;
             const std::uint32_t p = row[x];
             row[x] = WithRgb(p, Clamp255(int((p >> 16) & 0xFF) + n),
                              Clamp255(int((p >> 8) & 0xFF) + n), Clamp255(int(p & 0xFF) + n));
