@@ -233,6 +233,15 @@ std::vector<Row> Rows()
          [square](const cv::Mat& s, cv::Mat& d) { cv::dilate(s, d, square(3)); }, "dilate 3x3", true},
         {"Dilate 20", [](QImage& i) { return Dilate(i, 20); },
          [square](const cv::Mat& s, cv::Mat& d) { cv::dilate(s, d, square(20)); }, "dilate 20x20", true},
+        {"Chain M3+E3+G", [](QImage& i) { return Median(i, 3) && Erode(i, 3) && Grayscale(i); },
+         [square, gray](const cv::Mat& s, cv::Mat& d) {
+             static cv::Mat a, b, g;
+             cv::medianBlur(s, a, 3);
+             cv::erode(a, b, square(3));
+             gray(b, g);
+             cv::cvtColor(g, d, cv::COLOR_GRAY2BGRA);
+         },
+         "medianBlur 3, erode 3x3, cvtColor GRAY and back", false},
     };
 }
 
