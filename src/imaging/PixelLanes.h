@@ -15,8 +15,11 @@
 //
 // The loops are written for any N and run through WithWidestLanes: eight pixels per vector built
 // for AVX2 when the processor has it, else four built for the baseline (SSE2 on x86-64). Only
-// what is inlined into the AVX2 entry is built for AVX2, so no 32-byte vector is ever passed
-// between functions (GCC's -Wpsabi note about that is silenced for this library).
+// what is inlined into the AVX2 entry is built for AVX2, so a 32-byte vector must never be
+// passed to a function left out of line: code built with and without AVX passes them
+// differently. GCC's flatten inlines every such helper (GCC's -Wpsabi note about passing them
+// is silenced for this library); clang's does not always (it leaves some out of line under its
+// sanitizers), so clang builds keep to the baseline.
 namespace stillwave::imageops::detail {
 
 // Declared in a class template: GCC drops the attribute from an alias template used with a
@@ -103,7 +106,11 @@ void MapRows(QImage& image, Op op)
 // Set, the baseline loops run even where AVX2 is there: for tests, which must cover both.
 inline std::atomic<bool> gBaselineLanesOnly{false};
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
+#define STILLWAVE_WIDE_PIXEL_LOOPS 1
+#endif
+
+#ifdef STILLWAVE_WIDE_PIXEL_LOOPS
 inline bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -121,7 +128,7 @@ __attribute__((target("avx2"), flatten)) void RunWithAvx2(Loops& loops)
 template <typename Loops>
 void WithWidestLanes(Loops&& loops)
 {
-#if defined(__x86_64__)
+#ifdef STILLWAVE_WIDE_PIXEL_LOOPS
     if (HasAvx2()) {
         RunWithAvx2(loops);
         return;
