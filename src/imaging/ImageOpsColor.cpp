@@ -257,15 +257,31 @@ bool Colorize(QImage& image, int hue, int saturation)
     return true;
 }
 
-// c' = (c - 128) contrast / 128 + 128 + level, clamped.
+// c' = lround((c - 128) contrast / 128) + 128 + level, clamped; in 16-bit lanes, where every
+// step is exact: |(c - 128) contrast| <= 32640.
 bool Lighten(QImage& image, int level, int contrast)
 {
     if (level < -255 || level > 255 || contrast < 0 || contrast > 255 || !detail::Prepare(image))
         return false;
-    std::array<std::uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = Clamp255(int(std::lround((c - 128) * contrast / 128.0)) + 128 + level);
-    detail::MapChannels(image, table);
+    WithWidestLanes([&]<int N>() {
+        using Shorts = detail::SignedShorts<N>;
+        const Shorts contrasts = Shorts{} + std::int16_t(contrast);
+        const Shorts offsets = Shorts{} + std::int16_t(128 + level);
+        detail::MapRows<N>(image, [contrasts, offsets](auto p) {
+            // Blue and red in the even 16-bit lanes, green and alpha in the odd ones.
+            const auto channels = [&](auto part) {
+                const Shorts d = Shorts(part & 0x00FF00FFu) - 128;
+                const Shorts stretched = d * contrasts;
+                // lround(stretched / 128): half away from zero, on the magnitude.
+                const Shorts negative = stretched < 0;
+                const Shorts magnitude = (stretched ^ negative) - negative;
+                const Shorts rounded = ((((magnitude + 64) >> 7) ^ negative) - negative) + offsets;
+                const Shorts low = rounded < 0 ? Shorts{} : rounded;
+                return decltype(p)(low > 255 ? Shorts{} + 255 : low);
+            };
+            return detail::WithAlphaOf(channels(p) | channels(p >> 8) << 8, p);
+        });
+    });
     return true;
 }
 

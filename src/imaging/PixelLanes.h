@@ -30,6 +30,7 @@ struct Lanes {
     typedef std::uint8_t Bytes __attribute__((vector_size(4 * N)));
     typedef std::int32_t SignedWords __attribute__((vector_size(4 * N)));
     typedef float Floats __attribute__((vector_size(4 * N)));
+    typedef std::int16_t SignedShorts __attribute__((vector_size(4 * N)));
 };
 template <int N>
 using Words = typename Lanes<N>::Words;
@@ -39,6 +40,8 @@ template <int N>
 using SignedWords = typename Lanes<N>::SignedWords;
 template <int N>
 using Floats = typename Lanes<N>::Floats;
+template <int N>
+using SignedShorts = typename Lanes<N>::SignedShorts;
 
 // Pixels in a vector type V.
 template <typename V>

@@ -140,6 +140,23 @@ TEST_P(ImageOpsFastPathTest, EveryOperationMatchesThePerPixelReference)
     }
 }
 
+// Lighten computes its rounding in 16-bit lanes rather than from a table: every channel value
+// under every contrast, at the levels that clamp at either end and those that do not.
+TEST_P(ImageOpsFastPathTest, LightenMatchesTheReferenceForEveryValueAndContrast)
+{
+    QImage ramp(256, 1, QImage::Format_ARGB32);
+    for (int c = 0; c < 256; ++c)
+        ramp.setPixel(c, 0, qRgba(c, 255 - c, (c * 7) & 0xFF, c ^ 0x5A));
+    for (int contrast = 0; contrast <= 255; ++contrast) {
+        for (int level : {-255, -128, -1, 0, 1, 80, 127, 255}) {
+            QImage fast = ramp.copy(), expected = ramp.copy();
+            ASSERT_TRUE(reference::Lighten(expected, level, contrast));
+            ASSERT_TRUE(Lighten(fast, level, contrast));
+            ASSERT_EQ(PixelsOf(fast), PixelsOf(expected)) << "level " << level << " contrast " << contrast;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, ImageOpsFastPathTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Baseline" : "Widest";
