@@ -272,10 +272,9 @@ bool Lighten(QImage& image, int level, int contrast)
             const auto channels = [&](auto part) {
                 const Shorts d = Shorts(part & 0x00FF00FFu) - 128;
                 const Shorts stretched = d * contrasts;
-                // lround(stretched / 128): half away from zero, on the magnitude.
-                const Shorts negative = stretched < 0;
-                const Shorts magnitude = (stretched ^ negative) - negative;
-                const Shorts rounded = ((((magnitude + 64) >> 7) ^ negative) - negative) + offsets;
+                // lround(stretched / 128), half away from zero: floor((s + 64) / 128) for s >= 0,
+                // floor((s + 63) / 128) below (the comparison's -1); the shift is the floor.
+                const Shorts rounded = ((stretched + 64 + Shorts(stretched < 0)) >> 7) + offsets;
                 const Shorts low = rounded < 0 ? Shorts{} : rounded;
                 return decltype(p)(low > 255 ? Shorts{} + 255 : low);
             };
