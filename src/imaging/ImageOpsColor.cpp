@@ -48,24 +48,32 @@ V BlackOrWhite(V p, V levels)
 }
 
 // Error diffusion with weights 7/16 right, 3/16 below-left, 5/16 below, 1/16 below-right.
+// Each pixel waits for the one before it, so the loop keeps what the next pixel needs in
+// registers: `ahead` is the error owed to the pixel to the right, and the row below's three
+// pending sums move along with x; the lumas of a row come first, a vector at a time.
 void FloydSteinberg(QImage& image)
 {
     const int w = image.width();
-    std::vector<int> current(w + 2, 0), next(w + 2, 0);  // index x + 1, so x - 1 is safe
+    // Index x + 1 holds the error owed to column x.
+    std::vector<int> current(w + 2, 0), next(w + 2, 0);
+    std::vector<std::uint32_t> lumas(w);
     for (int y = 0; y < image.height(); ++y) {
         std::uint32_t* row = Row(image, y);
+        WithWidestLanes([&]<int N>() { detail::MapPixels<N>(row, lumas.data(), w, [](auto p) { return LumaOf(p); }); });
+        int ahead = current[1], belowHere = 0, belowRight = 0;
         for (int x = 0; x < w; ++x) {
-            const int wanted = Luma(row[x]) + current[x + 1] / 16;
+            const int wanted = int(lumas[x]) + ahead / 16;
             const bool white = wanted >= 128;
             const int error = wanted - (white ? 255 : 0);
             row[x] = BlackOrWhite(row[x], white);
-            current[x + 2] += error * 7;
-            next[x] += error * 3;
-            next[x + 1] += error * 5;
-            next[x + 2] += error;
+            ahead = current[x + 2] + error * 7;
+            next[x] = belowHere + error * 3;
+            belowHere = belowRight + error * 5;
+            belowRight = error;
         }
+        next[w] = belowHere;
+        next[w + 1] = belowRight;
         current.swap(next);
-        std::fill(next.begin(), next.end(), 0);
     }
 }
 
