@@ -5,12 +5,15 @@
 // Run pinned to one core, so both sides see the same caches and clock:
 //   taskset -c 2 build/bin/effects_peer_bench            (every operation, both sizes)
 //   taskset -c 2 build/bin/effects_peer_bench Erode      (only the rows whose name starts so)
+//   taskset -c 2 build/bin/effects_peer_bench --baseline (ours with four pixels per vector, as on
+//                                                         a processor without AVX2)
 //
 // Our operations change the picture in place, so each of our runs starts by copying the frame back
 // into the working picture; that copy is timed on its own and taken off our time. The peer reads
 // the frame and writes a destination it keeps from run to run. Where OpenCV has no operation
 // doing the same, the row's note says which composition of its calls stands in.
 #include "imaging/ImageOps.h"
+#include "imaging/PixelLanes.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -295,7 +298,12 @@ void RunRow(const Row& row, const QImage& frame)
 int main(int argc, char** argv)
 {
     cv::setNumThreads(0);
-    const std::string only = argc > 1 ? argv[1] : "";
+    int first = 1;
+    if (argc > first && std::string(argv[first]) == "--baseline") {
+        stillwave::imageops::detail::gBaselineLanesOnly = true;
+        ++first;
+    }
+    const std::string only = argc > first ? argv[first] : "";
     const QImage frames[] = {MakeFrame(640, 480), MakeFrame(1280, 720)};
     std::printf("%-15s %10s %8s %8s %6s  %-4s %s\n", "operation", "size", "ours ms", "peer ms",
                 "ratio", "same", "peer (OpenCV)");
