@@ -12,7 +12,6 @@ namespace {
 
 using detail::Clamp255;
 using detail::kLanesOf;
-using detail::Luma;
 using detail::Row;
 using detail::WithRgb;
 using detail::WithWidestLanes;
@@ -24,16 +23,18 @@ std::uint32_t BlackOrWhite(std::uint32_t pixel, bool white)
     return (pixel & 0xFF000000u) | (white ? kWhite : 0u);
 }
 
-// Luma() of a vector of pixels. The sum 299 R + 587 G + 114 B + 500 is below 2^24, so it is exact in
-// single precision, and with half added it lies at least 0.0005 from a multiple of 1000: the
-// product with the rounded 1/1000 is off by far less than that, and truncating it gives exactly
-// the integer quotient, with no division.
+// Rec. 601 luma, rounded, of each pixel: (299 R + 587 G + 114 B + 500) / 1000 in integers. The
+// sum is below 2^24, so it is exact in single precision, and with half added it lies at least
+// 0.0005 from a multiple of 1000: the product with the rounded 1/1000 is off by far less than
+// that, and truncating it gives exactly the integer quotient, with no division.
 template <typename V>
 V LumaOf(V p)
 {
     using Signed = detail::SignedWords<kLanesOf<V>>;
     using Floats = detail::Floats<kLanesOf<V>>;
-    const auto channel = [p](int shift) { return __builtin_convertvector(Signed((p >> shift) & 0xFFu), Floats); };
+    const auto channel = [p](int shift) {
+        return __builtin_convertvector(Signed((p >> shift) & 0xFFu), Floats);
+    };
     const Floats sum = 299.0f * channel(16) + 587.0f * channel(8) + 114.0f * channel(0) + 500.5f;
     return V(__builtin_convertvector(sum * 0.001f, Signed));
 }
@@ -59,7 +60,9 @@ void FloydSteinberg(QImage& image)
     std::vector<std::uint32_t> lumas(w);
     for (int y = 0; y < image.height(); ++y) {
         std::uint32_t* row = Row(image, y);
-        WithWidestLanes([&]<int N>() { detail::MapPixels<N>(row, lumas.data(), w, [](auto p) { return LumaOf(p); }); });
+        WithWidestLanes([&]<int N>() {
+            detail::MapPixels<N>(row, lumas.data(), w, [](auto p) { return LumaOf(p); });
+        });
         int ahead = current[1], belowHere = 0, belowRight = 0;
         for (int x = 0; x < w; ++x) {
             const int wanted = int(lumas[x]) + ahead / 16;
@@ -80,7 +83,8 @@ void FloydSteinberg(QImage& image)
 // Bayer 4 x 4: white where luma >= (2 m + 1) * 8 for the matrix entry m (0..15).
 void Ordered(QImage& image)
 {
-    static constexpr std::uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static constexpr std::uint32_t kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     WithWidestLanes([&]<int N>() {
         static_assert(N % 4 == 0, "a vector spans whole periods of a matrix row");
         const int w = image.width();
@@ -215,10 +219,11 @@ bool Shift(QImage& image, int red, int green, int blue)
         return false;
     // Saturating byte arithmetic: a + min(up, 255 - a), then b - min(b, down); each channel has
     // only one of the two amounts, alpha neither.
-    const std::uint32_t up = std::uint32_t(std::max(red, 0)) << 16 | std::uint32_t(std::max(green, 0)) << 8 |
-                             std::uint32_t(std::max(blue, 0));
-    const std::uint32_t down = std::uint32_t(std::max(-red, 0)) << 16 |
-                               std::uint32_t(std::max(-green, 0)) << 8 | std::uint32_t(std::max(-blue, 0));
+    const auto amounts = [](int r, int g, int b) {
+        return std::uint32_t(std::max(r, 0)) << 16 | std::uint32_t(std::max(g, 0)) << 8 |
+               std::uint32_t(std::max(b, 0));
+    };
+    const std::uint32_t up = amounts(red, green, blue), down = amounts(-red, -green, -blue);
     WithWidestLanes([&]<int N>() {
         const auto ups = detail::AsBytes(detail::Words<N>{} + up);
         const auto downs = detail::AsBytes(detail::Words<N>{} + down);

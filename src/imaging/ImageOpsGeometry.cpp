@@ -52,7 +52,9 @@ QImage QuarterTurn(const QImage& source, bool clockwise)
     uchar* const firstTarget = out.bits() + (clockwise ? 0 : stride * (w - 1));
     const qsizetype step = clockwise ? stride : -stride;
     const auto target = [&](int x) { return reinterpret_cast<std::uint32_t*>(firstTarget + step * x); };
-    const auto line = [&](int y) { return reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)); };
+    const auto line = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+    };
     int y = 0;
     for (; y + 4 <= h; y += 4) {
         // Clockwise, the four rows land in each target row in reverse order.

@@ -174,7 +174,8 @@ public:
         const int h = image.height();
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            const auto* below = reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+            const auto* below =
+                reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
             SortColumns(y == 0 ? row : above_.data(), row, below);
             std::copy_n(row, width_, above_.data());
             MedianRow(above_.data(), row);
@@ -215,7 +216,9 @@ private:
         const std::uint32_t *lowest = Lowest(), *middle = Middle(), *highest = Highest();
         int x = 0;
         MapPixels<N>(row, out, width_, [&](Words<N> centre) {
-            const auto at = [x](const std::uint32_t* line, int dx) { return AsBytes(LoadPixels<N>(line + x + dx)); };
+            const auto at = [x](const std::uint32_t* line, int dx) {
+                return AsBytes(LoadPixels<N>(line + x + dx));
+            };
             const Vector low = Max(Max(at(lowest, 0), at(lowest, 1)), at(lowest, 2));
             const Vector high = Min(Min(at(highest, 0), at(highest, 1)), at(highest, 2));
             const Vector mid = Median3(at(middle, 0), at(middle, 1), at(middle, 2));

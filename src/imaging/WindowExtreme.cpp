@@ -165,7 +165,8 @@ private:
     {
         std::uint32_t* line = line_.data() + 1;
         MapPixels<N>(row, line, w_, [&, x = 0](Words<N> centre) mutable {
-            const Words<N> v = Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
+            const Words<N> v =
+                Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
             x += N;
             return v;
         });
