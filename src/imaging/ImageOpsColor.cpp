@@ -182,6 +182,8 @@ bool Noise(QImage& image, int level, std::uint32_t seed)
 {
     if (level < 0 || level > 1000 || !detail::Prepare(image))
         return false;
+    if (level == 0)
+        return true;  // every n is 0 (the effect's default)
     std::uint32_t state = seed ? seed : 0x9E3779B9u;  // xorshift must not start at 0
     const Remainder span(std::uint32_t(level) + 1);
     for (int y = 0; y < image.height(); ++y) {
@@ -201,6 +203,8 @@ bool Gamma(QImage& image, double gamma)
 {
     if (!(gamma > 0.0) || !std::isfinite(gamma) || !detail::Prepare(image))
         return false;
+    if (gamma == 1.0)
+        return true;  // the table would map every value to itself (the effect's default)
     std::array<std::uint8_t, 256> table{};
     for (int c = 0; c < 256; ++c)
         table[c] = Clamp255(int(std::lround(255.0 * std::pow(c / 255.0, 1.0 / gamma))));
