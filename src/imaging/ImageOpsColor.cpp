@@ -3,7 +3,9 @@
 #include "imaging/ImageOpsPixels.h"
 #include "imaging/PixelLanes.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -49,36 +51,119 @@ V BlackOrWhite(V p, V levels)
 }
 
 // Error diffusion with weights 7/16 right, 3/16 below-left, 5/16 below, 1/16 below-right.
-// Each pixel waits for the one before it, so the loop keeps what the next pixel needs in
-// registers: `ahead` is the error owed to the pixel to the right, and the row below's three
-// pending sums move along with x; the lumas of a row come first, a vector at a time.
-void FloydSteinberg(QImage& image)
-{
-    const int w = image.width();
-    // Index x + 1 holds the error owed to column x.
-    std::vector<int> current(w + 2, 0), next(w + 2, 0);
-    std::vector<std::uint32_t> lumas(w);
-    for (int y = 0; y < image.height(); ++y) {
-        std::uint32_t* row = Row(image, y);
-        WithWidestLanes([&]<int N>() {
-            detail::MapPixels<N>(row, lumas.data(), w, [](auto p) { return LumaOf(p); });
-        });
-        int ahead = current[1], belowHere = 0, belowRight = 0;
-        for (int x = 0; x < w; ++x) {
-            const int wanted = int(lumas[x]) + ahead / 16;
-            const bool white = wanted >= 128;
-            const int error = wanted - (white ? 255 : 0);
-            row[x] = BlackOrWhite(row[x], white);
-            ahead = current[x + 2] + error * 7;
-            next[x] = belowHere + error * 3;
-            belowHere = belowRight + error * 5;
-            belowRight = error;
-        }
-        next[w] = belowHere;
-        next[w + 1] = belowRight;
-        current.swap(next);
+//
+// Each pixel waits for the error of the one before it, a chain of a few instructions that would
+// leave the processor idle most of the time. Rows are therefore worked in pairs, the lower row
+// kLag pixels behind the upper: pixel x reads what the row above owes to columns up to x + 1,
+// all of it known once that row has done its pixel x + 2, which it just has when it takes its
+// turn first in each step. The two chains run side by side, and the pixels come out exactly as
+// one row after another.
+class ErrorDiffusion {
+public:
+    explicit ErrorDiffusion(QImage& image)
+        : image_(image), w_(image.width()), lumas_(std::size_t(kRows) * w_),
+          owed_(std::size_t(kRows + 1) * (w_ + 2), 0)
+    {
     }
-}
+
+    void Run()
+    {
+        for (int first = 0; first < image_.height(); first += kRows)
+            Group(first, std::min(kRows, image_.height() - first));
+    }
+
+private:
+    static constexpr int kRows = 2;
+    static constexpr int kLag = 2;
+
+    // One row in progress. Owed arrays hold at x + 1 the error owed to column x; `ahead` is what
+    // the next pixel is owed (the row above's share and 7/16 of this row's last error), and the
+    // row below's last two sums are still being added to.
+    struct RowState {
+        std::uint32_t* pixels;
+        const std::uint32_t* lumas;
+        const int* in;
+        int* out;
+        int ahead, belowHere, belowRight;
+    };
+
+    int* Owed(int n) { return owed_.data() + std::size_t(n) * (w_ + 2); }
+
+    void Group(int first, int rows)
+    {
+        RowState state[kRows] = {};
+        for (int i = 0; i < rows; ++i) {
+            auto* pixels = reinterpret_cast<std::uint32_t*>(image_.scanLine(first + i));
+            std::uint32_t* lumas = lumas_.data() + std::size_t(i) * w_;
+            WithWidestLanes([&]<int N>() {
+                detail::MapPixels<N>(pixels, lumas, w_, [](auto p) { return LumaOf(p); });
+            });
+            state[i] = {pixels, lumas, Owed(i), Owed(i + 1), 0, 0, 0};
+        }
+        // Row i works on pixel t - kLag i at step t, after the row above has had its turn. In
+        // the middle steps every row is inside the picture and past its first and before its
+        // last pixel, so those need no checks.
+        const int steps = w_ + kLag * (rows - 1);
+        const int middleFrom = rows == kRows ? kLag * (kRows - 1) + 1 : steps;
+        const int middleTo = std::max(middleFrom, w_ - 1);
+        const auto edgeStep = [&](int t) {
+            for (int i = 0; i < kRows; ++i) {
+                const int x = t - kLag * i;
+                if (i < rows && x >= 0 && x < w_)
+                    EdgePixel(state[i], x);
+            }
+        };
+        int t = 0;
+        for (; t < std::min(middleFrom, steps); ++t)
+            edgeStep(t);
+        if (t < middleTo) {
+            Middle(state, t, middleTo, std::make_index_sequence<kRows>());
+            t = middleTo;
+        }
+        for (; t < steps; ++t)
+            edgeStep(t);
+        // The last row's errors are owed to the next group's first row.
+        std::copy_n(Owed(rows), w_ + 2, Owed(0));
+    }
+
+    // The middle steps with every row's state in locals, so that it can stay in registers.
+    template <std::size_t... I>
+    static void Middle(RowState (&state)[kRows], int from, int to, std::index_sequence<I...>)
+    {
+        RowState local[kRows] = {state[I]...};
+        for (int t = from; t < to; ++t)
+            (Pixel(local[I], t - kLag * int(I)), ...);
+        ((state[I] = local[I]), ...);
+    }
+
+    void EdgePixel(RowState& row, int x)
+    {
+        if (x == 0)
+            row.ahead = row.in[1];
+        Pixel(row, x);
+        if (x == w_ - 1) {
+            row.out[w_] = row.belowHere;
+            row.out[w_ + 1] = row.belowRight;
+        }
+    }
+
+    static void Pixel(RowState& row, int x)
+    {
+        const int wanted = int(row.lumas[x]) + row.ahead / 16;
+        const bool white = wanted >= 128;
+        const int error = wanted - (white ? 255 : 0);
+        row.pixels[x] = BlackOrWhite(row.pixels[x], white);
+        row.ahead = row.in[x + 2] + error * 7;
+        row.out[x] = row.belowHere + error * 3;
+        row.belowHere = row.belowRight + error * 5;
+        row.belowRight = error;
+    }
+
+    QImage& image_;
+    int w_;
+    std::vector<std::uint32_t> lumas_;
+    std::vector<int> owed_;
+};
 
 // Bayer 4 x 4: white where luma >= (2 m + 1) * 8 for the matrix entry m (0..15).
 void Ordered(QImage& image)
@@ -173,7 +258,7 @@ bool Dither(QImage& image, DitherMethod method)
     if (method == DitherMethod::Ordered)
         Ordered(image);
     else
-        FloydSteinberg(image);
+        ErrorDiffusion(image).Run();
     return true;
 }
 
