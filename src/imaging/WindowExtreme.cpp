@@ -135,79 +135,81 @@ private:
     std::uint32_t *last_, *current_, *prefix_;
 };
 
-// Kernels of 2 and 3 directly, in place: the column window of each row into a line padded with the
-// edges, then the row window along it; a copy of the row above, as it was, is all that is kept.
-template <typename Pick, int N>
+// Kernels of 2 and 3 directly, in place. The column window of row y is pick(pair, row y + 1) for
+// 3 and the pair itself for 2, where the pair is pick(row y - 1, row y), kept from the row
+// before (it also spares keeping a copy of the row above); then the row window runs along a
+// line padded with the edges.
+template <typename Pick, int N, int K>
 class SmallSquareWindow {
 public:
-    SmallSquareWindow(int kernelSize, int width)
-        : k_(kernelSize), w_(width), line_(std::size_t(width + 2 * N)), above_(std::size_t(width))
+    explicit SmallSquareWindow(int width)
+        : w_(width), line_(std::size_t(width + 2 * N)), pair_(std::size_t(width + N))
     {
     }
 
     void Run(QImage& image)
     {
         const int h = image.height();
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(0)), w_, pair_.data());
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            const std::uint32_t* above = y == 0 ? row : above_.data();
             const std::uint32_t* below =
                 reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
-            ColumnWindow(above, row, k_ == 3 ? below : row);
-            std::copy_n(row, w_, above_.data());
+            ColumnWindow(row, below);
             RowWindow(row);
         }
     }
 
 private:
-    // line[x + 1] = pick(above[x], row[x], below[x]); line[0] and line[w + 1] repeat the edges.
-    void ColumnWindow(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
+    // line[x + 1] = the column window of x; pair = pick(row, below) for the next row.
+    void ColumnWindow(const std::uint32_t* row, const std::uint32_t* below)
     {
-        std::uint32_t* line = line_.data() + 1;
-        MapPixels<N>(row, line, w_, [&, x = 0](Words<N> centre) mutable {
-            const Words<N> v =
-                Combine<Pick>(Combine<Pick>(LoadTail(above, x), centre), LoadTail(below, x));
-            x += N;
-            return v;
-        });
+        std::uint32_t *line = line_.data() + 1, *pair = pair_.data();
+        int x = 0;
+        for (; x + N <= w_; x += N)
+            Column(LoadPixels<N>(row + x), LoadPixels<N>(below + x), line + x, pair + x);
+        if (x < w_) {
+            std::uint32_t rowRest[N] = {}, belowRest[N] = {};
+            std::copy(row + x, row + w_, rowRest);
+            std::copy(below + x, below + w_, belowRest);
+            Column(LoadPixels<N>(rowRest), LoadPixels<N>(belowRest), line + x, pair + x);
+        }
         line[-1] = line[0];
         line[w_] = line[w_ - 1];
     }
 
-    // The window of x is line[x .. x + k - 1]; alpha from the row as it was.
+    static void Column(Words<N> row, Words<N> below, std::uint32_t* line, std::uint32_t* pair)
+    {
+        const Words<N> above = LoadPixels<N>(pair);
+        StorePixels(line, K == 3 ? Combine<Pick>(above, below) : above);
+        StorePixels(pair, Combine<Pick>(row, below));
+    }
+
+    // The window of x is line[x .. x + K - 1]; alpha from the row itself, still as it was.
     void RowWindow(std::uint32_t* row)
     {
         const std::uint32_t* line = line_.data();
-        const std::uint32_t* original = above_.data();
-        MapPixels<N>(original, row, w_, [&, x = 0](Words<N> centre) mutable {
+        MapPixels<N>(row, row, w_, [line, x = 0](Words<N> centre) mutable {
             Words<N> v = Combine<Pick>(LoadPixels<N>(line + x), LoadPixels<N>(line + x + 1));
-            if (k_ == 3)
+            if constexpr (K == 3)
                 v = Combine<Pick>(v, LoadPixels<N>(line + x + 2));
             x += N;
             return WithAlphaOf(v, centre);
         });
     }
 
-    // N pixels from x, zeros past the row's end (those lanes are never kept).
-    Words<N> LoadTail(const std::uint32_t* from, int x) const
-    {
-        if (x + N <= w_)
-            return LoadPixels<N>(from + x);
-        std::uint32_t rest[N] = {};
-        std::copy(from + x, from + w_, rest);
-        return LoadPixels<N>(rest);
-    }
-
-    int k_, w_;
-    std::vector<std::uint32_t> line_, above_;
+    int w_;
+    std::vector<std::uint32_t> line_, pair_;
 };
 
 template <typename Pick>
 void Filter(QImage& image, int kernelSize)
 {
     WithWidestLanes([&]<int N>() {
-        if (kernelSize <= 3)
-            SmallSquareWindow<Pick, N>(kernelSize, image.width()).Run(image);
+        if (kernelSize == 2)
+            SmallSquareWindow<Pick, N, 2>(image.width()).Run(image);
+        else if (kernelSize == 3)
+            SmallSquareWindow<Pick, N, 3>(image.width()).Run(image);
         else
             SquareWindow<Pick, N>(kernelSize, image.width(), image.height()).Run(image);
     });
