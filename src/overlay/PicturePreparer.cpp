@@ -215,8 +215,15 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
         return false;
     }
     element.failedFile.clear();
-    if (element.chain)
-        element.chain->ApplyChain(loaded);
+    if (element.chain && !element.chain->IsEmpty()) {
+        // The chain works in its own buffer, kept from one preparing to the next; the decoded
+        // file stays as it was read.
+        const QImage& changed = element.chain->ApplyToCopy(loaded.Image());
+        if (!changed.isNull())
+            loaded = Picture(changed);
+        else
+            element.chain->ApplyChain(loaded);  // no room for the copy: work on the own one
+    }
     // Remembered even when nothing is made below, so that the same drawing is not tried again.
     element.loadedFile.Set(fileName);
     element.loadedWidth = loaded.Width();
