@@ -87,7 +87,8 @@ public:
 // calls Connect, Reset and the uploads from its own thread.
 class FtpClient : public Dialogue {
 public:
-    static constexpr std::size_t kChunkBytes = 1024;
+    // Data goes out in pieces of this size: one full TLS record each, and few system calls.
+    static constexpr std::size_t kChunkBytes = 16384;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
     // The longest remote path of an upload: its temporary name, "tmp_" and the file name, must

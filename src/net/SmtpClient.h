@@ -49,7 +49,9 @@ class SmtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;
     static constexpr std::uint16_t kImplicitTlsPort = 465;
-    static constexpr std::size_t kChunkBytes = 2048;
+    // The message goes out in pieces of this size: one full TLS record each, and few system
+    // calls.
+    static constexpr std::size_t kChunkBytes = 16384;
     static constexpr std::size_t kMaxCredentialLength = 1023;
     static constexpr std::size_t kMaxDomainLength = 1023;
     static constexpr std::size_t kMaxErrorLength = 1023;
