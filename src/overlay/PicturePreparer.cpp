@@ -202,8 +202,10 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
 
     const std::string fileName(element.Data.View());
     const ImageType type = ImageTypeFromExtension(fileName);
-    if (type == ImageType::Unknown)
+    if (type == ImageType::Unknown) {
+        element.decoded.reset();  // no picture file named any more
         return false;
+    }
     // Stamped before reading: a change while it is read shows as a change on the next frame.
     const FileStamp stamp = StampOf(fileName);
     Picture loaded;
