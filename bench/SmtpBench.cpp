@@ -3,7 +3,9 @@
 // implicit TLS (1) with the server's certificate checked against the test authority. curl's
 // wall time includes starting a process per message; "median_ms_per_message" is curl's own
 // time of each delivery (its time_total), beside the same figure of our client, and that is
-// what the two are compared by.
+// what the two are compared by. curl 7.88 ends at the server's 250 for the message and exits
+// without QUIT ("left intact"); ours includes QUIT and its 221, which the protocol asks for, so
+// it carries one round trip more than curl's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
