@@ -39,6 +39,10 @@ DestinationsPage::DestinationsPage(const ConfigTree& tree, CurlOptions options, 
       test_(Button("&Test", "test")),
       relay_(new CallRelay(this))
 {
+    ask_ = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     for (int number = 1;; ++number) {
         std::optional<DestinationSettings> settings = DestinationSettings::Read(tree, number);
         if (!settings)
@@ -87,6 +91,8 @@ DestinationsPage::~DestinationsPage()
 {
     if (testing_)
         testing_->Abandon();
+    if (trusting_)
+        trusting_->Abandon();
     if (tester_.joinable())
         tester_.join();
 }
@@ -171,37 +177,82 @@ void DestinationsPage::OnTest()
     if (chosen < 0 || Testing())
         return;
     // As the page holds it, applied or not, and whether or not it is switched on.
-    std::shared_ptr<Destination> destination = MakeDestination(destinations_[chosen], options_);
+    StartTest(destinations_[chosen]);
+}
+
+void DestinationsPage::StartTest(const DestinationSettings& settings)
+{
+    std::shared_ptr<Destination> destination = MakeDestination(settings, options_);
     if (!destination) {
         Show(QMessageBox::Warning, QStringLiteral("Unknown kind \"%1\".")
-                                       .arg(QString::fromStdString(destinations_[chosen].kind)));
+                                       .arg(QString::fromStdString(settings.kind)));
         return;
     }
+    std::shared_ptr<HostKeyTrust> trust;
+    if (settings.kind == "sftp")
+        trust = std::make_shared<HostKeyTrust>(settings, options_);
     testing_ = destination;
+    trusting_ = trust;
     test_->setEnabled(false);
-    tester_ = std::thread([this, destination, poster = relay_->Poster()] {
+    tester_ = std::thread([this, settings, destination, trust, poster = relay_->Poster()] {
         JobResult result = destination->Open();
         if (result.outcome == JobOutcome::Done)
             result = destination->Put(kTestFileName, kTestText);
         destination->Close();
+        // A refused SFTP test may be a host key the user has not trusted yet: a look at the key
+        // alone (no login) tells, and gives the key to offer.
+        std::optional<HostKeyOffer> offer;
+        if (trust && result.outcome == JobOutcome::Failed)
+            offer = trust->Examine();
         // Dropped when the page is gone meanwhile (the relay goes with it).
-        poster.Post([this, result] { OnTestDone(result); });
+        poster.Post([this, settings, result, offer] { OnTestDone(settings, result, offer); });
     });
 }
 
-void DestinationsPage::OnTestDone(const JobResult& result)
+void DestinationsPage::OnTestDone(const DestinationSettings& settings, const JobResult& result,
+                                  const std::optional<HostKeyOffer>& offer)
 {
     if (tester_.joinable())
         tester_.join();
     testing_.reset();
     test_->setEnabled(Chosen() >= 0);
-    if (result.outcome == JobOutcome::Done)
+    if (result.outcome == JobOutcome::Done) {
         Show(QMessageBox::Information, QStringLiteral("OK"));
-    else if (result.outcome == JobOutcome::Abandoned)
+    } else if (result.outcome == JobOutcome::Abandoned) {
         Show(QMessageBox::Warning, QStringLiteral("The test was abandoned."));
-    else
+    } else if (offer && offer->standing == HostKeyOffer::Standing::Unknown) {
+        if (OfferHostKey(settings, *offer))
+            return;  // tested again; that test's end says how it went
+    } else if (offer && offer->standing == HostKeyOffer::Standing::Changed) {
+        Show(QMessageBox::Warning,
+             QString::fromStdString(HostKeyTrust::Describe(*offer) + "\n" +
+                                    trusting_->ChangedAdvice(*offer) + " and test again."));
+    } else {
         Show(QMessageBox::Warning, QString::fromStdString(result.reason));
+    }
+    trusting_.reset();
     Q_EMIT TestFinished();
+}
+
+bool DestinationsPage::OfferHostKey(const DestinationSettings& settings,
+                                    const HostKeyOffer& offer)
+{
+    const std::string question =
+        HostKeyTrust::Describe(offer) +
+        "\nTrust this key only if the server's own fingerprint is the same "
+        "(ssh-keygen -lf on the server's host key). Trust it?";
+    if (!ask_(QString::fromLatin1(kTitle), QString::fromStdString(question))) {
+        Show(QMessageBox::Warning, QStringLiteral("The key was not trusted; nothing was stored."));
+        return false;
+    }
+    std::string reason;
+    if (!trusting_->Trust(offer, &reason)) {
+        Show(QMessageBox::Warning, QString::fromStdString(reason));
+        return false;
+    }
+    trusting_.reset();
+    StartTest(settings);
+    return Testing();
 }
 
 void DestinationsPage::Show(QMessageBox::Icon icon, const QString& text)
