@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -165,6 +166,29 @@ TEST_F(DestinationsPageTest, StoredPasswordIsNeverShownAndAnEmptyBoxKeepsIt)
     EXPECT_EQ(DestinationSettings::Read(tree_, 1)->password, "stored secret");
     EXPECT_EQ(DestinationSettings::Read(tree_, 1)->region, "eu-west-1");
     EXPECT_EQ(DestinationSettings::Read(tree_, 2)->password, "typed secret");
+}
+
+// Every labelled box of the edit dialog is reached by its shortcut, and the URL box shows what
+// an address of the chosen kind looks like.
+TEST(DestinationEditDialog, ShortcutsReachEveryBoxAndTheUrlExampleFollowsTheKind)
+{
+    DestinationEditDialog dialog(DestinationSettings{});
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('&')))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+    auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("kind"));
+    const std::pair<const char*, const char*> examples[] = {
+        {"sftp", "sftp://host:port/folder"},
+        {"webdav", "https://host/folder/"},
+        {"post", "https://host/upload"},
+        {"s3", "https://endpoint/bucket"},
+        {"sftp", "sftp://host:port/folder"},
+    };
+    for (const auto& [kind, example] : examples) {
+        kinds->setCurrentIndex(kinds->findText(QLatin1String(kind)));
+        EXPECT_EQ(Box(dialog, "url").placeholderText().toStdString(), example) << kind;
+    }
 }
 
 // "Test" against nginx: the small file lands on success; a refusal shows the server's answer.
