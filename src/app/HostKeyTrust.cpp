@@ -103,10 +103,12 @@ std::string HostKeyTrust::ChangedAdvice(const HostKeyOffer& offer) const
 
 bool HostKeyTrust::Trust(const HostKeyOffer& offer, std::string* reason)
 {
+    if (offer.standing == HostKeyOffer::Standing::Known)
+        return true;
     if (offer.standing != HostKeyOffer::Standing::Unknown) {
         if (reason)
-            *reason = "only an unknown key can be trusted";
-        return offer.standing == HostKeyOffer::Standing::Known;
+            *reason = "only a key not known yet can be trusted here";
+        return false;
     }
     // The user may have trusted a key for this server elsewhere while the question was open.
     const KnownHosts::Check now = destination_.CheckHostKey(offer.key);
