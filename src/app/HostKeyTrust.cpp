@@ -34,7 +34,7 @@ bool HostKeyTrust::IsYes(const std::string& answer)
     return EqualsIgnoringAsciiCase(word, "y") || EqualsIgnoringAsciiCase(word, "yes");
 }
 
-HostKeyOffer HostKeyTrust::Examine()
+HostKeyOffer HostKeyTrust::About() const
 {
     HostKeyOffer offer;
     const std::string group = DestinationSettings::GroupName(settings_.number);
@@ -44,23 +44,36 @@ HostKeyOffer HostKeyTrust::Examine()
         offer.standing = HostKeyOffer::Standing::NotSftp;
         offer.problem = group + " is not an SFTP destination (its Kind is \"" + settings_.kind +
                         "\"); only SFTP servers have host keys";
-        return offer;
-    }
-    if (offer.server.empty()) {
+    } else if (offer.server.empty()) {
         offer.standing = HostKeyOffer::Standing::NotSftp;
         offer.problem = group + " has no usable SFTP address (sftp://host:port/folder): " +
                         settings_.SafeUrl();
-        return offer;
     }
+    return offer;
+}
+
+HostKeyOffer HostKeyTrust::Examine()
+{
+    HostKeyOffer offer = About();
+    if (offer.standing == HostKeyOffer::Standing::NotSftp)
+        return offer;
     std::string reason;
     const std::optional<HostKey> key = destination_.FetchHostKey(&reason);
     if (!key) {
-        offer.standing = HostKeyOffer::Standing::Unreachable;
-        offer.problem = "the server of " + group + " could not be reached: " + reason;
+        offer.problem = "the server of " + DestinationSettings::GroupName(settings_.number) +
+                        " could not be reached: " + reason;
         return offer;
     }
-    offer.key = *key;
-    const KnownHosts::Check check = destination_.CheckHostKey(*key);
+    return Assess(*key);
+}
+
+HostKeyOffer HostKeyTrust::Assess(const HostKey& key) const
+{
+    HostKeyOffer offer = About();
+    if (offer.standing == HostKeyOffer::Standing::NotSftp)
+        return offer;
+    offer.key = key;
+    const KnownHosts::Check check = destination_.CheckHostKey(key);
     switch (check.match) {
     case KnownHosts::Match::Known:
         offer.standing = HostKeyOffer::Standing::Known;

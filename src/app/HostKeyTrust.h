@@ -43,8 +43,8 @@ public:
 
     // Connects to the server as far as its host key; blocks within the transfer's deadlines.
     HostKeyOffer Examine();
-    // Ends an Examine in progress (and any later one) from another thread.
-    void Abandon() { destination_.Abandon(); }
+    // How a key the server showed stands against the known-hosts file (no connection).
+    HostKeyOffer Assess(const HostKey& key) const;
 
     // What the user is told of an offer: the server and the fingerprint shown, for Changed the
     // trusted one beside it, for NotSftp and Unreachable the problem. Ends with a line end.
@@ -66,6 +66,9 @@ public:
     static bool IsYes(const std::string& answer);
 
 private:
+    // The offer's server and destination, or NotSftp with the problem.
+    HostKeyOffer About() const;
+
     const DestinationSettings settings_;
     const std::string knownHostsPath_;
     SftpDestination destination_;

@@ -8,6 +8,7 @@
 #include "publish/DestinationTestSupport.h"
 #include "publish/NginxDavServer.h"
 #include "publish/SshServer.h"
+#include "net/SocketProbe.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -22,6 +23,10 @@
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -174,8 +179,9 @@ TEST(DestinationEditDialog, ShortcutsReachEveryBoxAndTheUrlExampleFollowsTheKind
 {
     DestinationEditDialog dialog(DestinationSettings{});
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text().contains(QLatin1Char('&')))
+        if (label->text().contains(QLatin1Char('&'))) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
     }
     auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("kind"));
     const std::pair<const char*, const char*> examples[] = {
@@ -313,6 +319,50 @@ TEST_F(DestinationsPageSftpTest, ChangedHostKeyIsRefusedWithBothFingerprintsAndN
     EXPECT_NE(LastMessage().find("by hand"), std::string::npos) << LastMessage();
     EXPECT_EQ(test::ReadFile(KnownHostsPath()), line);
     EXPECT_TRUE(test::NamesIn(server_->RemoteFolder()).empty());
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// A server that takes each connection and closes it at once: the test fails without a host key
+// shown, and ends after that one connection, not another to look at the key.
+TEST_F(DestinationsPageTest, FailedSftpTestWithoutAHostKeyConnectsOnce)
+{
+    test::PlainListener server;
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    std::thread closer([&] {
+        while (!done) {
+            const int peer = server.AcceptPeer(50);
+            if (peer >= 0) {
+                ++connections;
+                ::close(peer);
+            }
+        }
+    });
+    DestinationSettings settings;
+    settings.number = 1;
+    settings.kind = "sftp";
+    settings.url = "sftp://127.0.0.1:" + std::to_string(server.Port()) + "/cam";
+    settings.userName = "cam";
+    settings.password = "secret";
+    ASSERT_TRUE(settings.Write(tree_));
+    SettingsDialog dialog(tree_, Parts(), SettingsDialog::kDestinations);
+    DestinationsPage& page = Open(dialog);
+    page.SetQuestion([](const QString& title, const QString&) {
+        ADD_FAILURE() << "asked: " << title.toStdString();
+        return false;
+    });
+    Find<QPushButton>(page, "test")->click();
+    const bool ended = test::ProcessEventsUntil([&] { return !messages_.empty(); }, 60000);
+    done = true;
+    closer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(messages_[0].isEmpty());
+    EXPECT_EQ(connections, 1);
 }
 
 }  // namespace

@@ -122,8 +122,9 @@ TEST_F(SftpDestinationTest, PasswordLoginPutsAndAWrongPasswordIsRefusedWithoutSh
         EXPECT_EQ(put.outcome, c.outcome) << c.password << ": " << put.reason;
         if (c.outcome == JobOutcome::Failed) {
             EXPECT_FALSE(put.reason.empty());
-            if (c.password[0] != '\0')
+            if (c.password[0] != '\0') {
                 EXPECT_EQ(put.reason.find(c.password), std::string::npos) << put.reason;
+            }
         }
     }
     EXPECT_EQ(test::ReadFile(server_->RemoteFolder() + "/cam/webcam.jpg"), SshServer::kPassword);

@@ -4,6 +4,7 @@
 #include "config/ConfigTree.h"
 #include "platform/CallRelay.h"
 #include "publish/DestinationFactory.h"
+#include "publish/SftpDestination.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,8 +92,6 @@ DestinationsPage::~DestinationsPage()
 {
     if (testing_)
         testing_->Abandon();
-    if (trusting_)
-        trusting_->Abandon();
     if (tester_.joinable())
         tester_.join();
 }
@@ -188,57 +187,56 @@ void DestinationsPage::StartTest(const DestinationSettings& settings)
                                        .arg(QString::fromStdString(settings.kind)));
         return;
     }
-    std::shared_ptr<HostKeyTrust> trust;
-    if (settings.kind == "sftp")
-        trust = std::make_shared<HostKeyTrust>(settings, options_);
     testing_ = destination;
-    trusting_ = trust;
     test_->setEnabled(false);
-    tester_ = std::thread([this, settings, destination, trust, poster = relay_->Poster()] {
-        JobResult result = destination->Open();
-        if (result.outcome == JobOutcome::Done)
-            result = destination->Put(kTestFileName, kTestText);
+    tester_ = std::thread([this, settings, destination, poster = relay_->Poster()] {
+        TestEnd end{settings, destination->Open(), std::nullopt, nullptr};
+        if (end.result.outcome == JobOutcome::Done)
+            end.result = destination->Put(kTestFileName, kTestText);
         destination->Close();
-        // A refused SFTP test may be a host key the user has not trusted yet: a look at the key
-        // alone (no login) tells, and gives the key to offer.
-        std::optional<HostKeyOffer> offer;
-        if (trust && result.outcome == JobOutcome::Failed)
-            offer = trust->Examine();
+        // An SFTP server refused for its host key has shown the key: it is offered as it came,
+        // without connecting again.
+        const auto sftp = std::dynamic_pointer_cast<SftpDestination>(destination);
+        if (sftp && end.result.outcome == JobOutcome::Failed) {
+            if (const std::optional<HostKey> key = sftp->RefusedHostKey()) {
+                end.trust = std::make_shared<HostKeyTrust>(settings, options_);
+                end.offer = end.trust->Assess(*key);
+            }
+        }
         // Dropped when the page is gone meanwhile (the relay goes with it).
-        poster.Post([this, settings, result, offer] { OnTestDone(settings, result, offer); });
+        poster.Post([this, end] { OnTestDone(end); });
     });
 }
 
-void DestinationsPage::OnTestDone(const DestinationSettings& settings, const JobResult& result,
-                                  const std::optional<HostKeyOffer>& offer)
+void DestinationsPage::OnTestDone(const TestEnd& end)
 {
     if (tester_.joinable())
         tester_.join();
     testing_.reset();
     test_->setEnabled(Chosen() >= 0);
-    if (result.outcome == JobOutcome::Done) {
+    const HostKeyOffer::Standing standing =
+        end.offer ? end.offer->standing : HostKeyOffer::Standing::Unreachable;
+    if (end.result.outcome == JobOutcome::Done) {
         Show(QMessageBox::Information, QStringLiteral("OK"));
-    } else if (result.outcome == JobOutcome::Abandoned) {
+    } else if (end.result.outcome == JobOutcome::Abandoned) {
         Show(QMessageBox::Warning, QStringLiteral("The test was abandoned."));
-    } else if (offer && offer->standing == HostKeyOffer::Standing::Unknown) {
-        if (OfferHostKey(settings, *offer))
+    } else if (standing == HostKeyOffer::Standing::Unknown) {
+        if (OfferHostKey(end))
             return;  // tested again; that test's end says how it went
-    } else if (offer && offer->standing == HostKeyOffer::Standing::Changed) {
+    } else if (standing == HostKeyOffer::Standing::Changed) {
         Show(QMessageBox::Warning,
-             QString::fromStdString(HostKeyTrust::Describe(*offer) + "\n" +
-                                    trusting_->ChangedAdvice(*offer) + " and test again."));
+             QString::fromStdString(HostKeyTrust::Describe(*end.offer) + "\n" +
+                                    end.trust->ChangedAdvice(*end.offer) + " and test again."));
     } else {
-        Show(QMessageBox::Warning, QString::fromStdString(result.reason));
+        Show(QMessageBox::Warning, QString::fromStdString(end.result.reason));
     }
-    trusting_.reset();
     Q_EMIT TestFinished();
 }
 
-bool DestinationsPage::OfferHostKey(const DestinationSettings& settings,
-                                    const HostKeyOffer& offer)
+bool DestinationsPage::OfferHostKey(const TestEnd& end)
 {
     const std::string question =
-        HostKeyTrust::Describe(offer) +
+        HostKeyTrust::Describe(*end.offer) +
         "\nTrust this key only if the server's own fingerprint is the same "
         "(ssh-keygen -lf on the server's host key). Trust it?";
     if (!ask_(QString::fromLatin1(kTitle), QString::fromStdString(question))) {
@@ -246,12 +244,11 @@ bool DestinationsPage::OfferHostKey(const DestinationSettings& settings,
         return false;
     }
     std::string reason;
-    if (!trusting_->Trust(offer, &reason)) {
+    if (!end.trust->Trust(*end.offer, &reason)) {
         Show(QMessageBox::Warning, QString::fromStdString(reason));
         return false;
     }
-    trusting_.reset();
-    StartTest(settings);
+    StartTest(end.settings);
     return Testing();
 }
 

@@ -63,12 +63,19 @@ private:
     void OnEdit();
     void OnRemove();
     void OnTest();
+    // How a test ended, and for an SFTP server that showed a key it does not trust, that key.
+    struct TestEnd {
+        DestinationSettings settings;
+        JobResult result;
+        std::optional<HostKeyOffer> offer;
+        std::shared_ptr<HostKeyTrust> trust;  // SFTP only
+    };
+
     void StartTest(const DestinationSettings& settings);
-    void OnTestDone(const DestinationSettings& settings, const JobResult& result,
-                    const std::optional<HostKeyOffer>& offer);
-    // After a refused SFTP test: offers an unknown host key to the user. True when it was
-    // trusted and the test starts again.
-    bool OfferHostKey(const DestinationSettings& settings, const HostKeyOffer& offer);
+    void OnTestDone(const TestEnd& end);
+    // Offers an unknown host key to the user. True when it was trusted and the test starts
+    // again.
+    bool OfferHostKey(const TestEnd& end);
     void Show(QMessageBox::Icon icon, const QString& text);
 
     const CurlOptions options_;
@@ -82,7 +89,6 @@ private:
     QPushButton* test_;
     CallRelay* relay_;
     std::shared_ptr<Destination> testing_;  // the test's connection, for Abandon
-    std::shared_ptr<HostKeyTrust> trusting_;  // an SFTP test's host key look, likewise
     std::thread tester_;
 };
 
