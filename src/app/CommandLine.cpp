@@ -19,7 +19,7 @@ namespace {
 // The options that do their work and end; at most one of them at a time.
 constexpr const char* kWorkOptions[] = {"get", "set", "set-password", "list-settings",
                                         "list-devices", "print-data-folder", "trust-host-key",
-                                        "timelapse"};
+                                        "add-live-token", "timelapse"};
 
 // Longest secret line kept: more than any setting takes, so a longer one is refused whole
 // rather than cut.
@@ -62,6 +62,10 @@ void AddOptions(QCommandLineParser& parser)
                                  "(a date alone as TO: to the end of that day): stillwave "
                                  "--timelapse FROM TO OUT. Progress goes to standard error."),
          Text("FROM")},
+        {Text("add-live-token"), Text("Makes a new access token of the live view server under "
+                                      "LABEL (group \"Live Tokens\") and prints it. "
+                                      "--set \"Live Tokens/LABEL=\" revokes it."),
+         Text("LABEL")},
         {Text("headless"), Text("Runs the engine without a window, on the same profile.")},
         {Text("print-data-folder"), Text("Prints the folder of shipped data this copy reads.")},
         {{Text("h"), Text("help")}, Text("Displays this help and exits.")},
@@ -131,7 +135,8 @@ CommandLine::CommandLine(const QStringList& arguments)
     const bool headless = IsSet(*parser_, "headless");
     if (chosen + (headless ? 1 : 0) > 1)
         error_ = "choose one of --get, --set, --set-password, --list-settings, --list-devices, "
-                 "--print-data-folder, --trust-host-key, --timelapse and --headless";
+                 "--print-data-folder, --trust-host-key, --add-live-token, --timelapse and "
+                 "--headless";
     else if (IsSet(*parser_, "timelapse") && parser_->positionalArguments().size() != 2)
         error_ = "--timelapse takes FROM TO OUT";
     else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set") &&
@@ -179,6 +184,8 @@ int CommandLine::Run(std::FILE* in, CommandOutput& output) const
             return ReadSecretLine(in, "Password for " + name + ": ");
         });
     }
+    if (IsSet(parser, "add-live-token"))
+        return commands.AddLiveToken(Value(parser, "add-live-token"));
     if (IsSet(parser, "trust-host-key")) {
         return commands.TrustHostKey(Value(parser, "trust-host-key"),
                                      [in, &output](const std::string& question) {

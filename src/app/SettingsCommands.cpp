@@ -1,5 +1,7 @@
 #include "app/SettingsCommands.h"
 
+#include "serve/LiveTokens.h"
+
 #include "app/AppFolders.h"
 #include "app/HostKeyTrust.h"
 #include "app/ProfileFiles.h"
@@ -193,6 +195,24 @@ int SettingsCommands::SetPassword(const std::string& name, const SecretReader& r
     });
 }
 
+int SettingsCommands::AddLiveToken(const std::string& label)
+{
+    std::string token;
+    const int result = Edit([this, &label, &token](ConfigTree& tree) {
+        std::string problem;
+        const std::optional<std::string> made = LiveTokens::Add(tree, label, &problem);
+        if (!made) {
+            Refuse(problem);
+            return false;
+        }
+        token = *made;
+        return true;
+    });
+    if (result == kExitDone)
+        output_.out += token + "\n";
+    return result;
+}
+
 int SettingsCommands::Edit(const std::function<bool(ConfigTree&)>& change)
 {
     if (!AppFolders::EnsureProgramFolder(folder_)) {
@@ -275,7 +295,7 @@ int SettingsCommands::TrustHostKey(const std::string& destination, const Asker& 
         return Refuse("there is no group \"" + DestinationSettings::GroupName(*number) +
                       "\" in the profile");
     const CurlOptions options = CurlOptionsFrom(SettingsReader(tree), folder_);
-    return HostKeyTrust(*settings, options, output_).Run(ask);
+    return HostKeyTrust(*settings, options).Run(ask, output_);
 }
 
 int SettingsCommands::ListDevices(DeviceList& devices, CommandOutput& output)

@@ -36,7 +36,7 @@ constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun =
             kAnyNumber, firstRun};
 }
 
-constexpr SettingDef StrDefault(SettingId id, const char* key, const char* defaultText)
+constexpr SettingDef StrWithDefault(SettingId id, const char* key, const char* defaultText)
 {
     SettingDef def = Str(id, key);
     def.defaultText = defaultText;
@@ -152,21 +152,30 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
     Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
     Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
+    // The live view server: off until switched on, and then on this machine alone unless another
+    // address is chosen (which needs an access token of group "Live Tokens").
+    Flag(Id::LiveServer, "LiveServer", kOnWhenOne),
+    StrWithDefault(Id::LiveAddress, "LiveAddress", "127.0.0.1"),
+    Num(Id::LivePort, "LivePort", 8088, kZeroIsDefault, kNoFirstRun, {1, 65535}),
+    Num(Id::LiveMaxFps, "LiveMaxFps", 10, kZeroIsDefault, kNoFirstRun, {1, 60}),
+    Num(Id::LiveMaxViewers, "LiveMaxViewers", 20, kZeroIsDefault, kNoFirstRun, {1, 1000}),
+    Str(Id::LiveCertificate, "LiveCertificate"),  // PEM; with "LiveKey" set: HTTPS
+    Str(Id::LiveKey, "LiveKey"),
     // The local picture archive and its timelapse videos. A bound of 0 is no bound.
     Flag(Id::ArchiveEnabled, "ArchiveEnabled", kOnWhenOne),
     Num(Id::ArchivePeriod, "ArchivePeriod", 60, kZeroIsDefault, kNoFirstRun, {1, 86400}),
     Str(Id::ArchiveFolder, "ArchiveFolder"),  // empty: "Archive" in the program folder
-    StrDefault(Id::ArchiveName, "ArchiveName", "%Y/%m/%d/%H%M%S.jpg"),
+    StrWithDefault(Id::ArchiveName, "ArchiveName", "%Y/%m/%d/%H%M%S.jpg"),
     Num(Id::ArchiveMaxDays, "ArchiveMaxDays", 0, kAsStored, kNoFirstRun, {0, 36500}),
     Num(Id::ArchiveMaxMB, "ArchiveMaxMB", 0, kAsStored, kNoFirstRun, {0, 16777216}),
     Num(Id::ArchiveMinFreeMB, "ArchiveMinFreeMB", 0, kAsStored, kNoFirstRun, {0, 16777216}),
     Flag(Id::TimelapseDaily, "TimelapseDaily", kOnWhenOne),
-    StrDefault(Id::TimelapseTime, "TimelapseTime", "00:30"),  // "HH:MM", for the day before
+    StrWithDefault(Id::TimelapseTime, "TimelapseTime", "00:30"),  // "HH:MM", for the day before
     Num(Id::TimelapseFps, "TimelapseFps", 30, kZeroIsDefault, kNoFirstRun, {1, 120}),
     // The video's size; 0: the pictures' own.
     Num(Id::TimelapseWidth, "TimelapseWidth", 0, kAsStored, kNoFirstRun, {0, 7680}),
     Num(Id::TimelapseHeight, "TimelapseHeight", 0, kAsStored, kNoFirstRun, {0, 4320}),
-    StrDefault(Id::TimelapseName, "TimelapseName", "timelapse-%Y-%m-%d.mp4"),
+    StrWithDefault(Id::TimelapseName, "TimelapseName", "timelapse-%Y-%m-%d.mp4"),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)
@@ -259,6 +268,9 @@ bool IsSecretSetting(std::string_view group, std::string_view key)
         const std::optional<SettingId> id = SettingsReader::Find(key);
         return id && SettingsReader::Definition(*id).secret;
     }
+    // Keyed by their labels; every value is a token.
+    if (EqualsIgnoringAsciiCase(group, kLiveTokensGroup))
+        return true;
     for (std::string_view word : {"password", "passphrase", "secret", "token"})
         if (ContainsIgnoringAsciiCase(key, word))
             return true;

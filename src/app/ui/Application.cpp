@@ -439,10 +439,11 @@ bool Application::ShowSettings(int firstNode)
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
     parts.opener = SystemUrlOpener();
     parts.programFolder = engine_->ProgramFolder();
-    // The added destinations' queues follow what the Destinations page stored.
+    // The added destinations' queues, and the live view server, follow what the pages stored.
     parts.applied = [this] {
         if (Publisher* publisher = engine_->Publishing())
             publisher->FollowDestinations();
+        engine_->FollowLiveServer();
         if (Archiver* archiver = engine_->Archive())
             archiver->Follow();
     };
