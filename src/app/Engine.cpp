@@ -6,6 +6,7 @@
 #include "app/ProfileFiles.h"
 #include "app/Publisher.h"
 #include "app/SettingsSaver.h"
+#include "automation/HomeAutomation.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
 #include "compose/FreshPicture.h"
@@ -15,6 +16,7 @@
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlayFile.h"
 
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -125,6 +127,8 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
         if (publisher_)
             publisher_->FollowDestinations();
+        if (automation_)
+            automation_->Follow();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
     if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
@@ -142,12 +146,76 @@ void Engine::StartWorkers()
     saveTimer_ = new QTimer(this);
     connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
     saveTimer_->start(saveCheckMs_);
+    StartAutomation();
     if (publisher_)
         publisher_->Start();
     StartEmail();
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
+        flow_->SetMotionObserver([this] {
+            automation_->MotionSeen(flow_->Pipeline().ComposedCopy());
+        });
+    }
+}
+
+void Engine::StartAutomation()
+{
+    // The camera is this machine's until cameras have names of their own.
+    automation_ = std::make_unique<HomeAutomation>(tree_, *log_, programFolder_,
+                                                   QSysInfo::machineHostName().toStdString());
+    HomeAutomation::Actions actions;
+    actions.command = [this](const AutomationCommand& command, const std::string& origin) {
+        RunAutomationCommand(command, origin);
+    };
+    actions.publishing = [this] { return SettingsReader(tree_).Switch(SettingId::Publishing); };
+    automation_->SetActions(std::move(actions));
+    if (publisher_) {
+        HomeAutomation* automation = automation_.get();
+        const ConfigTree& tree = tree_;
+        publisher_->SetObservers(
+            [automation](const std::string& encoded) { automation->PicturePublished(encoded); },
+            [automation, &tree](const UploadOutcome& outcome) {
+                const SettingsReader settings(tree);
+                UploadEvent event;
+                const std::string domain = settings.Text(SettingId::Domain);
+                event.destination = domain.empty() ? "added destinations" : "ftp://" + domain;
+                event.name = settings.Text(SettingId::ImageFileName);
+                event.ok = outcome.result == UploadOutcome::Result::Ok;
+                event.reason = outcome.reason;
+                event.at = outcome.at;
+                automation->UploadEnded(event);
+            });
+    }
+    automation_->Start();
+}
+
+void Engine::RunAutomationCommand(const AutomationCommand& command, const std::string& origin)
+{
+    using Kind = AutomationCommand::Kind;
+    switch (command.kind) {
+    case Kind::PublishNow:
+        if (publisher_)
+            publisher_->PublishNow();
+        break;
+    case Kind::EmailNow:
+        if (email_)
+            email_->SendNow();
+        break;
+    case Kind::Motion:
+        if (flow_)
+            flow_->Motion().Switch().SetEnabled(command.on);
+        break;
+    case Kind::Publishing: {
+        if (command.on && !AnyDestinationSet(tree_)) {
+            log_->Post("MQTT", "Publishing not switched on: no FTP server or destination is set",
+                       origin, kSeverityWarning);
+            break;
+        }
+        Settings(tree_).SetNumber(SettingId::Publishing, command.on ? 1 : 0);
+        Q_EMIT PublishingSwitched();
+        break;
+    }
     }
 }
 
@@ -211,8 +279,13 @@ bool Engine::Shutdown()
     if (saveTimer_)
         saveTimer_->stop();
     const bool saved = saver_->SaveAll();
-    if (flow_)
+    if (flow_) {
         flow_->SetMotionActions({}, {});
+        flow_->SetMotionObserver({});
+    }
+    // Says "offline" while the network is still there for it.
+    if (automation_)
+        automation_->Stop();
     if (publisher_)
         publisher_->Stop();
     StopEmail();
@@ -226,7 +299,11 @@ void Engine::Close()
         return;
     closed_ = true;
     saver_.reset();
+    if (flow_)
+        flow_->SetMotionObserver({});
     publisher_.reset();
+    // After the publisher, whose worker reports to it.
+    automation_.reset();
     // The worker's stop must not wait for a grab waiting for us.
     if (emailPicture_)
         emailPicture_->Cancel();

@@ -36,6 +36,14 @@ constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun =
             kAnyNumber, firstRun};
 }
 
+// A text read as `defaultText` when missing.
+constexpr SettingDef StrOr(SettingId id, const char* key, const char* defaultText)
+{
+    SettingDef def = Str(id, key);
+    def.defaultText = defaultText;
+    return def;
+}
+
 // A text that holds a password.
 constexpr SettingDef Secret(SettingId id, const char* key)
 {
@@ -145,6 +153,24 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
     Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
     Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
+    // Home automation: one MQTT broker ("host:port"; 1883, or 8883 with TLS) and a webhook.
+    Flag(Id::MqttEnabled, "MqttEnabled", kOnWhenOne),
+    Str(Id::MqttBroker, "MqttBroker"),
+    Str(Id::MqttUserName, "MqttUserName"),
+    Secret(Id::MqttPassword, "MqttPassword"),
+    Num(Id::MqttSecurity, "MqttSecurity", 0, kAsStored, kNoFirstRun, {0, 1}),  // 0 plain, 1 TLS
+    Str(Id::MqttClientId, "MqttClientId"),    // empty: made from the base topic
+    Str(Id::MqttBaseTopic, "MqttBaseTopic"),  // empty: "stillwave/<camera name>"
+    Flag(Id::MqttCommands, "MqttCommands", kOnWhenOne),
+    // On unless switched off, so it is a bounded number rather than a switch.
+    Num(Id::MqttDiscovery, "MqttDiscovery", 1, kAsStored, kNoFirstRun, {0, 1}),
+    StrOr(Id::MqttDiscoveryPrefix, "MqttDiscoveryPrefix", "homeassistant"),
+    Num(Id::MqttMotionOffSeconds, "MqttMotionOffSeconds", 30, kZeroIsDefault, kNoFirstRun,
+        {1, 86400}),
+    Str(Id::WebhookUrl, "WebhookUrl"),
+    Flag(Id::WebhookOnMotion, "WebhookOnMotion", kOnWhenOne),
+    Flag(Id::WebhookOnUpload, "WebhookOnUpload", kOnWhenOne),
+    Flag(Id::WebhookPicture, "WebhookPicture", kOnWhenOne),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

@@ -31,6 +31,9 @@ enum class SettingId : std::uint16_t {
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
+    MqttEnabled, MqttBroker, MqttUserName, MqttPassword, MqttSecurity, MqttClientId,
+    MqttBaseTopic, MqttCommands, MqttDiscovery, MqttDiscoveryPrefix, MqttMotionOffSeconds,
+    WebhookUrl, WebhookOnMotion, WebhookOnUpload, WebhookPicture,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);

@@ -325,6 +325,9 @@ void Application::StartPublishing()
 {
     publishing_ = std::make_unique<PublishingCommands>(*window_, engine_->Tree(),
                                                        *engine_->Publishing());
+    // A command from the broker switches publishing: the window's switch follows.
+    connect(engine_.get(), &Engine::PublishingSwitched, publishing_.get(),
+            &PublishingCommands::FollowSetting);
 }
 
 void Application::StartEmail()
