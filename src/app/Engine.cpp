@@ -15,11 +15,14 @@
 #include "log/EventLog.h"
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlayFile.h"
+#include "platform/TickCount.h"
 
 #include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 namespace stillwave {
@@ -37,6 +40,8 @@ Engine::Engine(UserStore& store, Options options)
                    ? std::make_unique<CaptureController>(tree_, *log_, std::move(options.devices))
                    : std::make_unique<CaptureController>(tree_, *log_);
     saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
+    connect(capture_.get(), &CaptureController::FrameArrived, this,
+            [this] { frameRate_.Frame(TickCountMs()); });
 }
 
 Engine::~Engine()
@@ -150,6 +155,10 @@ void Engine::StartWorkers()
     if (publisher_)
         publisher_->Start();
     StartEmail();
+    statusBoard_.Put(Status());
+    statusTimer_ = new QTimer(this);
+    connect(statusTimer_, &QTimer::timeout, this, [this] { statusBoard_.Put(Status()); });
+    statusTimer_->start(1000);
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
@@ -254,6 +263,60 @@ QImage Engine::PictureNow()
     return flow_ ? flow_->Pipeline().ComposedCopy() : QImage();
 }
 
+EngineStatus Engine::Status() const
+{
+    const SettingsReader settings(tree_);
+    EngineStatus status;
+    status.version = build::kVersion;
+    status.at = std::time(nullptr);
+    status.cameraConnected = capture_->IsConnected();
+    status.grabbing = capture_->IsGrabbing();
+    status.framesPerSecond = frameRate_.Rate(TickCountMs());
+    status.publishing = settings.Switch(SettingId::Publishing);
+    status.motionEnabled = settings.Switch(SettingId::MotionEnabled);
+    if (flow_) {
+        const FrameSurface& composed = flow_->Pipeline().Composed();
+        if (composed.IsValid()) {
+            status.frameWidth = composed.Width();
+            status.frameHeight = composed.Height();
+        }
+        MotionDetector& detector = flow_->Motion().Detector();
+        status.motionBrightness = detector.BrightnessMeter();
+        status.motionLevel = detector.MotionMeter();
+    }
+    if (!publisher_)
+        return status;
+    if (!settings.Text(SettingId::Domain).empty()) {
+        PublishTargetStatus ftp;
+        ftp.kind = "ftp";
+        if (const std::optional<UploadOutcome> last = publisher_->LastOutcome()) {
+            ftp.lastAt = last->at;
+            if (last->result == UploadOutcome::Result::Ok) {
+                ftp.lastResult = PublishTargetStatus::Result::Ok;
+            } else {
+                ftp.lastResult = PublishTargetStatus::Result::Failed;
+                ftp.lastFailure = last->reason;
+            }
+        }
+        status.targets.push_back(std::move(ftp));
+    }
+    for (const DestinationQueues::QueueState& queue : publisher_->Destinations().States()) {
+        PublishTargetStatus target;
+        target.kind = queue.kind;
+        target.number = queue.number;
+        target.lastFailure = queue.status.lastFailure;
+        if (!target.lastFailure.empty())
+            target.lastResult = PublishTargetStatus::Result::Failed;
+        else if (queue.status.sent > 0)
+            target.lastResult = PublishTargetStatus::Result::Ok;
+        target.waiting = queue.status.waiting;
+        target.sent = queue.status.sent;
+        target.dropped = queue.status.dropped;
+        status.targets.push_back(std::move(target));
+    }
+    return status;
+}
+
 bool Engine::SaveAll()
 {
     return saver_->SaveAll();
@@ -278,6 +341,8 @@ bool Engine::Shutdown()
     capture_->StopGrabbing();
     if (saveTimer_)
         saveTimer_->stop();
+    if (statusTimer_)
+        statusTimer_->stop();
     const bool saved = saver_->SaveAll();
     if (flow_) {
         flow_->SetMotionActions({}, {});

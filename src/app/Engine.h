@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EngineStatus.h"
 #include "app/ProfileReload.h"
 #include "config/ConfigTree.h"
 #include "overlay/OverlaySet.h"
@@ -98,6 +99,11 @@ public:
     // The frame flow, the capture session and the workers go, then the event log closes.
     void Close();
 
+    // What the engine is doing now: camera, picture, publishing, motion. This thread.
+    EngineStatus Status() const;
+    // The same for any thread, refreshed every second from StartWorkers until Shutdown.
+    const EngineStatusBoard& StatusBoard() const { return statusBoard_; }
+
     ConfigTree& Tree() { return tree_; }
     OverlaySet& Overlays() { return overlays_; }
     EventLog& Log() { return *log_; }
@@ -136,6 +142,9 @@ private:
     std::unique_ptr<HomeAutomation> automation_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
+    FrameRateMeter frameRate_;
+    EngineStatusBoard statusBoard_;
+    QTimer* statusTimer_ = nullptr;
     bool closed_ = false;
 };
 
