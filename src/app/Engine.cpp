@@ -178,6 +178,7 @@ void Engine::StartAutomation()
         RunAutomationCommand(command, origin);
     };
     actions.publishing = [this] { return SettingsReader(tree_).Switch(SettingId::Publishing); };
+    actions.status = [this] { return EngineStatusJson(Status()); };
     automation_->SetActions(std::move(actions));
     if (publisher_) {
         HomeAutomation* automation = automation_.get();

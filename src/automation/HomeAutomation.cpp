@@ -8,6 +8,8 @@
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
 #include "platform/CallRelay.h"
+#include "platform/TickCount.h"
+#include "platform/TickSpan.h"
 #include "publish/DestinationFactory.h"
 
 #include <QImage>
@@ -20,6 +22,8 @@ namespace {
 
 constexpr char kTitle[] = "MQTT";
 constexpr int kRefreshMs = 1000;
+// The status carries its time, so it changes every second: sent at most this often.
+constexpr std::uint32_t kStatusSpacingMs = 10000;
 constexpr int kMotionJpegQuality = 80;
 
 std::string Jpeg(const QImage& image)
@@ -277,10 +281,13 @@ void HomeAutomation::PublishState(bool force)
                             on ? topics::kOn : topics::kOff, true);
         publishingShown_ = on;
     }
-    if (actions_.status) {
+    const std::uint32_t now = TickCountMs();
+    if (actions_.status && (force || TickSpanPassed(now, statusAt_, kStatusSpacingMs))) {
         const std::string status = actions_.status();
-        if (!status.empty() && (force || status != statusShown_))
+        if (!status.empty() && (force || status != statusShown_)) {
             client->Publish(Topic(settings_.baseTopic, topics::kStatus), status, true);
+            statusAt_ = now;
+        }
         statusShown_ = status;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,7 @@ private:
     bool motionOn_ = false;
     std::optional<bool> publishingShown_;
     std::string statusShown_;
+    std::uint32_t statusAt_ = 0;  // tick of the last status sent
 };
 
 }  // namespace stillwave
