@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/Engine.h"
+#include "automation/HomeAutomation.h"
 #include "app/FrameFlow.h"
 #include "app/ProfileReload.h"
 #include "app/Publisher.h"
@@ -433,6 +434,9 @@ bool Application::ShowSettings(int firstNode)
     parts.applied = [this] {
         if (Publisher* publisher = engine_->Publishing())
             publisher->FollowDestinations();
+        // The broker connection and the webhook follow the Automation page.
+        if (HomeAutomation* automation = engine_->Automation())
+            automation->Follow();
     };
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.
