@@ -266,6 +266,8 @@ void HomeAutomation::MotionQuiet()
 
 void HomeAutomation::Refresh()
 {
+    if (const auto client = Client())
+        client->Tend(TickCountMs());
     PublishState(false);
 }
 

@@ -2,9 +2,13 @@
 
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "platform/TickCount.h"
+#include "platform/TickSpan.h"
 
 #include <mosquitto.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -60,8 +64,21 @@ bool MqttClient::Start(const Options& options, std::vector<Message> birth,
     mosquitto_disconnect_callback_set(handle_, &OnDisconnect);
     mosquitto_message_callback_set(handle_, &OnMessage);
     // A broker that is down now is retried by the network thread like a lost connection.
-    mosquitto_connect_async(handle_, options_.host.c_str(), options_.port,
-                            options_.keepAliveSeconds);
+    startedAt_ = TickCountMs();
+    everConnectedSeen_ = false;
+    unreachedTold_ = false;
+    const int rc = mosquitto_connect_async(handle_, options_.host.c_str(), options_.port,
+                                           options_.keepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+        log_.Post(kTitle, "Unable to reach the broker (" + why + "); trying again",
+                  Where(options_), kSeverityWarning);
+        unreachedTold_ = true;
+        lossLogged_ = true;
+        connectPending_ = true;
+        lastTryAt_ = startedAt_;
+        retryMs_ = static_cast<std::uint32_t>(options_.firstRetrySeconds) * 1000;
+    }
     if (mosquitto_loop_start(handle_) != MOSQ_ERR_SUCCESS) {
         log_.Post(kTitle, "Unable to start the broker connection's thread", Where(options_),
                   kSeverityError);
@@ -127,6 +144,25 @@ void MqttClient::Stop()
     handle_ = nullptr;
 }
 
+void MqttClient::Tend(std::uint32_t nowMs)
+{
+    if (!handle_)
+        return;
+    if (connectPending_ && TickSpanPassed(nowMs, lastTryAt_, retryMs_)) {
+        lastTryAt_ = nowMs;
+        retryMs_ = std::min<std::uint32_t>(retryMs_ * 2,
+                                           static_cast<std::uint32_t>(options_.maxRetrySeconds) *
+                                               1000);
+        // Once under way, the network thread carries on (and retries) by itself.
+        connectPending_ = mosquitto_reconnect_async(handle_) != MOSQ_ERR_SUCCESS;
+    }
+    if (everConnectedSeen_ || unreachedTold_ || !TickSpanPassed(nowMs, startedAt_, kReachMs))
+        return;
+    unreachedTold_ = true;
+    log_.Post(kTitle, "Unable to reach the broker; trying again", Where(options_),
+              kSeverityWarning);
+}
+
 bool MqttClient::Publish(const std::string& topic, const std::string& payload, bool retain)
 {
     if (!handle_ || !connected_)
@@ -155,6 +191,7 @@ void MqttClient::OnConnect(mosquitto* handle, void* self, int code)
     for (const std::string& filter : client->subscriptions_)
         mosquitto_subscribe(handle, nullptr, filter.c_str(), kQos);
     client->connected_ = true;
+    client->everConnectedSeen_ = true;
     if (!client->everConnected_ || client->lossLogged_)
         client->log_.Post(kTitle, client->everConnected_ ? "Connected to the broker again"
                                                          : "Connected to the broker",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ public:
 
     bool Publish(const std::string& topic, const std::string& payload, bool retain);
     bool IsConnected() const { return connected_; }
+    // Called about every second by the thread that started the client. libmosquitto's thread
+    // tries again only once a first connect got under way: a connect refused at once (nothing
+    // listening) is tried again from here, with the same growing pause. A broker not reached
+    // for a while since Start is said once in the log, as libmosquitto tells nothing of the
+    // attempts that fail before a connection.
+    void Tend(std::uint32_t nowMs);
+    static constexpr std::uint32_t kReachMs = 10000;
 
 private:
     static void OnConnect(mosquitto* handle, void* self, int code);
@@ -78,6 +86,13 @@ private:
     bool looping_ = false;
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> everConnectedSeen_{false};
+    std::atomic<bool> unreachedTold_{false};
+    std::uint32_t startedAt_ = 0;
+    // The starting thread's own retries of a connect refused at once.
+    bool connectPending_ = false;
+    std::uint32_t lastTryAt_ = 0;
+    std::uint32_t retryMs_ = 0;
     // Network thread only: the loss of a connection is logged once until it is back.
     bool lossLogged_ = false;
     bool everConnected_ = false;

@@ -303,6 +303,29 @@ TEST_F(HomeAutomationTest, ReconnectsAndSaysOnlineAgainWhenTheBrokerComesBack)
     EXPECT_TRUE(Logged("Connected to the broker again"));
 }
 
+// A broker that is not there at start is said once; it is joined as soon as it comes.
+TEST_F(HomeAutomationTest, BrokerMissingAtStartIsToldOnceAndJoinedWhenItComes)
+{
+    ASSERT_TRUE(StartBroker()) << broker_->Error();
+    broker_->Stop();
+    StartAutomation();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return Logged("Unable to reach the broker"); },
+                                         kWaitMs));
+    broker_ = test::StartBroker(dir_.Path(), port_);
+    ASSERT_TRUE(broker_->Started()) << broker_->Error();
+    test::MqttSubscriber peer(port_, "stillwave/porch/availability");
+    ASSERT_TRUE(peer.WaitFor("stillwave/porch/availability", IsOnline, kWaitMs)) << [&] {
+        std::string all;
+        for (const LogRecord& record : log_.Records())
+            all += record.message + " | " + record.location + "\n";
+        return all;
+    }();
+    int told = 0;
+    for (const LogRecord& record : log_.Records())
+        told += record.message.find("Unable to reach the broker") != std::string::npos;
+    EXPECT_EQ(told, 1);
+}
+
 // The webhook receiver of the destination tests: the event's JSON and the picture as parts.
 class WebhookTest : public HomeAutomationTest {
 protected:
