@@ -208,8 +208,16 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int code)
     client->connected_ = false;
     if (client->stopping_ || code == 0 || client->lossLogged_)
         return;
-    client->log_.Post(kTitle, "Lost the connection to the broker; trying again",
-                      Where(client->options_), kSeverityWarning);
+    // Before any connection this is a connect that failed on the way (a certificate that is
+    // not trusted, say).
+    const std::string why = mosquitto_strerror(code);
+    if (client->everConnected_)
+        client->log_.Post(kTitle, "Lost the connection to the broker (" + why + "); trying again",
+                          Where(client->options_), kSeverityWarning);
+    else
+        client->log_.Post(kTitle, "Unable to reach the broker (" + why + "); trying again",
+                          Where(client->options_), kSeverityWarning);
+    client->unreachedTold_ = true;
     client->lossLogged_ = true;
 }
 

@@ -326,6 +326,27 @@ TEST_F(HomeAutomationTest, BrokerMissingAtStartIsToldOnceAndJoinedWhenItComes)
     EXPECT_EQ(told, 1);
 }
 
+// TLS: the broker's certificate is checked against the system's store and the user's trusted
+// certificates; one that is not trusted is never talked to.
+TEST_F(HomeAutomationTest, TlsBrokerIsJoinedOnlyWithItsCertificateTrusted)
+{
+    test::TempDir tls;
+    broker_ = test::StartBroker(tls.Path(), 0, true);
+    ASSERT_TRUE(broker_->Started()) << broker_->Error();
+    settings_.SetNumber(SettingId::MqttEnabled, 1);
+    settings_.SetNumber(SettingId::MqttSecurity, 1);
+    settings_.SetText(SettingId::MqttBroker, "127.0.0.1:" + std::to_string(broker_->Port()));
+    StartAutomation();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return Logged("Unable to reach the broker"); },
+                                         kWaitMs));
+    EXPECT_FALSE(automation_->Connected());
+    EXPECT_FALSE(Logged("Connected to the broker"));
+
+    settings_.SetText(SettingId::TlsTrustedCertificates, tls.File("trusted.pem"));
+    automation_->Follow();
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return automation_->Connected(); }, kWaitMs));
+}
+
 // The webhook receiver of the destination tests: the event's JSON and the picture as parts.
 class WebhookTest : public HomeAutomationTest {
 protected:

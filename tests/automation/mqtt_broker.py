@@ -10,6 +10,7 @@ TLS only, with a self-signed certificate for 127.0.0.1 written to DIR/trusted.pe
 """
 import argparse
 import os
+import pwd
 import signal
 import socket
 import subprocess
@@ -34,7 +35,8 @@ def main():
     parser.add_argument("--max-seconds", type=float, default=600.0)
     options = parser.parse_args()
     port = options.port or free_port()
-    lines = ["per_listener_settings false", "persistence false", "allow_anonymous true",
+    # Started as root mosquitto would become user "mosquitto", who cannot read our folder.
+    lines = ["user " + pwd.getpwuid(os.getuid()).pw_name, "per_listener_settings false", "persistence false", "allow_anonymous true",
              "log_dest stderr", "listener %d 127.0.0.1" % port]
     if options.tls:
         import test_certificates
