@@ -6,6 +6,7 @@
 #include "app/ProfileFiles.h"
 #include "app/Publisher.h"
 #include "app/SettingsSaver.h"
+#include "automation/DestinationEvents.h"
 #include "automation/HomeAutomation.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
@@ -157,7 +158,10 @@ void Engine::StartWorkers()
     StartEmail();
     statusBoard_.Put(Status());
     statusTimer_ = new QTimer(this);
-    connect(statusTimer_, &QTimer::timeout, this, [this] { statusBoard_.Put(Status()); });
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        statusBoard_.Put(Status());
+        ReportDestinationResults();
+    });
     statusTimer_->start(1000);
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
@@ -197,7 +201,23 @@ void Engine::StartAutomation()
                 automation->UploadEnded(event);
             });
     }
+    destinationEvents_ = std::make_unique<DestinationEvents>();
     automation_->Start();
+}
+
+void Engine::ReportDestinationResults()
+{
+    if (!automation_ || !publisher_)
+        return;
+    for (DestinationEvents::Result& result :
+         destinationEvents_->Follow(publisher_->Destinations().States(), std::time(nullptr))) {
+        const std::optional<DestinationSettings> settings =
+            DestinationSettings::Read(tree_, result.number);
+        result.event.name = settings && !settings->currentName.empty()
+                                ? settings->currentName
+                                : SettingsReader(tree_).Text(SettingId::ImageFileName);
+        automation_->UploadEnded(result.event);
+    }
 }
 
 void Engine::RunAutomationCommand(const AutomationCommand& command, const std::string& origin)

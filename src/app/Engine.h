@@ -21,6 +21,7 @@ class DeviceList;
 class EmailWorker;
 class EventLog;
 class FrameFlow;
+class DestinationEvents;
 class FreshPicture;
 class HomeAutomation;
 struct AutomationCommand;
@@ -125,6 +126,8 @@ private:
     void StartEmail();
     void StopEmail();
     void StartAutomation();
+    // The added destinations' upload results since the last look, to home automation.
+    void ReportDestinationResults();
 
     std::string programFolder_;
     std::string folderProblem_;
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<FreshPicture> emailPicture_;
     std::unique_ptr<EmailWorker> email_;
     std::unique_ptr<HomeAutomation> automation_;
+    std::unique_ptr<DestinationEvents> destinationEvents_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     FrameRateMeter frameRate_;

@@ -4,6 +4,7 @@
 
 #include "MqttPeer.h"
 #include "automation/AutomationTopics.h"
+#include "automation/DestinationEvents.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "imaging/Picture.h"
@@ -413,6 +414,49 @@ TEST_F(WebhookTest, RefusalIsTriedOnceMoreAndLoggedWithTheReplyCode)
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return Logged("The webhook failed"); }, kWaitMs));
     EXPECT_TRUE(Logged("500"));
     EXPECT_TRUE(Logged("receiver broke"));
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// What the added destinations' queues count becomes one event per change.
+TEST(DestinationEvents, EachConfirmedUploadAndEachNewFailureIsOneEvent)
+{
+    DestinationEvents events;
+    const auto state = [](int number, std::uint64_t sent, const char* failure) {
+        DestinationQueues::QueueState queue;
+        queue.number = number;
+        queue.kind = "webdav";
+        queue.status.sent = sent;
+        queue.status.lastFailure = failure;
+        return queue;
+    };
+    struct Step {
+        std::vector<DestinationQueues::QueueState> states;
+        std::vector<std::pair<int, bool>> expected;  // number, ok
+    };
+    const Step steps[] = {
+        {{state(1, 0, ""), state(2, 0, "")}, {}},
+        {{state(1, 1, ""), state(2, 0, "507 Insufficient Storage")}, {{1, true}, {2, false}}},
+        {{state(1, 1, ""), state(2, 0, "507 Insufficient Storage")}, {}},  // nothing new
+        {{state(1, 3, ""), state(2, 1, "")}, {{1, true}, {2, true}}},
+        {{state(2, 1, "")}, {}},  // destination 1 removed
+        {{state(1, 0, "connection refused"), state(2, 1, "")}, {{1, false}}},  // a new queue
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const auto results = events.Follow(steps[i].states, 1798812309);
+        ASSERT_EQ(results.size(), steps[i].expected.size());
+        for (std::size_t j = 0; j < results.size(); ++j) {
+            EXPECT_EQ(results[j].number, steps[i].expected[j].first);
+            EXPECT_EQ(results[j].event.ok, steps[i].expected[j].second);
+            EXPECT_EQ(results[j].event.destination,
+                      "Destination " + std::to_string(results[j].number) + " (webdav)");
+        }
+    }
 }
 
 }  // namespace
