@@ -49,15 +49,18 @@ bool MqttClient::Start(const Options& options, std::vector<Message> birth,
     birth_ = std::move(birth);
     subscriptions_ = std::move(subscriptions);
     stopping_ = false;
-    handle_ = mosquitto_new(options_.clientId.c_str(), true, this);
+    mosquitto* handle = mosquitto_new(options_.clientId.c_str(), true, this);
+    {
+        std::lock_guard lock(handleMutex_);
+        handle_ = handle;
+    }
     if (!handle_) {
         log_.Post(kTitle, "Unable to set up the broker connection", Where(options_),
                   kSeverityError);
         return false;
     }
     if (!Configure(options_)) {
-        mosquitto_destroy(handle_);
-        handle_ = nullptr;
+        Stop();
         return false;
     }
     mosquitto_connect_callback_set(handle_, &OnConnect);
@@ -82,8 +85,7 @@ bool MqttClient::Start(const Options& options, std::vector<Message> birth,
     if (mosquitto_loop_start(handle_) != MOSQ_ERR_SUCCESS) {
         log_.Post(kTitle, "Unable to start the broker connection's thread", Where(options_),
                   kSeverityError);
-        mosquitto_destroy(handle_);
-        handle_ = nullptr;
+        Stop();
         return false;
     }
     looping_ = true;
@@ -127,21 +129,25 @@ bool MqttClient::Configure(const Options& options)
 
 void MqttClient::Stop()
 {
-    if (!handle_)
+    mosquitto* handle = nullptr;
+    {
+        std::lock_guard lock(handleMutex_);
+        std::swap(handle, handle_);
+    }
+    if (!handle)
         return;
     stopping_ = true;
     if (connected_) {
         const char* offline = "offline";
-        mosquitto_publish(handle_, nullptr, options_.availabilityTopic.c_str(),
+        mosquitto_publish(handle, nullptr, options_.availabilityTopic.c_str(),
                           static_cast<int>(std::strlen(offline)), offline, kQos, true);
     }
-    mosquitto_disconnect(handle_);
+    mosquitto_disconnect(handle);
     if (looping_)
-        mosquitto_loop_stop(handle_, false);
+        mosquitto_loop_stop(handle, false);
     looping_ = false;
     connected_ = false;
-    mosquitto_destroy(handle_);
-    handle_ = nullptr;
+    mosquitto_destroy(handle);
 }
 
 void MqttClient::Tend(std::uint32_t nowMs)
@@ -165,6 +171,7 @@ void MqttClient::Tend(std::uint32_t nowMs)
 
 bool MqttClient::Publish(const std::string& topic, const std::string& payload, bool retain)
 {
+    std::lock_guard lock(handleMutex_);
     if (!handle_ || !connected_)
         return false;
     return mosquitto_publish(handle_, nullptr, topic.c_str(), static_cast<int>(payload.size()),

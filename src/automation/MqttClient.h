@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ private:
     Options options_;
     std::vector<Message> birth_;
     std::vector<std::string> subscriptions_;
+    // Set and cleared by the starting thread; Publish, from any thread, uses it under the lock,
+    // so a handle is never destroyed under a publish.
+    std::mutex handleMutex_;
     mosquitto* handle_ = nullptr;
     bool looping_ = false;
     std::atomic<bool> connected_{false};
