@@ -68,15 +68,7 @@ void HomeAutomation::SetActions(Actions actions)
 
 void HomeAutomation::Start()
 {
-    std::string problem;
-    settings_ = AutomationSettings::Read(SettingsReader(tree_), cameraName_, &problem);
-    if (!problem.empty() && problem != lastProblem_)
-        log_.Post(kTitle, "Not connecting to the broker: " + problem, {}, kSeverityError);
-    lastProblem_ = problem;
-    {
-        std::lock_guard lock(mutex_);
-        shared_ = std::make_shared<const AutomationSettings>(settings_);
-    }
+    ReadSettings();
     Connect();
     MakeWebhook();
     refresh_->start(kRefreshMs);
@@ -85,21 +77,25 @@ void HomeAutomation::Start()
 void HomeAutomation::Follow()
 {
     const AutomationSettings before = settings_;
-    std::string problem;
-    settings_ = AutomationSettings::Read(SettingsReader(tree_), cameraName_, &problem);
-    if (!problem.empty() && problem != lastProblem_)
-        log_.Post(kTitle, "Not connecting to the broker: " + problem, {}, kSeverityError);
-    lastProblem_ = problem;
-    {
-        std::lock_guard lock(mutex_);
-        shared_ = std::make_shared<const AutomationSettings>(settings_);
-    }
+    ReadSettings();
     if (!settings_.SameConnection(before)) {
         Disconnect();
         Connect();
     }
     if (settings_.webhookUrl != before.webhookUrl || settings_.WebhookWanted() != before.WebhookWanted())
         MakeWebhook();
+}
+
+// A setting that keeps the broker unused is said once, until it changes.
+void HomeAutomation::ReadSettings()
+{
+    std::string problem;
+    settings_ = AutomationSettings::Read(SettingsReader(tree_), cameraName_, &problem);
+    if (!problem.empty() && problem != lastProblem_)
+        log_.Post(kTitle, "Not connecting to the broker: " + problem, {}, kSeverityError);
+    lastProblem_ = problem;
+    std::lock_guard lock(mutex_);
+    shared_ = std::make_shared<const AutomationSettings>(settings_);
 }
 
 void HomeAutomation::Stop()

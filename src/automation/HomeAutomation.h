@@ -73,6 +73,7 @@ public:
     const AutomationSettings& SettingsInForce() const { return settings_; }
 
 private:
+    void ReadSettings();
     void Connect();
     void Disconnect();
     void MakeWebhook();

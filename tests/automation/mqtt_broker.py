@@ -1,7 +1,8 @@
 """A mosquitto broker for one test, on 127.0.0.1, with its own configuration and no persistence.
 
-Prints the port once the broker accepts connections, then runs until its standard input closes,
-its parent is gone, --max-seconds have passed or SIGTERM comes; the broker is killed with it.
+Prints the port once the broker accepts connections. The broker runs under bounded_server.py
+(tests/publish), so it ends with the test: when this process's standard input closes, when this
+process is gone, or after --max-seconds.
 
   mqtt_broker.py --dir DIR [--port PORT] [--tls] [--max-seconds SECONDS]
 
@@ -11,14 +12,13 @@ TLS only, with a self-signed certificate for 127.0.0.1 written to DIR/trusted.pe
 import argparse
 import os
 import pwd
-import signal
 import socket
 import subprocess
 import sys
-import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "net"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "net"))
 
 
 def free_port():
@@ -36,8 +36,9 @@ def main():
     options = parser.parse_args()
     port = options.port or free_port()
     # Started as root mosquitto would become user "mosquitto", who cannot read our folder.
-    lines = ["user " + pwd.getpwuid(os.getuid()).pw_name, "per_listener_settings false", "persistence false", "allow_anonymous true",
-             "log_dest stderr", "listener %d 127.0.0.1" % port]
+    lines = ["user " + pwd.getpwuid(os.getuid()).pw_name, "per_listener_settings false",
+             "persistence false", "allow_anonymous true", "log_dest stderr",
+             "listener %d 127.0.0.1" % port]
     if options.tls:
         import test_certificates
         server = test_certificates.write(options.dir, "127.0.0.1", "self-signed")
@@ -45,36 +46,11 @@ def main():
     config = os.path.join(options.dir, "mosquitto-%d.conf" % port)
     with open(config, "w") as out:
         out.write("\n".join(lines) + "\n")
-    broker = subprocess.Popen(["/usr/sbin/mosquitto", "-c", config], stdin=subprocess.DEVNULL,
-                              stdout=sys.stderr)
-
-    def end(*_):
-        try:
-            os.kill(broker.pid, signal.SIGKILL)
-            os.waitpid(broker.pid, 0)
-        except (ChildProcessError, ProcessLookupError):
-            pass
-        os._exit(0)
-
-    signal.signal(signal.SIGTERM, end)
-    parent = os.getppid()
-    deadline = time.monotonic() + options.max_seconds
-
-    def watch_input():
-        try:
-            while os.read(0, 4096):
-                pass
-        except OSError:
-            pass
-        end()
-
-    def watch_parent_and_clock():
-        while os.getppid() == parent and time.monotonic() < deadline:
-            time.sleep(0.2)
-        end()
-
-    threading.Thread(target=watch_input, daemon=True).start()
-    threading.Thread(target=watch_parent_and_clock, daemon=True).start()
+    # Our standard input is the bounded server's: the test closing it ends both.
+    broker = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "publish",
+                                                            "bounded_server.py"),
+                               "--max-seconds", str(options.max_seconds), "--",
+                               "/usr/sbin/mosquitto", "-c", config], stdout=sys.stderr)
     while broker.poll() is None:
         try:
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
@@ -84,8 +60,7 @@ def main():
     if broker.poll() is not None:
         sys.exit("mosquitto ended at start")
     print(port, flush=True)
-    broker.wait()
-    end()
+    sys.exit(broker.wait())
 
 
 if __name__ == "__main__":
