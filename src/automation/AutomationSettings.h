@@ -40,7 +40,10 @@ struct AutomationSettings {
 
     // Whether the broker connection would be the same (no need to reconnect).
     bool SameConnection(const AutomationSettings& other) const;
-    bool WebhookWanted() const { return !webhookUrl.empty() && (webhookOnMotion || webhookOnUpload); }
+    bool WebhookWanted() const
+    {
+        return !webhookUrl.empty() && (webhookOnMotion || webhookOnUpload);
+    }
 };
 
 }  // namespace stillwave

@@ -34,7 +34,8 @@ QJsonObject Entity(const AutomationSettings& settings, const std::string& node,
     entity[QLatin1String("name")] = QLatin1String(name);
     entity[QLatin1String("unique_id")] = Q(node + "_" + object);
     entity[QLatin1String("object_id")] = Q(node + "_" + object);
-    entity[QLatin1String("availability_topic")] = Q(Topic(settings.baseTopic, topics::kAvailability));
+    entity[QLatin1String("availability_topic")] =
+        Q(Topic(settings.baseTopic, topics::kAvailability));
     entity[QLatin1String("payload_available")] = QLatin1String(topics::kOnline);
     entity[QLatin1String("payload_not_available")] = QLatin1String(topics::kOffline);
     entity[QLatin1String("device")] = Device(settings, node);
@@ -83,7 +84,8 @@ std::vector<DiscoveryMessage> DiscoveryMessages(const AutomationSettings& settin
     std::string buttonConfig;
     if (settings.commands) {
         QJsonObject publishing = Entity(settings, node, "publishing", "Publishing");
-        publishing[QLatin1String("command_topic")] = Q(CommandTopic(base, topics::kCommandPublishing));
+        publishing[QLatin1String("command_topic")] =
+            Q(CommandTopic(base, topics::kCommandPublishing));
         publishing[QLatin1String("state_topic")] = Q(Topic(base, topics::kPublishing));
         publishing[QLatin1String("payload_on")] = QLatin1String(topics::kOn);
         publishing[QLatin1String("payload_off")] = QLatin1String(topics::kOff);

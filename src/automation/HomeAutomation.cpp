@@ -82,7 +82,8 @@ void HomeAutomation::Follow()
         Disconnect();
         Connect();
     }
-    if (settings_.webhookUrl != before.webhookUrl || settings_.WebhookWanted() != before.WebhookWanted())
+    if (settings_.webhookUrl != before.webhookUrl ||
+        settings_.WebhookWanted() != before.WebhookWanted())
         MakeWebhook();
 }
 

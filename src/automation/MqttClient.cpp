@@ -73,7 +73,8 @@ bool MqttClient::Start(const Options& options, std::vector<Message> birth,
     const int rc = mosquitto_connect_async(handle_, options_.host.c_str(), options_.port,
                                            options_.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+        const std::string why =
+            rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
         log_.Post(kTitle, "Unable to reach the broker (" + why + "); trying again",
                   Where(options_), kSeverityWarning);
         unreachedTold_ = true;

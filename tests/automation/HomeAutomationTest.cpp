@@ -196,7 +196,8 @@ TEST_F(HomeAutomationTest, MotionIsOnAtOnceWithItsPictureAndOffAfterTheQuietTime
     ASSERT_EQ(images.size(), 1u);
     EXPECT_FALSE(images[0].retained);
     Picture picture;
-    ASSERT_TRUE(picture.Decode(images[0].payload.data(), images[0].payload.size(), ImageType::Jpeg));
+    const std::string& jpeg = images[0].payload;
+    ASSERT_TRUE(picture.Decode(jpeg.data(), jpeg.size(), ImageType::Jpeg));
     EXPECT_EQ(picture.Width(), 64);
     EXPECT_EQ(picture.Height(), 48);
 }

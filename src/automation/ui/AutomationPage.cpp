@@ -168,7 +168,8 @@ bool AutomationPage::Apply(Settings& settings)
         return false;
     settings.SetNumber(SettingId::MqttEnabled, enabled_->isChecked() ? 1 : 0);
     settings.SetText(SettingId::MqttBroker, S(broker_));
-    settings.SetNumber(SettingId::MqttSecurity, static_cast<std::uint32_t>(security_->currentIndex()));
+    settings.SetNumber(SettingId::MqttSecurity,
+                       static_cast<std::uint32_t>(security_->currentIndex()));
     settings.SetText(SettingId::MqttUserName, S(userName_));
     // Spaces may belong to a password: taken as typed.
     if (!password_->text().isEmpty()) {
