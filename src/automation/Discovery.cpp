@@ -98,6 +98,9 @@ std::vector<DiscoveryMessage> DiscoveryMessages(const AutomationSettings& settin
     }
     messages.push_back({topicOf("switch", "publishing"), switchConfig});
     messages.push_back({topicOf("button", "upload_now"), buttonConfig});
+    if (!settings.discovery)
+        for (DiscoveryMessage& message : messages)
+            message.payload.clear();
     return messages;
 }
 

@@ -129,7 +129,7 @@ void HomeAutomation::Connect()
     options.availabilityTopic = Topic(base, topics::kAvailability);
 
     std::vector<MqttClient::Message> birth{{options.availabilityTopic, topics::kOnline, true}};
-    if (settings_.discovery)
+    if (UsableTopic(settings_.discoveryPrefix))
         for (DiscoveryMessage& message : DiscoveryMessages(settings_))
             birth.push_back({std::move(message.topic), std::move(message.payload), true});
     std::vector<std::string> subscriptions;

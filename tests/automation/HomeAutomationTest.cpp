@@ -159,20 +159,28 @@ TEST_F(HomeAutomationTest, DiscoveryTiesEveryEntityToOneDeviceWithAvailability)
     EXPECT_TRUE(peer.WaitFor("stillwave/porch/availability", "offline", kWaitMs));
 }
 
-// While commands are off the switch and the button would do nothing: they are removed.
-TEST_F(HomeAutomationTest, WithCommandsOffTheSwitchAndButtonAreRemoved)
+// While commands are off the switch and the button would do nothing: they are removed. With
+// discovery switched off the whole device is.
+TEST_F(HomeAutomationTest, WithCommandsOffTheSwitchAndButtonAreRemovedWithDiscoveryOffAll)
 {
     ASSERT_TRUE(StartBroker()) << broker_->Error();
     test::MqttSubscriber peer(port_, "homeassistant/#");
     StartAutomation();
     const auto removed = [](const test::MqttMessage& m) { return m.payload.empty(); };
-    EXPECT_TRUE(peer.WaitFor("homeassistant/camera/stillwave_porch/camera/config",
-                             [](const test::MqttMessage& m) { return !m.payload.empty(); },
-                             kWaitMs));
-    EXPECT_TRUE(peer.WaitFor("homeassistant/switch/stillwave_porch/publishing/config", removed,
-                             kWaitMs));
-    EXPECT_TRUE(peer.WaitFor("homeassistant/button/stillwave_porch/upload_now/config", removed,
-                             kWaitMs));
+    const auto announced = [](const test::MqttMessage& m) { return !m.payload.empty(); };
+    const std::string camera = "homeassistant/camera/stillwave_porch/camera/config";
+    const std::string motion = "homeassistant/binary_sensor/stillwave_porch/motion/config";
+    const std::string publishing = "homeassistant/switch/stillwave_porch/publishing/config";
+    const std::string upload = "homeassistant/button/stillwave_porch/upload_now/config";
+    EXPECT_TRUE(peer.WaitFor(camera, announced, kWaitMs));
+    EXPECT_TRUE(peer.WaitFor(motion, announced, kWaitMs));
+    EXPECT_TRUE(peer.WaitFor(publishing, removed, kWaitMs));
+    EXPECT_TRUE(peer.WaitFor(upload, removed, kWaitMs));
+
+    settings_.SetNumber(SettingId::MqttDiscovery, 0);
+    automation_->Follow();
+    for (const std::string& topic : {camera, motion, publishing, upload})
+        EXPECT_TRUE(peer.WaitFor(topic, removed, kWaitMs)) << topic;
 }
 
 TEST_F(HomeAutomationTest, MotionIsOnAtOnceWithItsPictureAndOffAfterTheQuietTime)
