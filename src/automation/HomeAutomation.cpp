@@ -220,9 +220,14 @@ void HomeAutomation::OnMessage(const std::string& topic, const std::string& payl
     const std::optional<AutomationCommand> command =
         ParseCommand(settings_.baseTopic, topic, payload);
     if (!command) {
-        log_.Post(kTitle, "Unknown command ignored", topic, kSeverityWarning);
+        // Said once until a command is understood again: a peer that keeps sending one must
+        // not fill the log.
+        if (!unknownCommandLogged_)
+            log_.Post(kTitle, "Unknown command ignored", topic, kSeverityWarning);
+        unknownCommandLogged_ = true;
         return;
     }
+    unknownCommandLogged_ = false;
     const std::string origin =
         "MQTT topic " + topic + " on " + settings_.host + ":" + std::to_string(settings_.port);
     log_.Post(kTitle, std::string("Command \"") + CommandName(*command) + "\"", origin,

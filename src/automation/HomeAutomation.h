@@ -103,6 +103,7 @@ private:
     QTimer* motionOff_ = nullptr;
     QTimer* refresh_ = nullptr;
     bool motionOn_ = false;
+    bool unknownCommandLogged_ = false;
     std::optional<bool> publishingShown_;
     std::string statusShown_;
     std::uint32_t statusAt_ = 0;  // tick of the last status sent
