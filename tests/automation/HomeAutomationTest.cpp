@@ -357,6 +357,27 @@ TEST_F(HomeAutomationTest, TlsBrokerIsJoinedOnlyWithItsCertificateTrusted)
     EXPECT_TRUE(test::ProcessEventsUntil([&] { return automation_->Connected(); }, kWaitMs));
 }
 
+// The broker's login: a wrong password is refused in the broker's words, said once; the right
+// one gets in.
+TEST_F(HomeAutomationTest, BrokerLoginRefusedIsToldAndTheRightOneGetsIn)
+{
+    broker_ = test::StartBroker(dir_.Path(), 0, false, "camera:right secret");
+    ASSERT_TRUE(broker_->Started()) << broker_->Error();
+    settings_.SetNumber(SettingId::MqttEnabled, 1);
+    settings_.SetText(SettingId::MqttBroker, "127.0.0.1:" + std::to_string(broker_->Port()));
+    settings_.SetText(SettingId::MqttUserName, "camera");
+    settings_.SetText(SettingId::MqttPassword, "wrong secret");
+    StartAutomation();
+    const std::string refusal = "The broker refused the connection: Connection Refused: not "
+                                "authorised";
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return Logged(refusal); }, kWaitMs));
+    EXPECT_FALSE(Logged("wrong secret"));
+
+    settings_.SetText(SettingId::MqttPassword, "right secret");
+    automation_->Follow();
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return automation_->Connected(); }, kWaitMs));
+}
+
 // The webhook receiver of the destination tests: the event's JSON and the picture as parts.
 class WebhookTest : public HomeAutomationTest {
 protected:

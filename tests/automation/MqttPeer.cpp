@@ -35,13 +35,16 @@ std::string AutomationScript(const std::string& name)
     return std::string(STILLWAVE_AUTOMATION_SCRIPTS) + "/" + name;
 }
 
-std::unique_ptr<LocalServer> StartBroker(const std::string& folder, int port, bool tls)
+std::unique_ptr<LocalServer> StartBroker(const std::string& folder, int port, bool tls,
+                                         const std::string& user)
 {
     std::vector<std::string> args{"--dir", folder};
     if (port != 0)
         args.insert(args.end(), {"--port", std::to_string(port)});
     if (tls)
         args.push_back("--tls");
+    if (!user.empty())
+        args.insert(args.end(), {"--user", user});
     return std::make_unique<LocalServer>(AutomationScript("mqtt_broker.py"), args,
                                          folder + "/broker-" + std::to_string(port) + ".err");
 }

@@ -12,8 +12,9 @@ namespace stillwave::test {
 
 // A mosquitto broker of this test's own (mqtt_broker.py), on a free port of 127.0.0.1 or on a
 // given one (a broker started again where the last one was).
+// With `user` ("name:password") it lets in only that user.
 std::unique_ptr<LocalServer> StartBroker(const std::string& folder, int port = 0,
-                                         bool tls = false);
+                                         bool tls = false, const std::string& user = {});
 
 // One message as a peer saw it.
 struct MqttMessage {

@@ -4,10 +4,11 @@ Prints the port once the broker accepts connections. The broker runs under bound
 (tests/publish), so it ends with the test: when this process's standard input closes, when this
 process is gone, or after --max-seconds.
 
-  mqtt_broker.py --dir DIR [--port PORT] [--tls] [--max-seconds SECONDS]
+  mqtt_broker.py --dir DIR [--port PORT] [--tls] [--user NAME:PASSWORD] [--max-seconds SECONDS]
 
 --port reuses a port (a broker started again where the last one was); --tls makes the listener
-TLS only, with a self-signed certificate for 127.0.0.1 written to DIR/trusted.pem.
+TLS only, with a self-signed certificate for 127.0.0.1 written to DIR/trusted.pem; --user lets
+in only that user.
 """
 import argparse
 import os
@@ -32,13 +33,22 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--user")
     parser.add_argument("--max-seconds", type=float, default=600.0)
     options = parser.parse_args()
     port = options.port or free_port()
     # Started as root mosquitto would become user "mosquitto", who cannot read our folder.
     lines = ["user " + pwd.getpwuid(os.getuid()).pw_name, "per_listener_settings false",
-             "persistence false", "allow_anonymous true", "log_dest stderr",
-             "listener %d 127.0.0.1" % port]
+             "persistence false", "log_dest stderr", "listener %d 127.0.0.1" % port]
+    if options.user:
+        name, password = options.user.split(":", 1)
+        passwords = os.path.join(options.dir, "passwords-%d" % port)
+        subprocess.run(["/usr/bin/mosquitto_passwd", "-b", "-c", passwords, name, password],
+                       check=True, stdout=subprocess.DEVNULL)
+        os.chmod(passwords, 0o600)
+        lines += ["allow_anonymous false", "password_file " + passwords]
+    else:
+        lines.append("allow_anonymous true")
     if options.tls:
         import test_certificates
         server = test_certificates.write(options.dir, "127.0.0.1", "self-signed")
