@@ -13,6 +13,7 @@ in only that user.
 import argparse
 import os
 import pwd
+import signal
 import socket
 import subprocess
 import sys
@@ -28,15 +29,10 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dir", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--tls", action="store_true")
-    parser.add_argument("--user")
-    parser.add_argument("--max-seconds", type=float, default=600.0)
-    options = parser.parse_args()
-    port = options.port or free_port()
+ATTEMPTS = 5
+
+
+def start_broker(options, port):
     # Started as root mosquitto would become user "mosquitto", who cannot read our folder.
     lines = ["user " + pwd.getpwuid(os.getuid()).pw_name, "per_listener_settings false",
              "persistence false", "log_dest stderr", "listener %d 127.0.0.1" % port]
@@ -57,18 +53,46 @@ def main():
     with open(config, "w") as out:
         out.write("\n".join(lines) + "\n")
     # Our standard input is the bounded server's: the test closing it ends both.
-    broker = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "publish",
-                                                            "bounded_server.py"),
-                               "--max-seconds", str(options.max_seconds), "--",
-                               "/usr/sbin/mosquitto", "-c", config], stdout=sys.stderr)
-    while broker.poll() is None:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+    return subprocess.Popen([sys.executable, os.path.join(HERE, "..", "publish",
+                                                          "bounded_server.py"),
+                             "--max-seconds", str(options.max_seconds), "--",
+                             "/usr/sbin/mosquitto", "-c", config], stdout=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--user")
+    parser.add_argument("--max-seconds", type=float, default=600.0)
+    options = parser.parse_args()
+    # A port just found free may be taken by another program's connection before mosquitto
+    # binds it: another port is tried then (the same one again, a moment later, for --port).
+    for attempt in range(ATTEMPTS):
+        port = options.port or free_port()
+        broker = start_broker(options, port)
+        while broker.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+        # Whoever answered, a broker that could not bind has ended by now.
+        time.sleep(0.2)
+        if broker.poll() is None:
             break
-        except OSError:
-            time.sleep(0.05)
-    if broker.poll() is not None:
+    else:
         sys.exit("mosquitto ended at start")
+
+    # Stopped by the test: the broker is gone, its port free, before this process ends, so a
+    # broker started again on the port finds it free.
+    def stop(*_):
+        broker.terminate()
+        broker.wait()
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
     print(port, flush=True)
     sys.exit(broker.wait())
 
