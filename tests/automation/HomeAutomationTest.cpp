@@ -446,6 +446,23 @@ TEST_F(WebhookTest, RefusalIsTriedOnceMoreAndLoggedWithTheReplyCode)
     EXPECT_TRUE(Logged("receiver broke"));
 }
 
+// A password in the webhook's URL never travels over plain http, and is never logged.
+TEST_F(WebhookTest, PasswordOverPlainHttpIsRefusedUnsent)
+{
+    const auto receiver = StartReceiver();
+    ASSERT_TRUE(receiver->Started()) << receiver->Error();
+    settings_.SetText(SettingId::WebhookUrl, "http://cam:hook%20secret@127.0.0.1:" +
+                                                 std::to_string(receiver->Port()) + "/hook");
+    settings_.SetNumber(SettingId::WebhookOnUpload, 1);
+    StartAutomation();
+    automation_->UploadEnded({"ftp://ftp.example.org", "webcam.jpg", true, "", 1798812309});
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return Logged("The webhook failed"); }, kWaitMs));
+    EXPECT_TRUE(Logged("https://"));
+    EXPECT_FALSE(Logged("hook%20secret"));
+    std::string line;
+    EXPECT_FALSE(receiver->ReadLine(&line, 0)) << line;
+}
+
 }  // namespace
 }  // namespace stillwave
 
