@@ -129,6 +129,14 @@ TEST_F(EngineAutomationTest, PublishNowFromTheBrokerUploadsAndReportsThePictureA
         settings.SetNumber(SettingId::MqttCommands, 1);
     });
     ASSERT_TRUE(peer.WaitFor("stillwave/yard/publishing", "OFF", kWaitMs));
+    // The engine's status report, retained for whoever subscribes later.
+    ASSERT_TRUE(peer.WaitFor("stillwave/yard/status",
+                             [](const test::MqttMessage& m) { return m.retained; }, kWaitMs));
+    const QJsonObject status = QJsonDocument::fromJson(
+        QByteArray::fromStdString(peer.On("stillwave/yard/status").back().payload)).object();
+    EXPECT_TRUE(status.value(QLatin1String("camera")).toObject().value(QLatin1String("connected"))
+                    .toBool());
+    EXPECT_FALSE(status.value(QLatin1String("publishing")).toBool(true));
     ASSERT_TRUE(test::MqttPublish(broker_->Port(), "stillwave/yard/command/publish_now", "PRESS"));
 
     const std::string uploaded = ftpHome + "/webcam/live.jpg";
