@@ -16,6 +16,7 @@ class QTimer;
 
 namespace stillwave {
 
+class CallRelay;
 class CaptureController;
 class DeviceList;
 class EmailWorker;
@@ -25,6 +26,7 @@ class DestinationEvents;
 class FreshPicture;
 class HomeAutomation;
 struct AutomationCommand;
+class LiveServer;
 class Publisher;
 class SettingsSaver;
 class UserStore;
@@ -87,6 +89,12 @@ public:
     // (MQTT, webhooks); motion sets off one upload and one e-mail from then on.
     void StartWorkers();
 
+    // The live view server as the profile sets it: started, stopped or started again with new
+    // settings; the tokens in force follow the profile. A server that cannot start is posted to
+    // the event log; one that starts posts its addresses. From StartWorkers on; Shutdown stops it.
+    void FollowLiveServer();
+    LiveServer* Live() { return live_.get(); }  // null while it is not running
+
     // A fresh frame where a device is connected, then a whole copy of the composed picture
     // (null when there is none).
     QImage PictureNow();
@@ -123,6 +131,8 @@ Q_SIGNALS:
     void PublishingSwitched();
 
 private:
+    // Grabs at the live view's rate while it has viewers, stops when the last has gone.
+    void FollowLiveViewers();
     void StartEmail();
     void StopEmail();
     void StartAutomation();
@@ -146,6 +156,13 @@ private:
     std::unique_ptr<DestinationEvents> destinationEvents_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
+    std::unique_ptr<LiveServer> live_;
+    // While the live view has viewers and nothing else grabs frames (no preview, no motion
+    // detection), frames are grabbed at its rate, so what they see moves.
+    QTimer* liveGrabTimer_ = nullptr;
+    CallRelay* liveRelay_ = nullptr;  // the server's viewer news, to this thread
+    std::string liveSettings_;  // what the running server was started with
+    bool workersStarted_ = false;
     FrameRateMeter frameRate_;
     EngineStatusBoard statusBoard_;
     QTimer* statusTimer_ = nullptr;

@@ -36,8 +36,7 @@ constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun =
             kAnyNumber, firstRun};
 }
 
-// A text read as `defaultText` when missing.
-constexpr SettingDef StrOr(SettingId id, const char* key, const char* defaultText)
+constexpr SettingDef StrWithDefault(SettingId id, const char* key, const char* defaultText)
 {
     SettingDef def = Str(id, key);
     def.defaultText = defaultText;
@@ -153,6 +152,15 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
     Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
     Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
+    // The live view server: off until switched on, and then on this machine alone unless another
+    // address is chosen (which needs an access token of group "Live Tokens").
+    Flag(Id::LiveServer, "LiveServer", kOnWhenOne),
+    StrWithDefault(Id::LiveAddress, "LiveAddress", "127.0.0.1"),
+    Num(Id::LivePort, "LivePort", 8088, kZeroIsDefault, kNoFirstRun, {1, 65535}),
+    Num(Id::LiveMaxFps, "LiveMaxFps", 10, kZeroIsDefault, kNoFirstRun, {1, 60}),
+    Num(Id::LiveMaxViewers, "LiveMaxViewers", 20, kZeroIsDefault, kNoFirstRun, {1, 1000}),
+    Str(Id::LiveCertificate, "LiveCertificate"),  // PEM; with "LiveKey" set: HTTPS
+    Str(Id::LiveKey, "LiveKey"),
     // Home automation: one MQTT broker ("host:port"; 1883, or 8883 with TLS) and a webhook.
     Flag(Id::MqttEnabled, "MqttEnabled", kOnWhenOne),
     Str(Id::MqttBroker, "MqttBroker"),
@@ -164,7 +172,7 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Flag(Id::MqttCommands, "MqttCommands", kOnWhenOne),
     // On unless switched off, so it is a bounded number rather than a switch.
     Num(Id::MqttDiscovery, "MqttDiscovery", 1, kAsStored, kNoFirstRun, {0, 1}),
-    StrOr(Id::MqttDiscoveryPrefix, "MqttDiscoveryPrefix", "homeassistant"),
+    StrWithDefault(Id::MqttDiscoveryPrefix, "MqttDiscoveryPrefix", "homeassistant"),
     Num(Id::MqttMotionOffSeconds, "MqttMotionOffSeconds", 30, kZeroIsDefault, kNoFirstRun,
         {1, 86400}),
     Str(Id::WebhookUrl, "WebhookUrl"),
@@ -263,6 +271,9 @@ bool IsSecretSetting(std::string_view group, std::string_view key)
         const std::optional<SettingId> id = SettingsReader::Find(key);
         return id && SettingsReader::Definition(*id).secret;
     }
+    // Keyed by their labels; every value is a token.
+    if (EqualsIgnoringAsciiCase(group, kLiveTokensGroup))
+        return true;
     for (std::string_view word : {"password", "passphrase", "secret", "token"})
         if (ContainsIgnoringAsciiCase(key, word))
             return true;

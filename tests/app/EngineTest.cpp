@@ -16,6 +16,9 @@
 #include "platform/UserStore.h"
 #include "publish/DestinationTestSupport.h"
 #include "publish/NginxDavServer.h"
+#include "serve/HttpProbe.h"
+#include "serve/LiveHttp.h"
+#include "serve/LiveServer.h"
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
@@ -27,7 +30,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <set>
 
 namespace stillwave {
@@ -313,6 +318,57 @@ TEST_F(EngineTest, ARunIsCountedAndSavedAtShutdown)
 
 // Each event-log entry is one line on standard error, whatever its texts hold: a line break
 // inside a message would split it over two journal entries.
+// The live view server runs on the engine, with no window: its stream moves on while viewed,
+// though nothing else grabs frames, and its status is the engine's.
+TEST_F(EngineTest, TheLiveViewServesTheComposedPictureWithoutAWindow)
+{
+    engine_->OpenFiles();
+    engine_->CountRun();
+    Settings settings = Stored();
+    settings.SetNumber(SettingId::DriverActive, 1);
+    settings.SetNumber(SettingId::DriverIndex, 0);
+    settings.SetNumber(SettingId::Preview, 0);
+    settings.SetNumber(SettingId::LiveServer, 1);
+    settings.SetNumber(SettingId::LivePort, test::FreeLoopbackPort());
+    engine_->StartFrameFlow(true);
+    engine_->ConnectCapture();
+    engine_->StartWorkers();
+    ASSERT_NE(engine_->Live(), nullptr) << test::ReadFile(dir_.File("program/Log.txt"));
+    EXPECT_FALSE(engine_->Capture().IsGrabbing());
+    const std::uint16_t port = engine_->Live()->Port();
+
+    std::atomic<bool> done{false};
+    test::HttpProbe::Reply status;
+    std::string problem;
+    int parts = 0;
+    std::thread viewer([&] {
+        status = test::HttpProbe::Get(port, "/status.json");
+        test::HttpProbe probe;
+        test::HttpProbe::Reply reply;
+        if (probe.Connect(port) && probe.Send("GET /stream.mjpg HTTP/1.1\r\nHost: x\r\n\r\n") &&
+            probe.ReadHead(reply)) {
+            test::MultipartReader reader(probe, reply, live_http::kBoundary);
+            std::string jpeg;
+            while (parts < 5 && reader.Next(jpeg, &problem))
+                ++parts;
+        }
+        done = true;
+    });
+    // The engine's thread grabs and composes while the viewer reads.
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return done.load(); }, kWaitMs));
+    viewer.join();
+    EXPECT_EQ(parts, 5) << problem;
+    EXPECT_GE(engine_->Live()->Frames().EncodeCount(), 4u) << "the stream moved on";
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(status.body)).object();
+    EXPECT_EQ(object[QStringLiteral("camera")][QStringLiteral("width")].toInt(), 640)
+        << status.body;
+
+    Stored().SetNumber(SettingId::LiveServer, 0);
+    engine_->FollowLiveServer();
+    EXPECT_EQ(engine_->Live(), nullptr);
+}
+
 // Frames are counted over whole windows; a rate falls to nothing once frames stop.
 TEST(FrameRateMeter, CountsWholeWindowsAndFallsWhenFramesStop)
 {

@@ -430,10 +430,11 @@ bool Application::ShowSettings(int firstNode)
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
     parts.opener = SystemUrlOpener();
     parts.programFolder = engine_->ProgramFolder();
-    // The added destinations' queues follow what the Destinations page stored.
+    // The added destinations' queues, and the live view server, follow what the pages stored.
     parts.applied = [this] {
         if (Publisher* publisher = engine_->Publishing())
             publisher->FollowDestinations();
+        engine_->FollowLiveServer();
         // The broker connection and the webhook follow the Automation page.
         if (HomeAutomation* automation = engine_->Automation())
             automation->Follow();
