@@ -33,6 +33,9 @@ enum class SettingId : std::uint16_t {
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
     LiveServer, LiveAddress, LivePort, LiveMaxFps, LiveMaxViewers, LiveCertificate, LiveKey,
+    MqttEnabled, MqttBroker, MqttUserName, MqttPassword, MqttSecurity, MqttClientId,
+    MqttBaseTopic, MqttCommands, MqttDiscovery, MqttDiscoveryPrefix, MqttMotionOffSeconds,
+    WebhookUrl, WebhookOnMotion, WebhookOnUpload, WebhookPicture,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);
