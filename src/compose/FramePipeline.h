@@ -31,6 +31,7 @@ public:
         std::function<void()> repaint;     // show the new composed picture now
         std::function<void()> publishNow;  // a motion upload is due
         std::function<void()> sendNow;     // a motion e-mail is due
+        std::function<void()> motionSeen;  // motion in this frame, due or not (after composing)
         std::function<std::uint32_t()> tick;  // milliseconds; TickCountMs when empty
     };
 
@@ -84,7 +85,7 @@ private:
     };
 
     // Motion detection and its due times; true when the picture must be recomposed.
-    bool RunMotion(bool* uploadDue, bool* emailDue);
+    bool RunMotion(bool* seen, bool* uploadDue, bool* emailDue);
     static bool DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* due);
     void DrawFrame(const Rect& rect);
     std::uint32_t Now() const;
