@@ -66,6 +66,10 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // After the device was lost: connects again (as Close then Open), finding the same camera
+    // even if the system now knows it by another node. Must not wait long: it runs on the
+    // user-interface thread while the camera may still be away.
+    virtual bool Reopen();
 
     // The current format as an opaque block (layout in VideoFormatBlock.h); empty when the
     // device is not open. SetFormatBlock applies a block from an earlier FormatBlock (before or

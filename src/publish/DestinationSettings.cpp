@@ -2,6 +2,7 @@
 
 #include "config/ConfigTree.h"
 #include "platform/AsciiCase.h"
+#include "platform/UrlText.h"
 
 #include <vector>
 
@@ -100,17 +101,7 @@ bool DestinationSettings::Write(ConfigTree& tree) const
 
 std::string DestinationSettings::SafeUrl() const
 {
-    const std::size_t scheme = url.find("://");
-    const std::size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    const std::size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size()
-                                                                            : authorityEnd - 1);
-    if (at == std::string::npos || at < authorityStart)
-        return url;
-    const std::size_t colon = url.find(':', authorityStart);
-    if (colon == std::string::npos || colon > at)
-        return url;
-    return url.substr(0, colon) + url.substr(at);
+    return UrlWithoutPassword(url);
 }
 
 }  // namespace stillwave
