@@ -22,6 +22,7 @@ CaptureController::CaptureController(ConfigTree& tree, EventLog& log,
       // The session is asked on this thread when the grab runs; the worker need not know.
       grabThread_(&log, relay_.WorkerCall(), [] { return true; })
 {
+    devices_->SetNetworkCameras(DeviceList::ProfileCameras(tree_));
 }
 
 CaptureController::~CaptureController()
