@@ -58,6 +58,7 @@ private:
     EventLog& log_;
     FramePipeline& pipeline_;
     std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
+    std::atomic<bool> signalLost_{false};       // the same
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     UploadWorker::Hooks hooks_;
     DestinationQueues destinations_;  // outlives the worker, which hands it pictures

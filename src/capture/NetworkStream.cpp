@@ -90,7 +90,7 @@ bool NetworkStream::Open(const std::string& url, const std::string& rtspTranspor
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rtsp_transport", rtspTransport.c_str(), 0);
     // A camera that says nothing about its stream still gets a picture quickly.
-    av_dict_set(&options, "analyzeduration", "2000000", 0);
+    av_dict_set(&options, "analyzeduration", "500000", 0);
     av_dict_set(&options, "tls_verify", "1", 0);
     const int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -99,7 +99,8 @@ bool NetworkStream::Open(const std::string& url, const std::string& rtspTranspor
         return Fail(opened, "cannot open the address");
     }
     const int found = avformat_find_stream_info(format_, nullptr);
-    if (found < 0)
+    // Cut short by the deadline it may still say yes, over a connection left half read.
+    if (found < 0 || Interrupted(this))
         return Fail(found, "no stream information");
     streamIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0)

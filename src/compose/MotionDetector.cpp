@@ -21,6 +21,11 @@ bool MotionDetector::DetectMotion(const FrameSurface* frame, const Rect& rect)
         SetMotionMeters(0, 0);
         return false;
     }
+    if (settleLeft_ > 0) {
+        --settleLeft_;
+        SetMotionMeters(0, 0);
+        return false;
+    }
 
     MotionMeasures measures;
     switch (grid_.Measure(frame->Image(), rect, measures)) {
@@ -62,6 +67,14 @@ void MotionDetector::ResetMotion()
 {
     warmUp_ = 0;
     DetectMotion(nullptr, Rect{});
+}
+
+void MotionDetector::StartOver(std::uint32_t settleFrames)
+{
+    grid_.Reset();
+    warmUp_ = 0;
+    settleLeft_ = settleFrames;
+    SetMotionMeters(0, 0);
 }
 
 void MotionDetector::SetMotionMeters(int brightness, int motion)

@@ -40,6 +40,8 @@ public:
     // counted in the averages but otherwise skipped; its cell keeps its value.
     Outcome Measure(const QImage& frame, const Rect& rect, MotionMeasures& out);
 
+    // Forgets the reference: the next frame builds it afresh.
+    void Reset() { cells_.clear(); }
     bool HasGrid() const { return !cells_.empty(); }
     std::size_t CellCount() const { return cells_.size(); }
     const std::vector<std::int32_t>& Cells() const { return cells_; }

@@ -145,6 +145,13 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
     Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
     Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
+    // A camera that gives no picture for this long is lost and tried again. A stored 0 would
+    // lose it between any two pictures, so it reads as the default.
+    Num(Id::CameraLostSeconds, "CameraLostSeconds", 10, kZeroIsDefault, kNoFirstRun, {1, 3600}),
+    // While the camera is lost: 0 pauses publishing, 1 publishes the last picture, marked.
+    Flag(Id::PublishWhileLost, "PublishWhileLost", kOnWhenOne),
+    // Pictures after a connect that motion detection only learns from (exposure settling).
+    Num(Id::SettleFrames, "SettleFrames", 10, kAsStored, kNoFirstRun, {0, 1000}),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

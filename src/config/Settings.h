@@ -31,6 +31,7 @@ enum class SettingId : std::uint16_t {
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
+    CameraLostSeconds, PublishWhileLost, SettleFrames,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);

@@ -62,8 +62,8 @@ TEST_P(NetworkCameraStreams, DeliverPicturesOfTheStreamsOwnSize)
 
     QImage first;
     QImage second;
-    ASSERT_TRUE(NextFrame(device, first));
-    ASSERT_TRUE(NextFrame(device, second));  // pictures keep coming, snapshots polled again
+    ASSERT_TRUE(NextFrame(device, first)) << device.LastError();
+    ASSERT_TRUE(NextFrame(device, second)) << device.LastError();  // pictures keep coming, snapshots polled again
     EXPECT_EQ(second.size(), param.size);
     EXPECT_EQ(device.FormatBlock().substr(0, 8),
               EncodeVideoFormat({static_cast<std::uint32_t>(param.size.width()),
