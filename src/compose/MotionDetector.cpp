@@ -21,8 +21,11 @@ bool MotionDetector::DetectMotion(const FrameSurface* frame, const Rect& rect)
         SetMotionMeters(0, 0);
         return false;
     }
-    if (settleLeft_ > 0) {
-        --settleLeft_;
+    if (settleLeft_ > 0 || seedNext_) {
+        if (settleLeft_ > 0)
+            --settleLeft_;
+        else
+            seedNext_ = !grid_.Seed(frame->Image(), rect);
         SetMotionMeters(0, 0);
         return false;
     }
@@ -71,9 +74,9 @@ void MotionDetector::ResetMotion()
 
 void MotionDetector::StartOver(std::uint32_t settleFrames)
 {
-    grid_.Reset();
     warmUp_ = 0;
     settleLeft_ = settleFrames;
+    seedNext_ = true;
     SetMotionMeters(0, 0);
 }
 
