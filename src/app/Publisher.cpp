@@ -51,6 +51,7 @@ void Publisher::Start()
                 return QImage();
             return pipeline.ComposedCopy();
         };
+        hooks.cameraLost = [this] { return signalLost_.load(); };
         hooks.addedDestinations = [this] { return destinations_.Count() > 0; };
         hooks.shareCameraPicture = [this](const std::string& encoded) {
             destinations_.Submit(encoded, std::time(nullptr));

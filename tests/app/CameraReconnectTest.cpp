@@ -58,8 +58,11 @@ int Count(const EventLog& log, const std::string& prefix)
 // The camera is switched off and on again with another picture: one "lost", one "back",
 // publishing pauses and resumes by itself with the new picture, and motion detection sets off
 // nothing, although the picture jumps from red to white.
-TEST(CameraReconnectTest, PublishingResumesByItselfWithOneLostOneBackAndNoMotion)
+class CameraReconnectTest : public testing::TestWithParam<bool> {};
+
+TEST_P(CameraReconnectTest, PublishingResumesByItselfWithOneLostOneBackAndNoMotion)
 {
+    const bool publishWhileLost = GetParam();
     test::TempDir dir;
     const std::string ftpHome = dir.File("ftp");
     fs::create_directories(ftpHome);
@@ -95,6 +98,7 @@ TEST(CameraReconnectTest, PublishingResumesByItselfWithOneLostOneBackAndNoMotion
     settings.SetNumber(SettingId::Preview, 1);
     settings.SetNumber(SettingId::PreviewFrameRate, 10);
     settings.SetNumber(SettingId::CameraLostSeconds, 3);
+    settings.SetNumber(SettingId::PublishWhileLost, publishWhileLost ? 1 : 0);
     settings.SetNumber(SettingId::MotionEnabled, 1);
     // Sensitive, though not to the coding noise of a compressed stream.
     settings.SetNumber(SettingId::SenseMotion, 100);
@@ -122,6 +126,21 @@ TEST(CameraReconnectTest, PublishingResumesByItselfWithOneLostOneBackAndNoMotion
     const QImage marked = flow.Pipeline().ComposedCopy();
     EXPECT_TRUE(IsRed(marked.pixelColor(80, 60)));
     EXPECT_EQ(marked.pixelColor(1, 118), QColor(160, 0, 0));
+    // Published marked, or not at all while the camera is away, as the user chose.
+    const auto uploadedMarked = [&] {
+        Picture picture;
+        const std::string jpeg = test::ReadFile(uploaded);
+        if (!picture.Decode(jpeg.data(), jpeg.size(), ImageType::Jpeg))
+            return false;
+        const QColor foot = picture.Image().pixelColor(2, 117);  // the mark's dark red
+        return foot.red() > 120 && foot.red() < 200 && foot.green() < 60 && foot.blue() < 60;
+    };
+    if (publishWhileLost) {
+        EXPECT_TRUE(test::ProcessEventsUntil(uploadedMarked, kWaitMs));
+    } else {
+        test::ProcessEventsFor(3000);  // cycles fall due every second meanwhile
+        EXPECT_FALSE(uploadedMarked());
+    }
 
     camera = std::make_unique<test::CameraServer>(
         "rtsp", std::vector<std::string>{"--port", port, "--size", "160x120", "--colour",
@@ -147,6 +166,11 @@ TEST(CameraReconnectTest, PublishingResumesByItselfWithOneLostOneBackAndNoMotion
     engine.Shutdown();
     engine.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(WhileLost, CameraReconnectTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PublishMarked" : "Pause";
+                         });
 
 }  // namespace
 }  // namespace stillwave
