@@ -39,9 +39,11 @@ bool NetworkCameraDevice::Open()
     StartReader();
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(timing_.firstFrameWaitMs),
-                      [this] { return serial_ > delivered_ || failed_; });
-    if (!failed_)
+                      [this] { return serial_ > delivered_ || failed_ || stop_; });
+    if (!failed_ && !stop_)
         return true;
+    if (!failed_)
+        failure_ = "abandoned";
     lock.unlock();
     StopReader();
     return false;
@@ -67,8 +69,18 @@ void NetworkCameraDevice::StartReader()
         failure_.clear();
     }
     failureReported_ = false;
-    stop_ = false;
+    stop_ = abandoned_.load();
     reader_ = std::thread([this] { Read(); });
+}
+
+void NetworkCameraDevice::Abandon()
+{
+    {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        stop_ = true;
+    }
+    changed_.notify_all();
 }
 
 void NetworkCameraDevice::StopReader()

@@ -66,6 +66,9 @@ public:
     bool SetFormat(const DeviceFormat& format) override;
 
     std::string LastError() const;
+    // Any thread: ends a reader and an Open waiting for it at once (Open then fails). Close
+    // still has to follow on the device's own thread.
+    void Abandon();
 
 private:
     void StartReader();
@@ -82,6 +85,7 @@ private:
 
     std::thread reader_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> abandoned_{false};  // for good, even before the reader starts
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_.

@@ -1,6 +1,7 @@
 #include "app/ui/SettingsDialog.h"
 
 #include "app/ui/DestinationsPage.h"
+#include "capture/ui/CamerasPage.h"
 #include "app/ui/FoldersPage.h"
 #include "app/ui/SoundsPage.h"
 #include "app/ui/SvgIcon.h"
@@ -55,6 +56,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"E-mail", -1, "page-email", false},
     {"Server", SettingsDialog::kEmail, "page-email-server", true},
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
+    {"Cameras", -1, "connect", true},
 };
 
 constexpr char kHelpFile[] = "Settings.htm";
@@ -239,6 +241,15 @@ QWidget* SettingsDialog::CreatePage(int node)
         auto* page = new DestinationsPage(tree_, CurlOptionsFrom(settings, parts_.programFolder));
         page->SetMessageSink(parts_.messages);
         connect(page, &DestinationsPage::Modified, this, &SettingsDialog::OnModified);
+        apply_[node] = [this, page] {
+            page->Apply(tree_);
+            return true;
+        };
+        return page;
+    }
+    case kCameras: {
+        auto* page = new CamerasPage(tree_);
+        connect(page, &CamerasPage::Modified, this, &SettingsDialog::OnModified);
         apply_[node] = [this, page] {
             page->Apply(tree_);
             return true;
