@@ -1,6 +1,7 @@
 #include "capture/NetworkCameraSettings.h"
 
 #include "config/ConfigTree.h"
+#include "config/Settings.h"
 #include "platform/UrlText.h"
 
 namespace stillwave {
@@ -27,6 +28,11 @@ constexpr int kMostCameras = 99;
 std::string NetworkCameraSettings::GroupName(int number)
 {
     return std::string(kGroupPrefix) + std::to_string(number);
+}
+
+std::optional<int> NetworkCameraSettings::GroupNumber(std::string_view group)
+{
+    return NumberedGroup(group, kGroupPrefix);
 }
 
 std::optional<NetworkCameraSettings> NetworkCameraSettings::Read(const ConfigTree& tree,

@@ -23,7 +23,13 @@ struct NetworkCameraSettings {
     std::string password;   // "Password"
     std::string transport;  // "Transport": RTSP over "tcp" (empty, the default) or "udp"
 
+    // The entries of a group, all texts; "Password" is the secret one.
+    static constexpr std::string_view kKeys[] = {"Name", "Url", "UserName", "Password",
+                                                 "Transport"};
+
     static std::string GroupName(int number);
+    // N of a group named "Camera N" (in any letter case; N from 1, no leading zero).
+    static std::optional<int> GroupNumber(std::string_view group);
     // The camera of group "Camera <number>"; none when the group is missing.
     static std::optional<NetworkCameraSettings> Read(const ConfigTree& tree, int number);
     // Every camera, "Camera 1" upwards until the first number without a group.

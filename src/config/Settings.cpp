@@ -238,6 +238,24 @@ std::optional<SettingId> SettingsReader::Find(std::string_view key)
     return std::nullopt;
 }
 
+std::optional<int> NumberedGroup(std::string_view group, std::string_view prefix)
+{
+    constexpr int kMost = 9999;
+    if (group.size() <= prefix.size() ||
+        !EqualsIgnoringAsciiCase(group.substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    const std::string_view digits = group.substr(prefix.size());
+    if (digits.front() == '0')
+        return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9' || number > kMost / 10)
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number <= kMost ? std::optional<int>(number) : std::nullopt;
+}
+
 bool IsSecretSetting(std::string_view group, std::string_view key)
 {
     if (EqualsIgnoringAsciiCase(group, kSettingsGroup)) {

@@ -1,7 +1,7 @@
 #include "publish/Destination.h"
 
 #include "config/ConfigTree.h"
-#include "platform/AsciiCase.h"
+#include "config/Settings.h"
 #include "platform/UrlText.h"
 
 #include <vector>
@@ -49,20 +49,7 @@ std::string DestinationSettings::GroupName(int number)
 
 std::optional<int> DestinationSettings::GroupNumber(std::string_view group)
 {
-    constexpr int kMost = 9999;
-    if (group.size() <= kGroupPrefix.size() ||
-        !EqualsIgnoringAsciiCase(group.substr(0, kGroupPrefix.size()), kGroupPrefix))
-        return std::nullopt;
-    const std::string_view digits = group.substr(kGroupPrefix.size());
-    if (digits.front() == '0')
-        return std::nullopt;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9' || number > kMost / 10)
-            return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
-    return number <= kMost ? std::optional<int>(number) : std::nullopt;
+    return NumberedGroup(group, kGroupPrefix);
 }
 
 std::optional<DestinationSettings> DestinationSettings::Read(const ConfigTree& tree, int number)
