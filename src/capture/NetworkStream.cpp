@@ -27,6 +27,10 @@ void QuietLibraries()
     });
 }
 
+// Bilinear is the fast path that still looks right when a chosen size scales the picture; at
+// the stream's own size swscale converts the colours alone whatever the flag says.
+constexpr int kScaleFlags = SWS_FAST_BILINEAR;
+
 bool IsImageDemuxer(const char* name)
 {
     const std::size_t length = std::strlen(name);
@@ -184,7 +188,7 @@ bool NetworkStream::Convert(QImage& out, QSize size)
         size = QSize(width, height);
     scaler_ = sws_getCachedContext(scaler_, width, height,
                                    static_cast<AVPixelFormat>(frame_->format), size.width(),
-                                   size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                   size.height(), AV_PIX_FMT_BGRA, kScaleFlags, nullptr,
                                    nullptr, nullptr);
     if (!scaler_)
         return false;
