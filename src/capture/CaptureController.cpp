@@ -55,6 +55,9 @@ void CaptureController::ConnectAtStartUp()
 bool CaptureController::Connect(int index)
 {
     Settings settings(tree_);
+    // The indices as the profile has them now: a camera added since the last look (the settings
+    // command line, a reload) is there.
+    devices_->Enumerate();
     if (!session_.ConnectDriver(index)) {
         log_.Post("Capture Driver", "Unable to connect to capture device", "", kSeverityError);
         Disconnect();
