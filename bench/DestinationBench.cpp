@@ -7,17 +7,34 @@
 // -Q "-*rm", -Q "-rename", its host key pinned with --hostpubsha256); WebDAV PUTs a temporary
 // name and MOVEs it over the final one; POST sends one form with the picture as its file field;
 // S3 PUTs the object signed with Signature Version 4 and its payload's hash.
+//
+// BM_PublishCycle is one publishing cycle to four destinations at once, as the program runs it:
+// the picture handed to the upload queues of an SFTP, a WebDAV and an S3 destination (each on
+// threads of its own, through its spool folder) and uploaded to the FTP server by the FTP
+// worker over its kept connection, timed until every one of them has confirmed it. Each
+// destination's cycle alone is timed the same way, in turn with the four together, so a slow
+// spell of the machine weighs on both: "<kind>_ms" per cycle alone, "cycle_ms" all four,
+// "slowest_ms" the slowest alone, and "ratio" is cycle_ms / (slowest_ms + 5 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "log/EventLog.h"
 #include "net/Base64.h"
+#include "net/FtpWorker.h"
 #include "net/LocalServer.h"
+#include "platform/UserStore.h"
 #include "publish/DestinationFactory.h"
+#include "publish/DestinationQueues.h"
 #include "publish/DestinationTestSupport.h"
 #include "publish/KnownHosts.h"
 #include "publish/NginxDavServer.h"
@@ -51,6 +68,7 @@ struct Shared {
     std::unique_ptr<test::NginxDavServer> dav;
     std::unique_ptr<test::LocalServer> receiver;
     std::unique_ptr<test::LocalServer> gateway;
+    std::unique_ptr<test::LocalServer> ftp;
 
     Shared() { test::WriteFile(picturePath, picture); }
 };
@@ -274,6 +292,138 @@ void Curl(benchmark::State& state, const std::string& kind)
     }
     ReportPerPicture(state, seconds);
 }
+
+// ---- One publishing cycle to four destinations ----
+
+constexpr int kCyclesPerRound = 10;  // per iteration, for each of the five ways
+constexpr int kCycleWaitMs = 60000;
+constexpr double kAllowanceMs = 5.0;
+constexpr char kFtpUser[] = "cam";
+constexpr char kFtpPassword[] = "ftp secret";
+// The added destinations of the cycle, as groups "Destination 1" to "Destination 3".
+const char* const kAddedKinds[] = {"sftp", "webdav", "s3"};
+
+// The FTP worker logged in to a pyftpdlib server, kept connected as the program keeps it for
+// short intervals; null with `error` when it could not log in.
+std::unique_ptr<FtpWorker> ConnectFtp(std::string* error)
+{
+    Shared& shared = Servers();
+    const std::string home = shared.folder.File("ftp-home");
+    std::filesystem::create_directories(home);
+    shared.ftp = std::make_unique<test::LocalServer>(
+        test::NetScript("ftp_server.py"),
+        std::vector<std::string>{"--home", home, "--user",
+                                 std::string(kFtpUser) + ":" + kFtpPassword});
+    if (!shared.ftp->Started()) {
+        *error = shared.ftp->Error();
+        return nullptr;
+    }
+    auto worker = std::make_unique<FtpWorker>(nullptr);
+    worker->Client().SetUserName(kFtpUser);
+    worker->Client().SetPassword(kFtpPassword);
+    worker->Connect("127.0.0.1", shared.ftp->Port());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (worker->IsConnecting() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!worker->IsConnected()) {
+        *error = "the FTP worker could not log in: " + worker->LastConnectFailure().text;
+        return nullptr;
+    }
+    return worker;
+}
+
+// The profile of a cycle to `kinds` (any of the added kinds, and "ftp"): the three added
+// destinations always under the same numbers, so each keeps its spool folder, and switched on
+// only when chosen.
+void WriteCycleProfile(ConfigTree& tree, const std::vector<std::string>& kinds)
+{
+    int number = 0;
+    for (const char* kind : kAddedKinds) {
+        DestinationSettings settings = BenchOf(kind).settings;
+        settings.number = ++number;
+        settings.enabled = std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        settings.Write(tree);
+    }
+    Settings settings(tree);
+    settings.SetText(SettingId::ImageFileName, "webcam.jpg");
+    settings.SetText(SettingId::TlsTrustedCertificates,
+                     BenchOf("webdav").options.trustedCertificates);
+}
+
+// Seconds for each of kCyclesPerRound cycles to `kinds`, after one cycle that opens the
+// connections; false with `error` when a cycle did not end.
+bool TimeCycles(const std::vector<std::string>& kinds, FtpWorker& ftp, double* seconds,
+                std::string* error)
+{
+    Shared& shared = Servers();
+    ConfigTree tree;
+    WriteCycleProfile(tree, kinds);
+    UserStore store;
+    EventLog log(store);
+    // The program folder: the SFTP benchmark trusted the server's key in its KnownHosts.
+    DestinationQueues queues(tree, log, shared.folder.Path());
+    queues.Follow();
+    const bool toFtp = std::find(kinds.begin(), kinds.end(), "ftp") != kinds.end();
+    const std::string& picture = shared.picture;
+    const auto cycle = [&] {
+        queues.Submit(picture, std::time(nullptr));
+        if (toFtp && !ftp.UploadBuffer(picture.data(), static_cast<std::uint32_t>(picture.size()),
+                                       "webcam.jpg"))
+            return false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kCycleWaitMs);
+        while (queues.Waiting() != 0 || (toFtp && ftp.JobPending())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return !toFtp || ftp.LastJobResult().outcome == JobOutcome::Done;
+    };
+    bool ended = cycle();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; ended && i < kCyclesPerRound; ++i)
+        ended = cycle();
+    *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    queues.Stop();
+    if (!ended) {
+        *error = "a cycle did not end";
+        for (const LogRecord& record : log.Records())
+            *error += "; " + record.message;
+    }
+    return ended;
+}
+
+void BM_PublishCycle(benchmark::State& state)
+{
+    for (const char* kind : kAddedKinds)
+        if (!BenchOf(kind).error.empty())
+            return state.SkipWithError(BenchOf(kind).error.c_str());
+    std::string error;
+    const std::unique_ptr<FtpWorker> ftp = ConnectFtp(&error);
+    if (!ftp)
+        return state.SkipWithError(error.c_str());
+    const std::vector<std::vector<std::string>> ways = {
+        {"sftp"}, {"webdav"}, {"s3"}, {"ftp"}, {"sftp", "webdav", "s3", "ftp"}};
+    std::vector<double> seconds(ways.size(), 0.0);
+    for (auto _ : state) {
+        for (std::size_t way = 0; way < ways.size(); ++way)
+            if (!TimeCycles(ways[way], *ftp, &seconds[way], &error))
+                return state.SkipWithError(error.c_str());
+    }
+    const double cycles = static_cast<double>(state.iterations()) * kCyclesPerRound;
+    double slowestMs = 0;
+    for (std::size_t way = 0; way + 1 < ways.size(); ++way) {
+        const double ms = seconds[way] * 1000.0 / cycles;
+        state.counters[ways[way].front() + "_ms"] = ms;
+        slowestMs = std::max(slowestMs, ms);
+    }
+    const double cycleMs = seconds.back() * 1000.0 / cycles;
+    state.counters["cycle_ms"] = cycleMs;
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["ratio"] = cycleMs / (slowestMs + kAllowanceMs);
+    ftp->Disconnect();
+}
+BENCHMARK(BM_PublishCycle)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 #define DESTINATION_BENCH(kind)                                                                  \
     void BM_Ours_##kind(benchmark::State& state) { Ours(state, #kind); }                       \

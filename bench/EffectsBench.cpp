@@ -4,6 +4,8 @@
 //    file again and runs the element's chain over it;
 //  - the live video's target: a new Test Pattern frame through the live chain.
 // The goal is under 33 ms each (one frame at 30 frames a second). Argument: the effect type.
+// "faults" is the minor page faults per refresh (getrusage): in the steady state a refresh
+// should touch only memory it had already, so it stays near zero.
 #include "app/EffectsTargets.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
@@ -14,15 +16,19 @@
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
 #include "overlay/OverlaySet.h"
+#include "platform/HeapTuning.h"
 #include "platform/UserStore.h"
+#include "CameraFrame.h"
 #include "TypicalOverlay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace stillwave {
 namespace {
@@ -44,6 +50,7 @@ std::string WriteLargePicture(const QTemporaryDir& dir)
 struct Fixture {
     Fixture()
     {
+        KeepFrameMemory();  // as the program does at start-up
         bench::EnsureGuiApplication();
         // The event log reads the per-user store; keep it away from the user's own.
         setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
@@ -91,14 +98,32 @@ struct Fixture {
     OverlaySet overlays;
 };
 
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Refreshes the target for every iteration and counts the page faults of the whole loop; the
+// first refresh, which makes what later ones reuse, is left out.
+void RefreshCountingFaults(benchmark::State& state, const EffectsTarget& target)
+{
+    target.refresh();
+    const long before = MinorFaults();
+    for (auto _ : state)
+        target.refresh();
+    state.counters["faults"] = benchmark::Counter(
+        static_cast<double>(MinorFaults() - before), benchmark::Counter::kAvgIterations);
+}
+
 // One effect of the catalogue, with its defaults for the target's picture, then refreshes.
 void RefreshWithEffect(benchmark::State& state, EffectsTarget target)
 {
     const auto type = static_cast<EffectType>(state.range(0));
     target.refresh();  // a picture to size "%width" and "%height" by, as in the editor
     Fixture::AddEffect(target, type);
-    for (auto _ : state)
-        target.refresh();
+    RefreshCountingFaults(state, target);
     state.SetLabel(EffectName(type));
 }
 
@@ -129,11 +154,45 @@ void BM_RefreshWithoutEffects(benchmark::State& state)
                                ? LiveVideoTarget(*f.capture, *f.pipeline)
                                : OverlayElementTarget(f.AddPicture(), f.overlays, *f.capture,
                                                       *f.pipeline);
-    for (auto _ : state)
-        target.refresh();
+    RefreshCountingFaults(state, target);
     state.SetLabel(state.range(0) == 0 ? "live video" : "picture overlay");
 }
 BENCHMARK(BM_RefreshWithoutEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The live chain alone on the captured frame, as each new frame meets it: Median 3, Erode 3 and
+// Grayscale, with a camera frame drawn into the captured surface first as the capture session
+// does. Arguments: width, height. The goal is one frame time at 30 frames a second.
+void BM_LiveChainOnCameraFrame(benchmark::State& state)
+{
+    KeepFrameMemory();
+    bench::EnsureGuiApplication();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const QImage camera = bench::CameraFrame(width, height).convertToFormat(QImage::Format_RGB32);
+    ConfigTree tree;
+    MotionDetector motion{tree};
+    FrameSurface captured;
+    captured.EnsureSize(nullptr, 0, 0, width, height);
+    FramePipeline pipeline(tree, captured, motion, FramePipeline::Hooks{});
+    EffectChain& chain = pipeline.LiveChain();
+    chain.AddEffect(kEffectMedian);
+    SetParamValue(*chain.AddEffect(kEffectErode), 0, 3);
+    chain.AddEffect(kEffectGrayscale);
+    SetParamValue(*chain.At(0), 0, 3);
+    const auto nextFrame = [&] {
+        QPainter(&captured.Image()).drawImage(0, 0, camera);
+        pipeline.ApplyFrameChain();
+    };
+    nextFrame();
+    const long before = MinorFaults();
+    for (auto _ : state)
+        nextFrame();
+    state.counters["faults"] = benchmark::Counter(
+        static_cast<double>(MinorFaults() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LiveChainOnCameraFrame)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace stillwave

@@ -1,7 +1,11 @@
 // Delivery of 50 messages with a 40 KB picture to a local SMTP server (aiosmtpd): our client
 // against curl, one connection per message both ways, in the clear (argument 0) and over
 // implicit TLS (1) with the server's certificate checked against the test authority. curl's
-// figure includes starting a process per message.
+// wall time includes starting a process per message; "median_ms_per_message" is curl's own
+// time of each delivery (its time_total), beside the same figure of our client, and that is
+// what the two are compared by. curl 7.88 ends at the server's 250 for the message and exits
+// without QUIT ("left intact"); ours includes QUIT and its 221, which the protocol asks for, so
+// it carries one round trip more than curl's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +135,14 @@ MimeMessage BenchMessage()
     return message;
 }
 
+double MedianMs(std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return 0;
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    return 1000.0 * seconds[seconds.size() / 2];
+}
+
 class DoneWaiter : public SmtpProgressWindow {
 public:
     void SmtpProgressMessage(std::uint32_t, SmtpProgress code, const SmtpClient&) override
@@ -170,16 +184,21 @@ void BM_SmtpClient50Messages(benchmark::State& state)
     if (tls)
         client.SetSecurity(EmailSecurity::Implicit, server.TrustedPem());
     client.SetProgressWindow(&waiter, 1);
+    std::vector<double> perMessage;
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
+            const auto start = std::chrono::steady_clock::now();
             if (!client.Send(message, {}, "127.0.0.1", nullptr, 0) || !waiter.Wait()) {
                 state.SkipWithError("delivery failed");
                 return;
             }
+            perMessage.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         server.Drain();
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["median_ms_per_message"] = MedianMs(perMessage);
 }
 BENCHMARK(BM_SmtpClient50Messages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -199,19 +218,29 @@ void BM_Curl50Messages(benchmark::State& state)
                                    "--mail-rcpt", "ops@example.net", "-T", file};
     if (tls)
         words.insert(words.end(), {"--ssl-reqd", "--cacert", server.TrustedPem()});
+    words.insert(words.end(), {"-w", "%{time_total}\n"});
+    const std::string times = server.Dir() + "/curl-times.txt";
+    const int timesFd = open(times.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
-            const pid_t pid = Spawn(words, -1);
+            const pid_t pid = Spawn(words, timesFd);
             int status = 0;
             if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
                 WEXITSTATUS(status) != 0) {
                 state.SkipWithError("curl failed");
+                close(timesFd);
                 return;
             }
         }
         server.Drain();
     }
+    close(timesFd);
+    std::vector<double> perMessage;
+    std::ifstream in(times);
+    for (double seconds = 0; in >> seconds;)
+        perMessage.push_back(seconds);
     state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["median_ms_per_message"] = MedianMs(perMessage);
 }
 BENCHMARK(BM_Curl50Messages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

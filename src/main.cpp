@@ -2,6 +2,7 @@
 #include "app/HeadlessService.h"
 #include "app/ui/Application.h"
 #include "BuildConfig.h"
+#include "platform/HeapTuning.h"
 #include "platform/LoginAutostart.h"
 #include "platform/TerminationSignals.h"
 
@@ -65,6 +66,8 @@ int RunHeadless(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before the first frame: frame buffers are then reused rather than faulted in again.
+    stillwave::KeepFrameMemory();
     // Decided before any application object: the console modes need no display, so they run
     // under a QCoreApplication, before the window's QApplication could fail for want of one.
     {

@@ -19,9 +19,10 @@ EffectsTarget LiveVideoTarget(CaptureController& capture, FramePipeline& pipelin
 
 // A picture overlay's chain, created empty when the element has none, titled by the picture's
 // file name without its folders. A refresh drops the element's prepared picture, so the next
-// composition loads it again through the chain. While the element has a chain and a prepared
-// picture, that picture's size is the edit size. Once the element has left `set` the target has
-// no chain and a refresh only composes.
+// composition makes it again through the chain (from the decoded file, which is read again only
+// when it changed). While the element has a chain and a prepared picture, that picture's size
+// is the edit size. Once the element has left `set` the target has no chain and a refresh only
+// composes.
 EffectsTarget OverlayElementTarget(OverlayElement& element, const OverlaySet& set,
                                    CaptureController& capture, FramePipeline& pipeline);
 

@@ -274,7 +274,7 @@ int SettingsCommands::TrustHostKey(const std::string& destination, const Asker& 
         return Refuse("there is no group \"" + DestinationSettings::GroupName(*number) +
                       "\" in the profile");
     const CurlOptions options = CurlOptionsFrom(SettingsReader(tree), folder_);
-    return HostKeyTrust(*settings, options, output_).Run(ask);
+    return HostKeyTrust(*settings, options).Run(ask, output_);
 }
 
 int SettingsCommands::ListDevices(DeviceList& devices)

@@ -70,8 +70,9 @@ void FramePipeline::ApplyFrameChain()
 {
     if (!captured_.IsValid() || liveChain_.IsEmpty())
         return;
-    QImage image = captured_.Image().copy();
-    liveChain_.ApplyChain(image);
+    // The chain's own copy: the captured surface is drawn on below, and the copy's buffer is
+    // reused from frame to frame.
+    const QImage& image = liveChain_.ApplyToCopy(captured_.Image());
     if (image.isNull())
         return;
     QPainter painter(&captured_.Image());

@@ -19,6 +19,35 @@ constexpr char kTypeKey[] = "FunctionType";
 constexpr char kDescriptionKey[] = "FunctionDescription";
 constexpr char kParamsKey[] = "FunctionParams";
 
+// Copies `source` into `target` as Format_ARGB32, into target's own buffer when it has the size
+// and is not shared. (A)RGB32 rows are copied as they are, with RGB32's unused fourth byte made
+// opaque as a conversion would make it; any other format is converted.
+bool CopyAsArgb32(const QImage& source, QImage& target)
+{
+    const QImage::Format format = source.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) {
+        target = source.convertToFormat(QImage::Format_ARGB32);
+        return !target.isNull();
+    }
+    if (target.size() != source.size() || target.format() != QImage::Format_ARGB32 ||
+        !target.isDetached()) {
+        target = QImage(source.size(), QImage::Format_ARGB32);
+        if (target.isNull())
+            return false;
+    }
+    const int width = source.width();
+    const std::uint32_t opaque = format == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x] | opaque;
+    }
+    return true;
+}
+
 }  // namespace
 
 Effect* EffectChain::AddEffect(EffectType type)
@@ -101,6 +130,15 @@ bool EffectChain::ApplyChain(QImage& image) const
 bool EffectChain::ApplyChain(Picture& picture) const
 {
     return ApplyChain(picture.Image());
+}
+
+const QImage& EffectChain::ApplyToCopy(const QImage& source) const
+{
+    if (source.isNull() || !CopyAsArgb32(source, working_))
+        working_ = QImage();
+    else
+        ApplyChain(working_);
+    return working_;
 }
 
 std::string EffectChain::ChainToText() const

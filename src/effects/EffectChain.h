@@ -57,6 +57,13 @@ public:
     // null image; an empty chain leaves the image untouched.
     bool ApplyChain(QImage& image) const;
     bool ApplyChain(Picture& picture) const;
+    // Runs the chain over a copy of `source` that the chain keeps, as Format_ARGB32 (the
+    // effects' own format, so none of them converts it again), and returns that copy. Its memory
+    // is kept from one call to the next: a source of the size of the last one is copied into
+    // the same buffer, so a steady stream of frames costs no new working copy (an effect that
+    // makes a picture of its own, such as a turn or the median, still does). Null for a null
+    // source or when no copy can be made. Valid until the next call or the chain's end.
+    const QImage& ApplyToCopy(const QImage& source) const;
 
     // The chain as configuration text: group "F(n)" per effect, n from 0, with "FunctionType",
     // "FunctionDescription" and (when the effect has a parameter block) "FunctionParams".
@@ -81,6 +88,7 @@ private:
     std::vector<std::unique_ptr<Effect>> effects_;
     EffectVariables variables_;
     mutable std::uint32_t noiseSeed_ = 0;
+    mutable QImage working_;  // ApplyToCopy's copy
 };
 
 }  // namespace stillwave

@@ -28,13 +28,6 @@ inline std::uint8_t Clamp255(int value)
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
-// Rec. 601 luma, rounded: (299 R + 587 G + 114 B) / 1000.
-inline int Luma(std::uint32_t pixel)
-{
-    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    return (299 * r + 587 * g + 114 * b + 500) / 1000;
-}
-
 inline std::uint32_t WithRgb(std::uint32_t pixel, int r, int g, int b)
 {
     return (pixel & 0xFF000000u) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) |

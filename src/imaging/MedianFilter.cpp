@@ -1,5 +1,7 @@
 #include "imaging/MedianFilter.h"
 
+#include "imaging/PixelLanes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,7 +22,7 @@ namespace {
 // 16 byte lanes; the compiler maps the arithmetic on them to the machine's vector instructions.
 using Lanes = std::uint8_t __attribute__((vector_size(16)));
 using SignedLanes = std::int8_t __attribute__((vector_size(16)));
-using Words = std::uint64_t __attribute__((vector_size(16)));
+using Halves = std::uint64_t __attribute__((vector_size(16)));
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
@@ -43,7 +45,7 @@ const std::array<Lanes, 16> kAbove = MakeAbove();
 int LastAtMost(Lanes cumulative, int rank)
 {
     const SignedLanes passed = SignedLanes(cumulative) <= std::int8_t(rank);
-    const Words ones = Words(passed & 1);
+    const Halves ones = Halves(passed & 1);
     return int(((ones[0] + ones[1]) * kOnes) >> 56) - 1;
 }
 
@@ -154,7 +156,98 @@ private:
     std::vector<Lanes> columns_;
 };
 
+// The 3 x 3 window by comparisons alone, with every byte lane of N pixels at once: each column
+// of three is sorted into lowest, middle and highest, and the median of the nine is the median of
+// the largest lowest, the median middle and the smallest highest of the window's three columns.
+template <int N>
+class MedianOfNine {
+public:
+    explicit MedianOfNine(int width)
+        : width_(width), stride_(width + 2 + N), sorted_(std::size_t(3) * stride_),
+          above_(std::size_t(width))
+    {
+    }
+
+    // In place: each row is kept as it was until the row below it is done.
+    void Run(QImage& image)
+    {
+        const int h = image.height();
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            const auto* below =
+                reinterpret_cast<const std::uint32_t*>(image.constScanLine(std::min(y + 1, h - 1)));
+            SortColumns(y == 0 ? row : above_.data(), row, below);
+            std::copy_n(row, width_, above_.data());
+            MedianRow(above_.data(), row);
+        }
+    }
+
+private:
+    using Vector = Bytes<N>;
+
+    static Vector Min(Vector a, Vector b) { return a < b ? a : b; }
+    static Vector Max(Vector a, Vector b) { return a > b ? a : b; }
+    static Vector Median3(Vector a, Vector b, Vector c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+
+    std::uint32_t* Lowest() { return sorted_.data(); }
+    std::uint32_t* Middle() { return sorted_.data() + stride_; }
+    std::uint32_t* Highest() { return sorted_.data() + 2 * stride_; }
+
+    // Column x + 1 of the sorted rows holds picture column x; columns 0 and width + 1 repeat the
+    // edges.
+    void SortColumns(const std::uint32_t* above, const std::uint32_t* row, const std::uint32_t* below)
+    {
+        std::uint32_t *lowest = Lowest() + 1, *middle = Middle() + 1, *highest = Highest() + 1;
+        for (int x = 0; x < width_; x += N) {
+            const Vector a = Take(above, x), b = Take(row, x), c = Take(below, x);
+            const Vector low = Min(a, b), high = Max(a, b), rest = Max(low, c);
+            StorePixels(lowest + x, Min(low, c));
+            StorePixels(middle + x, Min(high, rest));
+            StorePixels(highest + x, Max(high, rest));
+        }
+        for (std::uint32_t* line : {Lowest(), Middle(), Highest()}) {
+            line[0] = line[1];
+            line[width_ + 1] = line[width_];
+        }
+    }
+
+    void MedianRow(const std::uint32_t* row, std::uint32_t* out)
+    {
+        const std::uint32_t *lowest = Lowest(), *middle = Middle(), *highest = Highest();
+        int x = 0;
+        MapPixels<N>(row, out, width_, [&](Words<N> centre) {
+            const auto at = [x](const std::uint32_t* line, int dx) {
+                return AsBytes(LoadPixels<N>(line + x + dx));
+            };
+            const Vector low = Max(Max(at(lowest, 0), at(lowest, 1)), at(lowest, 2));
+            const Vector high = Min(Min(at(highest, 0), at(highest, 1)), at(highest, 2));
+            const Vector mid = Median3(at(middle, 0), at(middle, 1), at(middle, 2));
+            x += N;
+            return WithAlphaOf(AsWords(Median3(low, mid, high)), centre);
+        });
+    }
+
+    // N pixels from x; past the row's end, lanes repeat its last pixel.
+    Vector Take(const std::uint32_t* line, int x) const
+    {
+        if (x + N <= width_)
+            return AsBytes(LoadPixels<N>(line + x));
+        std::uint32_t rest[N];
+        for (int i = 0; i < N; ++i)
+            rest[i] = line[std::min(x + i, width_ - 1)];
+        return AsBytes(LoadPixels<N>(rest));
+    }
+
+    int width_, stride_;
+    std::vector<std::uint32_t> sorted_, above_;
+};
+
 }  // namespace
+
+void FilterMedianOfNine(QImage& image)
+{
+    WithWidestLanes([&]<int N>() { MedianOfNine<N>(image.width()).Run(image); });
+}
 
 void FilterMedian(const QImage& source, QImage& target, int kernelSize)
 {

@@ -17,4 +17,7 @@ inline constexpr int kLargestMedianKernel = 8;
 // even); alpha is the centre pixel's own.
 void FilterMedian(const QImage& source, QImage& target, int kernelSize);
 
+// The same for kernelSize 3, in place and faster: comparisons instead of histograms.
+void FilterMedianOfNine(QImage& image);
+
 }  // namespace stillwave::imageops::detail

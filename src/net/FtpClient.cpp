@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -17,6 +18,10 @@ constexpr const char* kLogTitle = "FTP";
 constexpr std::uint32_t kResetCloseMs = 3000;
 constexpr const char* kClosedByServer = "The server closed the connection";
 constexpr const char* kNoLoginFolder = "The server did not name its login folder";
+constexpr const char* kNameTooLong = "A remote name is too long to be sent to the server";
+// Temporaries that unfinished uploads may have left; beyond this many the oldest is forgotten,
+// which costs at most one more failed upload of that name.
+constexpr std::size_t kMaxLeftTemporaries = 64;
 
 }  // namespace
 
@@ -82,6 +87,7 @@ FtpStep FtpClient::CloseSession()
         Enter(FtpStep::Idle);
         folder_.clear();
         loginFolder_.reset();
+        binaryType_ = false;
         ForgetPartialReply();
         ReleaseSource();
     }
@@ -124,14 +130,16 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     fileName_ = fileName;
     tempName_ = "tmp_" + fileName;
     directory_ = DirectoryPart(remotePath);
-    const auto [step, line] = FirstCommand();
+    // In the upload's folder already, the upload goes straight on towards STOR.
+    const bool inFolder = directory_ == folder_;
+    const auto [step, line] = inFolder ? std::pair{FtpStep::Ready, std::string()} : FolderStart();
     if (step == FtpStep::Idle) {
         // Only a new connection starts from a folder it can name again.
         Post(kNoLoginFolder, kSeverityError);
         HangUp(0);
         return false;
     }
-    if (line.empty())
+    if (!inFolder && line.empty())
         return false;
     {
         std::lock_guard state(stateMutex_);
@@ -139,18 +147,18 @@ bool FtpClient::StartUpload(Source source, const std::string& remotePath)
     }
     SetResult(JobResult());
     // The step is entered before the command goes out: its reply may come at once.
-    Enter(step);
-    if (SendLine(line))
+    const std::string failure = inFolder ? SendBeforeStore() : SendCommand(step, line);
+    if (failure.empty())
         return true;
+    Post(failure, kSeverityError);
     Enter(FtpStep::Ready);
+    CloseDataPath();
     ReleaseSource();
     return false;
 }
 
-std::pair<FtpStep, std::string> FtpClient::FirstCommand()
+std::pair<FtpStep, std::string> FtpClient::FolderStart()
 {
-    if (directory_ == folder_)
-        return {FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes)};
     if (!loginFolder_)
         return {FtpStep::PrintDirectory, "PWD\r\n"};
     return FolderCommand();
@@ -255,10 +263,12 @@ void FtpClient::OnReply(const ServerReply& reply)
         OnFolderEntered();
         break;
     case FtpStep::DeleteTemporary:  // "250 File removed." or "550 No such file or directory."
-        Next(FtpStep::Type, "TYPE I\r\n");
+        Continue(SendTypeOrDataPort());
         break;
     case FtpStep::Type:  // "200 Type set to: Binary."
-        OnTypeAnswered();
+        // Refused, it is asked for again with the next upload.
+        binaryType_ = reply.code < 300;
+        Continue(SendDataPort());
         break;
     case FtpStep::DataPort:  // "227 Entering passive mode (127,0,0,1,181,93)."
         OnDataPortAnswered(reply);
@@ -388,19 +398,65 @@ void FtpClient::MakeNextLevel()
 void FtpClient::OnFolderEntered()
 {
     folder_ = directory_;
-    Next(FtpStep::DeleteTemporary, FtpCommandLine("DELE", tempName_, kMaxTextBytes));
+    Continue(SendBeforeStore());
 }
 
-void FtpClient::OnTypeAnswered()
+// STOR replaces a file on nearly every server, so the temporary is deleted first only where an
+// upload that failed after its STOR may have left one behind (a server may refuse to store over
+// it, or hold it with other permissions).
+std::string FtpClient::SendBeforeStore()
+{
+    if (MayHaveLeftTemporary())
+        return SendCommand(FtpStep::DeleteTemporary,
+                           FtpCommandLine("DELE", tempName_, kMaxTextBytes));
+    return SendTypeOrDataPort();
+}
+
+// The transfer type holds for the whole connection, so it is set with the first upload only.
+std::string FtpClient::SendTypeOrDataPort()
+{
+    if (!binaryType_)
+        return SendCommand(FtpStep::Type, "TYPE I\r\n");
+    return SendDataPort();
+}
+
+std::string FtpClient::SendDataPort()
 {
     if (passive_)
-        return Next(FtpStep::DataPort, "PASV\r\n");
+        return SendCommand(FtpStep::DataPort, "PASV\r\n");
     // Listening starts before PORT goes out: a server may connect as soon as it reads PORT.
     std::uint32_t local;
     std::uint16_t port;
     if (!LocalAddress(&local) || !OpenListener(local, &port))
-        return FailUpload(ErrorCodeMessage(LastError()));
-    Next(FtpStep::DataPort, PortCommand(local, port));
+        return ErrorCodeMessage(LastError());
+    return SendCommand(FtpStep::DataPort, PortCommand(local, port));
+}
+
+std::string FtpClient::TemporaryPath() const
+{
+    return directory_ + '/' + tempName_;
+}
+
+bool FtpClient::MayHaveLeftTemporary() const
+{
+    return std::find(leftTemporaries_.begin(), leftTemporaries_.end(), TemporaryPath()) !=
+           leftTemporaries_.end();
+}
+
+void FtpClient::RememberTemporary()
+{
+    if (MayHaveLeftTemporary())
+        return;
+    if (leftTemporaries_.size() >= kMaxLeftTemporaries)
+        leftTemporaries_.pop_front();
+    leftTemporaries_.push_back(TemporaryPath());
+}
+
+void FtpClient::ForgetTemporary()
+{
+    const auto it = std::find(leftTemporaries_.begin(), leftTemporaries_.end(), TemporaryPath());
+    if (it != leftTemporaries_.end())
+        leftTemporaries_.erase(it);
 }
 
 void FtpClient::OnDataPortAnswered(const ServerReply& reply)
@@ -409,6 +465,8 @@ void FtpClient::OnDataPortAnswered(const ServerReply& reply)
         if (const std::string failure = OpenPassiveDataPath(reply.text); !failure.empty())
             return FailUpload(failure);
     }
+    // From here until the rename the server may hold a temporary of ours.
+    RememberTemporary();
     Next(FtpStep::Store, FtpCommandLine("STOR", tempName_, kMaxTextBytes));
 }
 
@@ -474,6 +532,7 @@ void FtpClient::OnRenamed(const ServerReply& reply)
 
 void FtpClient::FinishUpload()
 {
+    ForgetTemporary();      // renamed: no temporary is left
     Enter(FtpStep::Ready);  // the data path closed with the end of the transfer
     ReleaseSource();
     ReportUploadEnded({JobOutcome::Done, std::string()});
@@ -481,11 +540,23 @@ void FtpClient::FinishUpload()
 
 void FtpClient::Next(FtpStep next, const std::string& line)
 {
+    Continue(SendCommand(next, line));
+}
+
+std::string FtpClient::SendCommand(FtpStep next, const std::string& line)
+{
     if (line.empty())  // a name too long for a command line
-        return FailUpload("A remote name is too long to be sent to the server");
+        return kNameTooLong;
     Enter(next);
     if (!SendLine(line))
-        FailUpload(ErrorCodeMessage(LastError()));
+        return ErrorCodeMessage(LastError());
+    return std::string();
+}
+
+void FtpClient::Continue(const std::string& failure)
+{
+    if (!failure.empty())
+        FailUpload(failure);
 }
 
 // "The server did not answer within 60 seconds". During the login the owner hears of it as a

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,8 +43,12 @@ public:
 // and uploads one file at a time, from memory or from a local file, under "tmp_<name>" which it
 // then renames over the final name, so nobody ever sees a half-written file nor a missing one:
 //
-//   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), DELE tmp_name,
-//   TYPE I, PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
+//   [PWD,] MKD dir, CWD dir (when the folder differs from the last upload's), [DELE tmp_name,]
+//   [TYPE I,] PASV or PORT, STOR tmp_name, RNFR tmp_name, RNTO name
+//
+// TYPE I goes out with the first upload of a connection only. DELE tmp_name goes out only when
+// an earlier upload of that name failed after its STOR, so that the server may still hold its
+// temporary; the client remembers such names across its connections.
 //
 // A folder of several levels ("webcam/2027/01") that CWD cannot enter for good is made level by
 // level, top down (MKD webcam, MKD webcam/2027, MKD webcam/2027/01, each of which may exist
@@ -82,7 +87,8 @@ public:
 // calls Connect, Reset and the uploads from its own thread.
 class FtpClient : public Dialogue {
 public:
-    static constexpr std::size_t kChunkBytes = 1024;
+    // Data goes out in pieces of this size: one full TLS record each, and few system calls.
+    static constexpr std::size_t kChunkBytes = 16384;
     static constexpr std::uint32_t kPartialSendPauseMs = 50;
     static constexpr std::size_t kMaxTextBytes = 1023;  // user name, password, paths
     // The longest remote path of an upload: its temporary name, "tmp_" and the file name, must
@@ -162,7 +168,16 @@ private:
     // MKD of the next level of the upload's folder, or CWD once every level was asked for.
     void MakeNextLevel();
     void OnFolderEntered();
-    void OnTypeAnswered();
+    // The commands between the folder and STOR, each entering its step and sending its line;
+    // empty when it went out, else why it could not.
+    std::string SendBeforeStore();
+    std::string SendTypeOrDataPort();
+    std::string SendDataPort();
+    // The temporary of the current upload as the client remembers it: folder and name.
+    std::string TemporaryPath() const;
+    bool MayHaveLeftTemporary() const;
+    void RememberTemporary();
+    void ForgetTemporary();
     void OnDataPortAnswered(const ServerReply& reply);
     void OnStoreAnswered(const ServerReply& reply);
     void OnTransferComplete(const ServerReply& reply);
@@ -172,9 +187,13 @@ private:
     void OnRenamed(const ServerReply& reply);
     // Enters `next` and sends its command; a command that cannot go out fails the upload.
     void Next(FtpStep next, const std::string& line);
+    // The same without failing: empty when the command went out, else why not.
+    std::string SendCommand(FtpStep next, const std::string& line);
+    // Fails the upload for a non-empty `failure`.
+    void Continue(const std::string& failure);
     bool StartUpload(Source source, const std::string& remotePath);
-    // The first command of an upload: its step and line.
-    std::pair<FtpStep, std::string> FirstCommand();
+    // The first command of an upload to another folder than the last one's: its step and line.
+    std::pair<FtpStep, std::string> FolderStart();
     // MKD (or, for the login folder, CWD) towards the upload's folder; empty when the folder
     // cannot be named from where the connection is.
     std::pair<FtpStep, std::string> FolderCommand();
@@ -226,6 +245,10 @@ private:
     // The login folder as PWD named it, asked once per connection before it first leaves it;
     // empty when the server named none.
     std::optional<std::string> loginFolder_;
+    bool binaryType_ = false;  // TYPE I was accepted on this connection
+    // Temporaries (TemporaryPath) whose upload failed after its STOR went out, oldest first;
+    // kept across connections, as the server keeps the files.
+    std::deque<std::string> leftTemporaries_;
     std::string userName_;
     std::string password_;
     std::string fileName_;

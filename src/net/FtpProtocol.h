@@ -9,8 +9,10 @@ namespace stillwave {
 
 // What the FTP client waits for: the reply to the command it sent last. The upload steps run in
 // this order; PWD, MKD and CWD only when the upload goes to another folder than the one before,
-// the level MKDs and a second CWD only when a folder of several levels could not be entered, and
-// the last three only when the server would not rename onto an existing file.
+// the level MKDs and a second CWD only when a folder of several levels could not be entered,
+// DELE tmp_name only when an earlier upload of the name failed after its STOR, TYPE I only with
+// the first upload of a connection, and the last three only when the server would not rename
+// onto an existing file.
 enum class FtpStep {
     Idle,             // no connection
     Greeting,         // 220 once connected

@@ -180,6 +180,7 @@ void SmtpClient::ResetDelivery()
     dataPosition_ = 0;
     dataLength_ = 0;
     capabilities_ = SmtpCapabilities();
+    pipelining_ = false;
     ForgetPartialReply();
 }
 

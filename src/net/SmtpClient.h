@@ -43,13 +43,18 @@ public:
 // delivery with SmtpProgress::Failed, the reason in LastError() and an error in the event log
 // under "SMTP (E-mail)". The password is kept in memory only and never logged.
 //
+// Where the server's EHLO reply offers PIPELINING, MAIL FROM, every RCPT TO and DATA go out as
+// one group (RFC 2920), so the envelope costs one round trip whatever the number of recipients.
+//
 // The Done and Failed reports are the client's last calls on a delivery: the connection is
 // closed and Result() final before they are sent. Close abandons a delivery without a report.
 class SmtpClient : public Dialogue {
 public:
     static constexpr std::uint16_t kDefaultPort = 25;
     static constexpr std::uint16_t kImplicitTlsPort = 465;
-    static constexpr std::size_t kChunkBytes = 2048;
+    // The message goes out in pieces of this size: one full TLS record each, and few system
+    // calls.
+    static constexpr std::size_t kChunkBytes = 16384;
     static constexpr std::size_t kMaxCredentialLength = 1023;
     static constexpr std::size_t kMaxDomainLength = 1023;
     static constexpr std::size_t kMaxErrorLength = 1023;
@@ -153,6 +158,9 @@ private:
     SmtpAuthMethod chosenMethod_ = SmtpAuthMethod::CramMd5;  // the user's choice
     SmtpAuthMethod method_ = SmtpAuthMethod::CramMd5;        // the one being tried
     SmtpCapabilities capabilities_;
+    // The last EHLO reply offered PIPELINING: MAIL FROM, every RCPT TO and DATA go out in one
+    // group, and their replies are taken in turn. Never after HELO.
+    bool pipelining_ = false;
 
     std::atomic<std::size_t> dataPosition_{0};
     std::atomic<std::size_t> dataLength_{0};

@@ -123,6 +123,7 @@ void SmtpClient::OnGreeting()
 // the capabilities found the first time are kept (less the mechanisms already refused).
 void SmtpClient::OnEhlo(const std::string& reply)
 {
+    pipelining_ = ParseEhloReply(reply).pipelining;
     if (WantsStartTls()) {
         // "250-mail.example.org\r\n250-STARTTLS\r\n250 AUTH PLAIN": asked for once per
         // connection; the capabilities are read again under TLS, as the server may change them.
@@ -163,6 +164,7 @@ void SmtpClient::OnStartTlsAnswered()
 {
     ForgetPartialReply();
     capabilities_ = SmtpCapabilities();
+    pipelining_ = false;
     if (!StartTls(tls_)) {
         Fail("Unable to start TLS with the e-mail server: " + ErrorText(AsyncSocket::LastError()));
         return;
@@ -203,12 +205,27 @@ void SmtpClient::OnAuthStart(const std::string& reply)
 void SmtpClient::SendMail()
 {
     nextRecipient_ = 0;
-    if (SendCommand("MAIL FROM:" + sender_ + "\r\n"))
+    std::string commands = "MAIL FROM:" + sender_ + "\r\n";
+    if (pipelining_) {
+        // DATA ends the group: its 354 must come before the message may follow.
+        for (const std::string& recipient : recipients_)
+            commands += "RCPT TO:" + recipient + "\r\n";
+        commands += "DATA\r\n";
+    }
+    if (SendCommand(commands))
         Enter(Step::Mail);
 }
 
+// Each reply of the envelope: the next command, or, when the envelope went out as one group,
+// the next reply of the group. The first refusal ends the delivery and the connection, so the
+// replies after it are never read.
 void SmtpClient::SendNextRecipientOrData()
 {
+    if (pipelining_) {
+        Enter(nextRecipient_++ < recipients_.size() ? Step::Recipient : Step::Data);
+        AwaitReply();
+        return;
+    }
     if (nextRecipient_ < recipients_.size()) {
         if (SendCommand("RCPT TO:" + recipients_[nextRecipient_++] + "\r\n"))
             Enter(Step::Recipient);

@@ -71,6 +71,10 @@ SmtpCapabilities ParseEhloReply(std::string_view reply)
             capabilities.startTls = true;
             continue;
         }
+        if (EqualsIgnoringAsciiCase(line.substr(4), "PIPELINING")) {
+            capabilities.pipelining = true;
+            continue;
+        }
         const std::string_view keyword = line.substr(4, 4);
         const bool separated = line.size() == 8 || line[8] == ' ' || line[8] == '=';
         if (!EqualsIgnoringAsciiCase(keyword, "AUTH") || !separated)

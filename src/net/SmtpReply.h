@@ -13,12 +13,13 @@ int ReplyCode(std::string_view reply);
 // Authentication mechanisms, numbered as the settings store them.
 enum class SmtpAuthMethod : int { None = 0, Plain = 1, Login = 2, DigestMd5 = 3, CramMd5 = 4 };
 
-// What an EHLO reply says about STARTTLS and logging in: whether it has an AUTH line (also the old "AUTH="
+// What an EHLO reply says about STARTTLS, PIPELINING (RFC 2920) and logging in: whether it has an AUTH line (also the old "AUTH="
 // form) and which mechanisms that line names. Only AUTH lines count, so a host name such as
 // "login.example.org" names no mechanism.
 struct SmtpCapabilities {
     bool authSeen = false;
     bool startTls = false;  // a "250-STARTTLS" line
+    bool pipelining = false;  // a "250-PIPELINING" line: commands may go out in groups
     std::array<bool, 5> methods{};  // indexed by SmtpAuthMethod
 
     bool Has(SmtpAuthMethod method) const { return methods[static_cast<int>(method)]; }

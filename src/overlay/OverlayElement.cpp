@@ -2,6 +2,7 @@
 
 #include "frame/DibImage.h"
 #include "effects/EffectChain.h"
+#include "overlay/DecodedPicture.h"
 #include "overlay/RecordBytes.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@ namespace stillwave {
 
 class DibImage;
 class EffectChain;
+struct DecodedPicture;
 
 // What an element draws. Values are stored in overlay files as "Type"; any other value is kept and
 // saved unchanged but draws nothing.
@@ -175,6 +176,7 @@ public:
     TextField loadedFile;  // picture file last loaded successfully; not saved
     std::uint32_t F1AtLastLoad = 0;
     std::unique_ptr<DibImage> picture;  // prepared by the drawing pass
+    std::unique_ptr<DecodedPicture> decoded;  // its file as last decoded, before the chain
     std::unique_ptr<EffectChain> chain;  // "ImageFx"
     // Which element this is for as long as the set lives, whatever its fields become: given by
     // the set when the element is added and kept by undo and redo (0: not in a set yet).

@@ -9,6 +9,7 @@
 #include "imaging/Picture.h"
 #include "log/EventLog.h"
 #include "log/LogRecord.h"
+#include "overlay/DecodedPicture.h"
 #include "overlay/OverlayElement.h"
 #include "overlay/OverlayPaint.h"
 #include "platform/AsciiCase.h"
@@ -145,6 +146,24 @@ bool DrawWithAlpha(const Picture& loaded, const Rect& part, std::int64_t width,
     return true;
 }
 
+// The file's picture as decoded, before the element's chain: the element's own copy while the
+// file still has the stamp it was read with, else the file read again (and kept in its place).
+// A copy shares the kept pixels until the chain writes to them.
+bool LoadDecoded(OverlayElement& element, const std::string& fileName, ImageType type,
+                 const FileStamp& stamp, Picture& loaded)
+{
+    const DecodedPicture* kept = element.decoded.get();
+    if (kept && stamp.exists && kept->stamp == stamp && kept->path == fileName) {
+        loaded = kept->picture;
+        return true;
+    }
+    element.decoded.reset();
+    if (!loaded.Load(fileName, type))
+        return false;
+    element.decoded = std::make_unique<DecodedPicture>(DecodedPicture{fileName, stamp, loaded});
+    return true;
+}
+
 }  // namespace
 
 bool NeedsPreparing(const OverlayElement& element, const Rect& box, const Rect& bounds)
@@ -183,12 +202,14 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
 
     const std::string fileName(element.Data.View());
     const ImageType type = ImageTypeFromExtension(fileName);
-    if (type == ImageType::Unknown)
+    if (type == ImageType::Unknown) {
+        element.decoded.reset();  // no picture file named any more
         return false;
+    }
     // Stamped before reading: a change while it is read shows as a change on the next frame.
     const FileStamp stamp = StampOf(fileName);
     Picture loaded;
-    if (!loaded.Load(fileName, type)) {
+    if (!LoadDecoded(element, fileName, type, stamp, loaded)) {
         element.failedFile = fileName;
         element.failedStamp = stamp;
         if (log)
@@ -196,8 +217,15 @@ bool PreparePicture(OverlayElement& element, const Rect& box, const FrameSurface
         return false;
     }
     element.failedFile.clear();
-    if (element.chain)
-        element.chain->ApplyChain(loaded);
+    if (element.chain && !element.chain->IsEmpty()) {
+        // The chain works in its own buffer, kept from one preparing to the next; the decoded
+        // file stays as it was read.
+        const QImage& changed = element.chain->ApplyToCopy(loaded.Image());
+        if (!changed.isNull())
+            loaded = Picture(changed);
+        else
+            element.chain->ApplyChain(loaded);  // no room for the copy: work on the own one
+    }
     // Remembered even when nothing is made below, so that the same drawing is not tried again.
     element.loadedFile.Set(fileName);
     element.loadedWidth = loaded.Width();

@@ -29,7 +29,9 @@ class OverlayElement;
 //  - the prepared picture's key colour or tolerances differ from the element's.
 bool NeedsPreparing(const OverlayElement& element, const Rect& box, const Rect& bounds);
 
-// Replaces the prepared picture by one made from Data for drawing in `box` on `target`. A name
+// Replaces the prepared picture by one made from Data for drawing in `box` on `target`. The file
+// is read and decoded only when the element holds no decoded copy of it with the stamp it has
+// now; otherwise that copy goes through the element's effect chain again. A name
 // without a known picture type (a folder, for one) leaves the element without a picture and says
 // nothing; a file that cannot be loaded posts the loader's text as an "Image" error to `log` (may
 // be null) and is remembered with its stamp. No picture is made when none of the drawing lies on

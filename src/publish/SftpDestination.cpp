@@ -225,4 +225,12 @@ KnownHosts::Check SftpDestination::CheckHostKey(const HostKey& key) const
     return knownHosts_.Find(hostField_, key);
 }
 
+std::optional<HostKey> SftpDestination::RefusedHostKey() const
+{
+    if (hostKeyUse_ != HostKeyUse::Check || !offeredKey_ ||
+        keyCheck_.match == KnownHosts::Match::Known)
+        return std::nullopt;
+    return offeredKey_;
+}
+
 }  // namespace stillwave

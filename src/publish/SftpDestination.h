@@ -32,6 +32,10 @@ public:
     bool TrustHostKey(const HostKey& key, std::string* reason);
     // How `key` stands against the known-hosts file for this server.
     KnownHosts::Check CheckHostKey(const HostKey& key) const;
+    // The key the last request was refused for, the server's key being unknown or changed;
+    // none when it failed before a key was shown, or for another reason. Lets a failed upload
+    // offer the key without connecting again.
+    std::optional<HostKey> RefusedHostKey() const;
     // The server as the known-hosts file names it ("[host]:port"); empty for an address that
     // is not SFTP.
     const std::string& HostField() const { return hostField_; }

@@ -5,7 +5,10 @@
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "platform/UserStore.h"
+#include "publish/DestinationTestSupport.h"
 #include "publish/NginxDavServer.h"
+#include "publish/SshServer.h"
+#include "net/SocketProbe.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
 
@@ -13,12 +16,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -29,6 +37,7 @@ namespace stillwave {
 namespace {
 
 using test::NginxDavServer;
+using test::SshServer;
 
 template <typename Widget>
 Widget* Find(const QWidget& parent, const char* name)
@@ -164,6 +173,30 @@ TEST_F(DestinationsPageTest, StoredPasswordIsNeverShownAndAnEmptyBoxKeepsIt)
     EXPECT_EQ(DestinationSettings::Read(tree_, 2)->password, "typed secret");
 }
 
+// Every labelled box of the edit dialog is reached by its shortcut, and the URL box shows what
+// an address of the chosen kind looks like.
+TEST(DestinationEditDialog, ShortcutsReachEveryBoxAndTheUrlExampleFollowsTheKind)
+{
+    DestinationEditDialog dialog(DestinationSettings{});
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains(QLatin1Char('&'))) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
+    auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("kind"));
+    const std::pair<const char*, const char*> examples[] = {
+        {"sftp", "sftp://host:port/folder"},
+        {"webdav", "https://host/folder/"},
+        {"post", "https://host/upload"},
+        {"s3", "https://endpoint/bucket"},
+        {"sftp", "sftp://host:port/folder"},
+    };
+    for (const auto& [kind, example] : examples) {
+        kinds->setCurrentIndex(kinds->findText(QLatin1String(kind)));
+        EXPECT_EQ(Box(dialog, "url").placeholderText().toStdString(), example) << kind;
+    }
+}
+
 // "Test" against nginx: the small file lands on success; a refusal shows the server's answer.
 TEST_F(DestinationsPageTest, TestUploadsASmallFileAndShowsTheServersRefusal)
 {
@@ -188,6 +221,148 @@ TEST_F(DestinationsPageTest, TestUploadsASmallFileAndShowsTheServersRefusal)
     EXPECT_EQ(messages_[0], QStringLiteral("OK"));
     EXPECT_TRUE(messages_[1].contains(QStringLiteral("401"))) << messages_[1].toStdString();
     EXPECT_TRUE(std::filesystem::exists(server.Root() + "/webcam/" + DestinationsPage::kTestFileName));
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// "Test" on an SFTP destination against the test's sshd, the program folder's KnownHosts empty.
+class DestinationsPageSftpTest : public DestinationsPageTest {
+protected:
+    void SetUp() override
+    {
+        if (!SshServer::Available())
+            GTEST_SKIP() << "sshd is not installed (scripts/bootstrap installs openssh-server)";
+        server_ = std::make_unique<SshServer>();
+        ASSERT_TRUE(server_->Started()) << server_->Error();
+        DestinationSettings settings;
+        settings.number = 1;
+        settings.kind = "sftp";
+        settings.url = server_->Url();
+        settings.userName = SshServer::UserName();
+        settings.keyFile = server_->ClientKey();
+        settings.password = SshServer::kClientPassphrase;
+        ASSERT_TRUE(settings.Write(tree_));
+    }
+
+    // Presses Test, answering the questions it asks with `answers` in turn, until it has
+    // shown its message.
+    void PressTest(SettingsDialog& dialog, std::vector<bool> answers)
+    {
+        DestinationsPage& page = Open(dialog);
+        page.SetQuestion([this, answers](const QString&, const QString& text) mutable {
+            questions_.push_back(text.toStdString());
+            EXPECT_FALSE(answers.empty()) << text.toStdString();
+            const bool yes = !answers.empty() && answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            return yes;
+        });
+        const std::size_t shown = messages_.size();
+        Find<QPushButton>(page, "test")->click();
+        ASSERT_TRUE(test::ProcessEventsUntil([&] { return messages_.size() > shown; }, 60000));
+        EXPECT_FALSE(page.Testing());
+    }
+
+    std::string KnownHostsPath() const { return dir_.File("KnownHosts"); }
+    std::string LastMessage() const { return messages_.back().toStdString(); }
+
+    std::unique_ptr<SshServer> server_;
+    std::vector<std::string> questions_;
+};
+
+TEST_F(DestinationsPageSftpTest, UnknownHostKeyIsOfferedAndTrustedOnlyAfterYesThenTestedAgain)
+{
+    SettingsDialog dialog(tree_, Parts(), SettingsDialog::kDestinations);
+    const std::string fingerprint = SshServer::Fingerprint(server_->HostKeyPublic());
+    const std::string testFile = server_->RemoteFolder() + "/" + DestinationsPage::kTestFileName;
+
+    PressTest(dialog, {false});
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find(fingerprint), std::string::npos) << questions_[0];
+    EXPECT_NE(questions_[0].find(std::to_string(server_->Port())), std::string::npos);
+    EXPECT_NE(LastMessage().find("not trusted"), std::string::npos) << LastMessage();
+    EXPECT_FALSE(std::filesystem::exists(KnownHostsPath()));
+    EXPECT_FALSE(std::filesystem::exists(testFile));
+
+    // Yes stores the key, and the test run again uploads.
+    PressTest(dialog, {true});
+    ASSERT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(LastMessage(), "OK");
+    EXPECT_NE(test::ReadFile(KnownHostsPath()).find(std::to_string(server_->Port())),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(testFile));
+
+    // Trusted now: no question.
+    PressTest(dialog, {});
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(LastMessage(), "OK");
+}
+
+TEST_F(DestinationsPageSftpTest, ChangedHostKeyIsRefusedWithBothFingerprintsAndNeverOffered)
+{
+    const std::string other = server_->MakeKey("other_key", "");
+    const std::string line = "[127.0.0.1]:" + std::to_string(server_->Port()) + " " +
+                             test::ReadFile(other + ".pub");
+    test::WriteFile(KnownHostsPath(), line);
+    SettingsDialog dialog(tree_, Parts(), SettingsDialog::kDestinations);
+
+    PressTest(dialog, {});
+    EXPECT_TRUE(questions_.empty());
+    EXPECT_NE(LastMessage().find(SshServer::Fingerprint(other + ".pub")), std::string::npos)
+        << LastMessage();
+    EXPECT_NE(LastMessage().find(SshServer::Fingerprint(server_->HostKeyPublic())),
+              std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("by hand"), std::string::npos) << LastMessage();
+    EXPECT_EQ(test::ReadFile(KnownHostsPath()), line);
+    EXPECT_TRUE(test::NamesIn(server_->RemoteFolder()).empty());
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// A server that takes each connection and closes it at once: the test fails without a host key
+// shown, and ends after that one connection, not another to look at the key.
+TEST_F(DestinationsPageTest, FailedSftpTestWithoutAHostKeyConnectsOnce)
+{
+    test::PlainListener server;
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    std::thread closer([&] {
+        while (!done) {
+            const int peer = server.AcceptPeer(50);
+            if (peer >= 0) {
+                ++connections;
+                ::close(peer);
+            }
+        }
+    });
+    DestinationSettings settings;
+    settings.number = 1;
+    settings.kind = "sftp";
+    settings.url = "sftp://127.0.0.1:" + std::to_string(server.Port()) + "/cam";
+    settings.userName = "cam";
+    settings.password = "secret";
+    ASSERT_TRUE(settings.Write(tree_));
+    SettingsDialog dialog(tree_, Parts(), SettingsDialog::kDestinations);
+    DestinationsPage& page = Open(dialog);
+    page.SetQuestion([](const QString& title, const QString&) {
+        ADD_FAILURE() << "asked: " << title.toStdString();
+        return false;
+    });
+    Find<QPushButton>(page, "test")->click();
+    const bool ended = test::ProcessEventsUntil([&] { return !messages_.empty(); }, 60000);
+    done = true;
+    closer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(messages_[0].isEmpty());
+    EXPECT_EQ(connections, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/SettingsCommands.h"
 
 #include "BuildConfig.h"
+#include "app/HostKeyTrust.h"
 #include "app/ProfileFiles.h"
 #include "config/ConfigTree.h"
 #include "publish/SftpDestination.h"
@@ -116,6 +117,31 @@ TEST_F(TrustHostKeyTest, ChangedKeyIsRefusedWithBothFingerprintsAndTheFileKept)
     EXPECT_NE(output_.out.find(Fingerprint()), std::string::npos) << output_.out;
     EXPECT_NE(output_.err.find("by hand"), std::string::npos) << output_.err;
     EXPECT_EQ(test::ReadFile(KnownHostsPath()), line);
+}
+
+// The user may answer long after the key was fetched: a key trusted for the server meanwhile
+// (by another copy, or by hand) is kept, not replaced by the one offered.
+TEST_F(TrustHostKeyTest, AKeyTrustedWhileTheQuestionWasOpenIsKept)
+{
+    CurlOptions options;
+    options.knownHostsPath = KnownHostsPath();
+    HostKeyTrust trust(sftp_, options);
+    const HostKeyOffer offer = trust.Examine();
+    ASSERT_EQ(offer.standing, HostKeyOffer::Standing::Unknown) << offer.problem;
+
+    const std::string other = server_->MakeKey("other_key", "");
+    const std::string line = "[127.0.0.1]:" + std::to_string(server_->Port()) + " " +
+                             test::ReadFile(other + ".pub");
+    test::WriteFile(KnownHostsPath(), line);
+    std::string reason;
+    EXPECT_FALSE(trust.Trust(offer, &reason));
+    EXPECT_NE(reason.find(SshServer::Fingerprint(other + ".pub")), std::string::npos) << reason;
+    EXPECT_EQ(test::ReadFile(KnownHostsPath()), line);
+
+    // With the file as it was, the same answer stores the key.
+    std::filesystem::remove(KnownHostsPath());
+    EXPECT_TRUE(trust.Trust(offer, &reason)) << reason;
+    EXPECT_EQ(trust.Examine().standing, HostKeyOffer::Standing::Known);
 }
 
 TEST_F(TrustHostKeyTest, RefusesWhatIsNoSftpDestinationAndFailsOnAServerNotThere)

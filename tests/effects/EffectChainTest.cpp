@@ -112,6 +112,36 @@ TEST(EffectChainTest, MirrorTwiceGivesTheOriginal)
     EXPECT_EQ(twice, original);
 }
 
+// Frame after frame of one size, the chain works in one buffer of its own: no new working copy
+// per frame, the frames themselves untouched, and a share of an earlier result that the caller
+// still holds is never written over.
+TEST(EffectChainTest, CopiesOfAStreamOfFramesReuseOneBuffer)
+{
+    EffectChain chain;
+    chain.AddEffect(kEffectMirror);
+    const QImage camera = DistinctImage(5, 3).convertToFormat(QImage::Format_RGB32);
+    QImage translucent = DistinctImage(5, 3).mirrored(false, true);
+    translucent.setPixel(1, 2, qRgba(1, 2, 3, 0x40));
+
+    const QImage& first = chain.ApplyToCopy(camera);
+    ASSERT_EQ(first.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(first, Mirrored(camera.convertToFormat(QImage::Format_ARGB32)));
+    const uchar* const buffer = first.constBits();
+
+    const QImage& second = chain.ApplyToCopy(translucent);
+    EXPECT_EQ(second.constBits(), buffer);
+    EXPECT_EQ(second, Mirrored(translucent));  // alpha carried through as it was
+    EXPECT_EQ(camera, DistinctImage(5, 3).convertToFormat(QImage::Format_RGB32));
+
+    const QImage held = second;  // shares the chain's buffer
+    const QImage& third = chain.ApplyToCopy(camera);
+    EXPECT_EQ(held, Mirrored(translucent));
+    EXPECT_EQ(third, Mirrored(camera.convertToFormat(QImage::Format_ARGB32)));
+
+    EXPECT_EQ(chain.ApplyToCopy(DistinctImage(1, 4)), DistinctImage(1, 4));
+    EXPECT_TRUE(chain.ApplyToCopy(QImage()).isNull());
+}
+
 TEST(EffectChainTest, CropKeepsTheTopLeftQuarter)
 {
     const QImage original = DistinctImage(8, 6);

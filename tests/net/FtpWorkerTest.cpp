@@ -58,8 +58,15 @@ Commands Login()
 // The file is renamed over the one it replaces, so the final name never goes missing.
 Commands Transfer(const std::string& name, const std::string& dataCommand = "PASV")
 {
-    return {"DELE tmp_" + name, "TYPE I", dataCommand, "STOR tmp_" + name, "RNFR tmp_" + name,
-            "RNTO " + name};
+    return {dataCommand, "STOR tmp_" + name, "RNFR tmp_" + name, "RNTO " + name};
+}
+
+// The first upload of a connection sets the transfer type, once for the connection.
+Commands FirstTransfer(const std::string& name, const std::string& dataCommand = "PASV")
+{
+    Commands commands = Transfer(name, dataCommand);
+    commands.insert(commands.begin(), "TYPE I");
+    return commands;
 }
 
 Commands Join(Commands head, const Commands& tail)
@@ -204,7 +211,7 @@ TEST_F(FtpWorkerTest, FreshConnectionEntersTheDirectoryThenStoresUnderATemporary
         const std::string bytes = Pattern(5000, 7);
         Upload(bytes, c.remote);
         EXPECT_EQ(RecordedCommands(),
-                  Join(Join(Login(), c.directoryCommands), Transfer("live.jpg")));
+                  Join(Join(Login(), c.directoryCommands), FirstTransfer("live.jpg")));
         EXPECT_EQ(ReadFile(home_ + "/" + c.landsAt), bytes);
         EXPECT_FALSE(fs::exists(fs::path(home_ + "/" + c.landsAt).parent_path() / "tmp_live.jpg"));
         EXPECT_TRUE(worker_.IsConnected());
@@ -212,7 +219,7 @@ TEST_F(FtpWorkerTest, FreshConnectionEntersTheDirectoryThenStoresUnderATemporary
     EXPECT_FALSE(Logged(kSeverityError, "")) << LogText();
 }
 
-TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionStartsAtDeleAndReplacesTheFile)
+TEST_F(FtpWorkerTest, SecondUploadOnTheConnectionGoesStraightToItsTransferAndReplacesTheFile)
 {
     StartFtpServer();
     RecordingProgressWindow window(worker_);
@@ -268,8 +275,10 @@ TEST_F(FtpWorkerTest, EveryUploadLandsInItsOwnFolder)
         Upload(bytes, step.remote);
         EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
         EXPECT_TRUE(ReadFile(home_ + "/" + step.landsAt) == bytes) << "not at " << step.landsAt;
-        EXPECT_EQ(RecordedCommands(),
-                  Join(step.folderCommands, Transfer(FileNamePart(step.remote))));
+        const std::string name = FileNamePart(step.remote);
+        EXPECT_EQ(RecordedCommands(), Join(step.folderCommands, &step == steps
+                                                                    ? FirstTransfer(name)
+                                                                    : Transfer(name)));
     }
     EXPECT_TRUE(worker_.IsConnected());
 }
@@ -304,7 +313,8 @@ TEST_F(FtpWorkerTest, DeepFoldersAreMadeLevelByLevel)
         EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
         EXPECT_TRUE(ReadFile(home_ + "/webcam/2027/01/03/cam.jpg") == bytes);
         EXPECT_FALSE(fs::exists(home_ + "/webcam/2027/01/03/tmp_cam.jpg"));
-        EXPECT_EQ(RecordedCommands(), Join(Join(Login(), c.folderCommands), Transfer("cam.jpg")));
+        EXPECT_EQ(RecordedCommands(),
+                  Join(Join(Login(), c.folderCommands), FirstTransfer("cam.jpg")));
     }
 
     // Away from the login folder the levels are named from it, as the folder is.
@@ -391,10 +401,12 @@ TEST_F(FtpWorkerTest, RenameRefusedForNowKeepsThePublishedPicture)
 {
     const struct {
         const char* reply;
-        Commands after;  // what follows the refused RNTO
+        Commands before;  // the case before failed after its STOR: its temporary may be left
+        Commands after;   // what follows the refused RNTO
     } cases[] = {
-        {"450 File busy.", {}},
-        {"550 Cannot replace.", {"DELE live.jpg", "RNFR tmp_live.jpg", "RNTO live.jpg"}},
+        {"450 File busy.", {}, {}},
+        {"550 Cannot replace.", {"DELE tmp_live.jpg"},
+         {"DELE live.jpg", "RNFR tmp_live.jpg", "RNTO live.jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -407,7 +419,8 @@ TEST_F(FtpWorkerTest, RenameRefusedForNowKeepsThePublishedPicture)
 
         EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
         EXPECT_TRUE(Logged(kSeverityError, c.reply)) << LogText();
-        EXPECT_EQ(RecordedCommands(), Join(Join(Login(), Transfer("live.jpg")), c.after));
+        EXPECT_EQ(RecordedCommands(),
+                  Join(Join(Join(Login(), c.before), FirstTransfer("live.jpg")), c.after));
         if (c.after.empty()) {
             EXPECT_TRUE(ReadFile(home_ + "/live.jpg") == published);
         }
@@ -439,12 +452,12 @@ TEST_F(FtpWorkerTest, ActiveModeListensOnAFreePortOfTheControlAddressForTheServe
     ::close(busy);
 
     Commands commands = RecordedCommands();
-    ASSERT_GE(commands.size(), 5u) << ::testing::PrintToString(commands);
-    const std::string port = commands[4];
+    ASSERT_GE(commands.size(), 4u) << ::testing::PrintToString(commands);
+    const std::string port = commands[3];
     EXPECT_EQ(port.rfind("PORT 127,0,0,1,", 0), 0u) << port;
     EXPECT_NE(port, "PORT 127,0,0,1,4,126");
-    Commands transfer = Transfer("live.jpg", port);
-    transfer.insert(transfer.begin() + 3, {"INTRUDER closed", "ELSEWHERE refused"});
+    Commands transfer = FirstTransfer("live.jpg", port);
+    transfer.insert(transfer.begin() + 2, {"INTRUDER closed", "ELSEWHERE refused"});
     EXPECT_EQ(commands, Join(Login(), transfer));
     EXPECT_EQ(ReadFile(home_ + "/live.jpg"), bytes);
 
@@ -523,6 +536,44 @@ TEST_F(FtpWorkerTest, ServerDroppingTheSessionMidTransferEndsTheJobWithoutRenami
         EXPECT_NE(command.rfind("RNFR", 0), 0u) << command;
 }
 
+// Only an upload cut off after its STOR can have left its temporary on the server: the next
+// upload of that name deletes it first, on whatever connection, and once that upload has been
+// renamed the name goes straight to its transfer again. Other names are not affected.
+TEST_F(FtpWorkerTest, TemporaryIsDeletedBeforeStoreOnlyAfterAnUploadThatMayHaveLeftIt)
+{
+    StartFtpServer({"--drop-after", "4096", "--drop-once"});
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    Upload(Pattern(400000, 12), "cam/live.jpg");
+    ASSERT_EQ(worker_.LastJobResult().outcome, JobOutcome::Failed);
+    ASSERT_TRUE(WaitUntil([&] { return !worker_.IsConnected(); }));
+    log_.Clear();
+
+    const struct {
+        const char* remote;
+        Commands commands;  // after the folder commands of the connection's first upload
+    } steps[] = {
+        {"cam/other.jpg", FirstTransfer("other.jpg")},
+        {"cam/live.jpg", Join({"DELE tmp_live.jpg"}, Transfer("live.jpg"))},
+        {"cam/live.jpg", Transfer("live.jpg")},
+    };
+    ClearCommands();
+    ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
+    unsigned seed = 13;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remote);
+        const std::string bytes = Pattern(30000, ++seed);
+        Upload(bytes, step.remote);
+        EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Done) << LogText();
+        EXPECT_TRUE(ReadFile(home_ + "/" + step.remote) == bytes);
+        const Commands start = &step == steps ? Join(Login(), {"PWD", "MKD cam", "CWD cam"})
+                                              : Commands{};
+        EXPECT_EQ(RecordedCommands(), Join(start, step.commands));
+        ClearCommands();
+    }
+    EXPECT_FALSE(fs::exists(home_ + "/cam/tmp_live.jpg"));
+    EXPECT_EQ(LogText(), "");
+}
+
 // A server that claims a transfer that never was: its data port takes no connection, yet STOR is
 // answered as done. The upload fails with the reason and the temporary is never renamed.
 TEST_F(FtpWorkerTest, DataConnectionThatNeverOpenedFailsTheUploadWithoutRenaming)
@@ -542,7 +593,7 @@ TEST_F(FtpWorkerTest, DataConnectionThatNeverOpenedFailsTheUploadWithoutRenaming
     EXPECT_TRUE(Logged(kSeverityError, "data connection")) << LogText();
     EXPECT_FALSE(Logged(kSeverityError, "Error Code: 0")) << LogText();
     EXPECT_EQ(RecordedCommands(),
-              Join(Login(), {"DELE tmp_live.jpg", "TYPE I", "PASV", "STOR tmp_live.jpg"}));
+              Join(Login(), {"TYPE I", "PASV", "STOR tmp_live.jpg"}));
 }
 
 // A server that logs the client in and then goes quiet. The kept connection is not dropped while
@@ -551,7 +602,7 @@ TEST_F(FtpWorkerTest, DataConnectionThatNeverOpenedFailsTheUploadWithoutRenaming
 TEST_F(FtpWorkerTest, SilentServerEndsTheJobAtTheReplyDeadline)
 {
     const std::string noAnswer = "The server did not answer within 0.2 seconds";
-    StartServer("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+    StartServer("scripted_ftp_server.py", {"--reply", "TYPE=<silence>"});
     worker_.Client().SetReplyTimeoutMs(200);
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));  // three deadlines, idle
@@ -563,18 +614,18 @@ TEST_F(FtpWorkerTest, SilentServerEndsTheJobAtTheReplyDeadline)
     EXPECT_EQ(result.outcome, JobOutcome::Failed);
     EXPECT_EQ(result.reason, noAnswer);
     EXPECT_TRUE(Logged(kSeverityError, noAnswer)) << LogText();
-    EXPECT_EQ(RecordedCommands(), Join(Login(), {"DELE tmp_live.jpg"}));
+    EXPECT_EQ(RecordedCommands(), Join(Login(), {"TYPE I"}));
 }
 
 // A job the owner ends by disconnecting is abandoned, which is nothing to log.
 TEST_F(FtpWorkerTest, DisconnectAbandonsThePendingJob)
 {
-    StartServer("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+    StartServer("scripted_ftp_server.py", {"--reply", "TYPE=<silence>"});
     ASSERT_TRUE(ConnectAs("cam", "secret")) << LogText();
     const std::string bytes = Pattern(1000, 10);
     ASSERT_TRUE(worker_.UploadBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
                                      "live.jpg"));
-    ASSERT_TRUE(WaitUntil([&] { return RecordedCommands().size() == 3; }));  // DELE is out
+    ASSERT_TRUE(WaitUntil([&] { return RecordedCommands().size() == 3; }));  // TYPE is out
     worker_.Disconnect();
     EXPECT_FALSE(worker_.JobPending());
     EXPECT_EQ(worker_.LastJobResult().outcome, JobOutcome::Abandoned);

@@ -50,6 +50,7 @@ TEST(SmtpReplyTest, CapabilitiesComeFromAuthLinesOnly)
         bool authSeen;
         std::vector<M> offered;
         M strongest;
+        bool pipelining = false;
     } cases[] = {
         {"250-mail.example.org\r\n250-AUTH LOGIN PLAIN\r\n250 HELP\r\n", true,
          {M::Plain, M::Login}, M::Login},
@@ -59,11 +60,14 @@ TEST(SmtpReplyTest, CapabilitiesComeFromAuthLinesOnly)
         {"250-x\r\n250 AUTH DIGEST-MD5\r\n", true, {M::DigestMd5}, M::None},
         {"250-x\r\n250 AUTH XOAUTH2\r\n", true, {}, M::None},
         {"250-login.plain.example Hello\r\n250-AUTHORITY\r\n250 PIPELINING\r\n", false, {},
-         M::None},
+         M::None, true},
+        {"250-x\r\n250-pipelining\r\n250 AUTH PLAIN\r\n", true, {M::Plain}, M::Plain, true},
+        {"250-x PIPELINING\r\n250 PIPELININGX\r\n", false, {}, M::None, false},
     };
     for (const auto& c : cases) {
         const SmtpCapabilities capabilities = ParseEhloReply(c.reply);
         EXPECT_EQ(capabilities.authSeen, c.authSeen) << c.reply;
+        EXPECT_EQ(capabilities.pipelining, c.pipelining) << c.reply;
         std::vector<M> offered;
         for (int m = 0; m < 5; ++m) {
             if (capabilities.methods[m])

@@ -142,6 +142,48 @@ TEST_F(SmtpScriptedTest, PicksTheMechanismFromTheEhloReply)
     EXPECT_TRUE(bench_.LoggedErrors().empty());
 }
 
+// Where EHLO offers PIPELINING the envelope goes out as one group, without waiting for the
+// reply to MAIL FROM, and the replies are then taken in turn; elsewhere each command waits for
+// the reply to the one before.
+TEST_F(SmtpScriptedTest, EnvelopeGoesOutAsOneGroupWhereTheServerOffersPipelining)
+{
+    const Lines login{"EHLO example.org", "AUTH LOGIN", B64("cam"), B64("pw")};
+    const Lines recipients{"a@x.org", "b@y.org"};
+    const Lines group{"MAIL FROM:<cam@example.org>", "RCPT TO:<a@x.org>", "RCPT TO:<b@y.org>",
+                      "DATA"};
+    const struct {
+        const char* name;
+        bool offered;
+        Script silent;  // left unanswered (and all after it)
+        Lines lines;
+        JobOutcome outcome;
+    } cases[] = {
+        {"offered", true, {}, Join(login, Delivery(recipients)), JobOutcome::Done},
+        {"offered, MAIL unanswered", true, {{"MAIL FROM:<cam@example.org>", {}}},
+         Join(login, group), JobOutcome::Failed},
+        {"not offered, MAIL unanswered", false, {{"MAIL FROM:<cam@example.org>", {}}},
+         Join(login, {"MAIL FROM:<cam@example.org>"}), JobOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script = c.silent;
+        script["EHLO example.org"] = {std::string("250-mail.test.example\r\n") +
+                                      (c.offered ? "250-PIPELINING\r\n" : "") +
+                                      "250 AUTH LOGIN\r\n"};
+        script["AUTH LOGIN"] = {"334 VXNlcm5hbWU6\r\n"};
+        script[B64("cam")] = {"334 UGFzc3dvcmQ6\r\n"};
+        test::SmtpTestBench bench;
+        bench.client.SetReplyTimeoutMs(200);
+        bench.client.SetCredentials("cam", "pw");
+        ScriptedSmtpServer server(Scripted(script));
+        ASSERT_TRUE(bench.Start(server.Port(), MakeMessage("a@x.org, b@y.org")));
+        ASSERT_TRUE(bench.progress.WaitForEnd());
+        ASSERT_TRUE(server.WaitForEnd());
+        EXPECT_EQ(server.Lines(), c.lines);
+        EXPECT_EQ(bench.progress.ResultAtEnd().outcome, c.outcome);
+    }
+}
+
 // Replies split over several reads still count once: a two-line greeting, an EHLO reply whose
 // AUTH line comes later.
 TEST_F(SmtpScriptedTest, RepliesSplitOverReadsAreTakenWhole)

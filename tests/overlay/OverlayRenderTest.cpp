@@ -8,6 +8,7 @@
 #include "log/EventLog.h"
 #include "overlay/CalendarFace.h"
 #include "overlay/ClockFace.h"
+#include "overlay/DecodedPicture.h"
 #include "overlay/DateTimeText.h"
 #include "overlay/OverlayElement.h"
 #include "overlay/OverlaySet.h"
@@ -861,6 +862,48 @@ TEST_F(OverlayPictureTest, KeyColourTranslucencyAndEffectChain)
         EXPECT_EQ(frame_.Image().pixel(45, 25), c.opaque) << c.name;
         EXPECT_EQ(frame_.Image().pixel(50, 25), kGrey) << c.name;
     }
+}
+
+// Preparing again, as the effects editor's refresh asks for after every change, runs the chain
+// over the picture as the file holds it: never over its own earlier result, and without reading
+// the file again until the file changes.
+TEST_F(OverlayPictureTest, PreparingAgainRunsTheChainOverTheFileDecodedOnceUntilItChanges)
+{
+    const std::string file = WriteTestPicture(dir_);
+    OverlayElement& element = AddPicture(file, Rect{0, 0, 40, 20});
+    element.chain = std::make_unique<EffectChain>();
+    ASSERT_TRUE(element.chain->AddEffect(kEffectNegative));
+    Draw(element);
+    ASSERT_TRUE(element.decoded);
+    const qint64 decoded = element.decoded->picture.Image().cacheKey();
+
+    const QRgb blue = qRgb(0, 0, 255), yellow = qRgb(255, 255, 0);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QRgb shown;  // at a blue pixel of the file
+        bool decodedAgain;
+    } steps[] = {
+        {"refreshed", [] {}, yellow, false},
+        {"refreshed again", [] {}, yellow, false},
+        {"chain emptied", [&] { element.chain->ClearChain(); }, blue, false},
+        {"file rewritten", [&] { WriteGradientPicture(dir_, "pic.png", 40, 20); },
+         qRgb(30 * 255 / 39, 10 * 255 / 19, 96), true},
+        {"refreshed after", [] {}, qRgb(30 * 255 / 39, 10 * 255 / 19, 96), false},
+    };
+    qint64 last = decoded;
+    for (const auto& step : steps) {
+        step.change();
+        element.picture.reset();  // what the editor's refresh does
+        frame_.Image().fill(kGrey);
+        Draw(element);
+        ASSERT_TRUE(element.decoded) << step.name;
+        EXPECT_EQ(frame_.Image().pixel(30, 10), step.shown) << step.name;
+        const qint64 now = element.decoded->picture.Image().cacheKey();
+        EXPECT_EQ(now != last, step.decodedAgain) << step.name;
+        last = now;
+    }
+    EXPECT_EQ(ImageErrors(), 0u);
 }
 
 // A 40 x 20 picture in quarters: red at no coverage, white at half, then opaque blue and

@@ -96,6 +96,41 @@ TEST_F(SftpDestinationTest, ChangedHostKeyIsRefusedWithTheOldAndTheNewFingerprin
     EXPECT_TRUE(NamesIn(server_->RemoteFolder()).empty());
 }
 
+// Password logins, against sshd's own password check (the server also takes keys).
+TEST_F(SftpDestinationTest, PasswordLoginPutsAndAWrongPasswordIsRefusedWithoutShowingIt)
+{
+    server_ = std::make_unique<SshServer>(SshServer::Logins::KeyOrPassword);
+    ASSERT_TRUE(server_->Started()) << server_->Error();
+    settings_.url = server_->Url();
+    settings_.keyFile.clear();
+    TrustServer();
+    struct Case {
+        const char* password;
+        JobOutcome outcome;
+    };
+    const Case cases[] = {
+        {SshServer::kPassword, JobOutcome::Done},
+        {"not the password", JobOutcome::Failed},
+        {"", JobOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        DestinationSettings settings = settings_;
+        settings.password = c.password;
+        SftpDestination destination(settings, options_);
+        const JobResult put = destination.Put("cam/webcam.jpg", c.password);
+        destination.Close();
+        EXPECT_EQ(put.outcome, c.outcome) << c.password << ": " << put.reason;
+        if (c.outcome == JobOutcome::Failed) {
+            EXPECT_FALSE(put.reason.empty());
+            if (c.password[0] != '\0') {
+                EXPECT_EQ(put.reason.find(c.password), std::string::npos) << put.reason;
+            }
+        }
+    }
+    EXPECT_EQ(test::ReadFile(server_->RemoteFolder() + "/cam/webcam.jpg"), SshServer::kPassword);
+    EXPECT_EQ(NamesIn(server_->RemoteFolder() + "/cam"), std::set<std::string>{"webcam.jpg"});
+}
+
 TEST_F(SftpDestinationTest, RefusedLoginsFail)
 {
     TrustServer();

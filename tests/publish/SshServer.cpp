@@ -1,5 +1,6 @@
 #include "publish/SshServer.h"
 
+#include <crypt.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,16 @@ namespace {
 
 constexpr int kStartAttempts = 3;
 constexpr int kStartTimeoutMs = 10000;
+
+#ifdef STILLWAVE_SHADOW_SHIM
+// What the shadow file would hold for kPassword: a SHA-512 crypt hash.
+std::string PasswordHash()
+{
+    crypt_data data{};
+    const char* hash = ::crypt_r(SshServer::kPassword, "$6$stillwavetest$", &data);
+    return hash && hash[0] != '*' ? hash : "";
+}
+#endif
 
 }  // namespace
 
@@ -51,7 +62,7 @@ std::string SshServer::Url() const
     return "sftp://127.0.0.1:" + std::to_string(port_) + RemoteFolder();
 }
 
-SshServer::SshServer()
+SshServer::SshServer(Logins logins) : logins_(logins)
 {
     if (!Available()) {
         error_ = "sshd is not installed";
@@ -75,6 +86,18 @@ SshServer::~SshServer() = default;
 bool SshServer::Start()
 {
     const std::uint16_t port = UnusedPort();
+    const bool passwords = logins_ == Logins::KeyOrPassword;
+    ChildProcess::Options options;
+    if (passwords) {
+#ifdef STILLWAVE_SHADOW_SHIM
+        options.environment = {{"LD_PRELOAD", STILLWAVE_SHADOW_SHIM},
+                               {"STILLWAVE_TEST_SHADOW_USER", UserName()},
+                               {"STILLWAVE_TEST_SHADOW_HASH", PasswordHash()}};
+#else
+        error_ = "password logins need the shadow shim of tests/publish";
+        return false;
+#endif
+    }
     const std::string config = folder_.File("sshd_config");
     std::ofstream(config) << "Port " << port << "\n"
                           << "ListenAddress 127.0.0.1\n"
@@ -83,13 +106,15 @@ bool SshServer::Start()
                           << "PidFile none\n"
                           << "UsePAM no\n"
                           << "StrictModes no\n"
-                          << "PermitRootLogin prohibit-password\n"
-                          << "PasswordAuthentication no\n"
+                          << "PermitRootLogin " << (passwords ? "yes" : "prohibit-password")
+                          << "\n"
+                          << "PasswordAuthentication " << (passwords ? "yes" : "no") << "\n"
                           << "KbdInteractiveAuthentication no\n"
                           << "Subsystem sftp internal-sftp\n";
     sshd_ = std::make_unique<ChildProcess>(
         "/usr/bin/python3", std::vector<std::string>{PublishScript("bounded_server.py"), "--",
-                                                     kSshd, "-D", "-e", "-f", config});
+                                                     kSshd, "-D", "-e", "-f", config},
+        options);
     if (!sshd_->Started()) {
         error_ = sshd_->Error();
         return false;

@@ -12,14 +12,19 @@ namespace stillwave::test {
 // OpenSSH's sshd on 127.0.0.1 and a free port, with a configuration, host key and
 // authorized_keys of its own in a temporary folder, serving SFTP; it ends with the test
 // process however that ends (bounded_server.py). Logins are by key: the client key
-// (passphrase kClientPassphrase) is made beside the host key.
+// (passphrase kClientPassphrase) is made beside the host key. With Logins::KeyOrPassword the
+// server also takes kPassword for UserName(), through sshd's own password check with the
+// password's hash lent to it by ShadowShim.cpp (where the build made that shim).
 class SshServer {
 public:
     static constexpr const char* kSshd = "/usr/sbin/sshd";
     static constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
     static constexpr const char* kClientPassphrase = "key passphrase";
+    static constexpr const char* kPassword = "login password";
 
-    SshServer();
+    enum class Logins { Key, KeyOrPassword };
+
+    explicit SshServer(Logins logins = Logins::Key);
     ~SshServer();
 
     static bool Available();
@@ -42,6 +47,7 @@ public:
 private:
     bool Start();
 
+    const Logins logins_;
     TempDir folder_;
     std::unique_ptr<ChildProcess> sshd_;
     std::uint16_t port_ = 0;

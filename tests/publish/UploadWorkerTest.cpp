@@ -550,7 +550,7 @@ TEST_F(UploadWorkerTest, SilentServerDoesNotHoldUpTheStop)
         SCOPED_TRACE(greets ? "silent in the upload" : "silent from the start");
         std::unique_ptr<test::PlainListener> listener;  // accepts and says nothing
         if (greets) {
-            Launch("scripted_ftp_server.py", {"--reply", "DELE=<silence>"});
+            Launch("scripted_ftp_server.py", {"--reply", "TYPE=<silence>"});
         } else {
             listener = std::make_unique<test::PlainListener>();
             UseServerAt(listener->Port());
@@ -558,7 +558,7 @@ TEST_F(UploadWorkerTest, SilentServerDoesNotHoldUpTheStop)
         StartWorker();
         UploadOneFrame();
         ASSERT_TRUE(test::WaitUntil(
-            [&] { return greets ? Received("DELE tmp_webcam.jpg") == 1 : Shown(Connecting(1)); },
+            [&] { return greets ? Received("TYPE I") == 1 : Shown(Connecting(1)); },
             kWaitMs));
         EXPECT_TRUE(worker_->Stop(true, WorkerThread::kDefaultStopTimeoutMs));
         EXPECT_FALSE(worker_->IsRunning());

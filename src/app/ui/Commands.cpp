@@ -97,7 +97,7 @@ constexpr std::array<CommandText, kCount> kTexts = {{
     Button(C::MotionToggle, "E&nable Motion Detection", "Enable/Disable Motion Detection",
            "Turn motion detection on or off", "motion", true),
     Button(C::Publishing, "Enable FTP &Publishing", "Enable FTP Publishing",
-           "Turn publishing to the FTP server on or off", "publishing", true),
+           "Turn publishing to your servers on or off", "publishing", true),
     {C::UploadOneFrame, "&Upload One Frame", "Upload One Frame", "Publish the current picture now",
      "Ctrl+U", "upload-one", false},
     // Help

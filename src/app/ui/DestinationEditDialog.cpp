@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,6 +24,18 @@ QLineEdit* Box(const char* name, const std::string& text)
 std::string TextOf(const QLineEdit& box)
 {
     return box.text().trimmed().toStdString();
+}
+
+// What a URL of each kind looks like, as the box shows it while empty.
+QString UrlExample(const QString& kind)
+{
+    if (kind == QLatin1String("sftp"))
+        return QStringLiteral("sftp://host:port/folder");
+    if (kind == QLatin1String("post"))
+        return QStringLiteral("https://host/upload");
+    if (kind == QLatin1String("s3"))
+        return QStringLiteral("https://endpoint/bucket");
+    return QStringLiteral("https://host/folder/");
 }
 
 }  // namespace
@@ -51,7 +64,11 @@ DestinationEditDialog::DestinationEditDialog(const DestinationSettings& start, Q
     password_->setEchoMode(QLineEdit::Password);
     if (!start.password.empty())
         password_->setPlaceholderText(QStringLiteral("(unchanged)"));
-    url_->setPlaceholderText(QStringLiteral("https://host/folder/"));
+    const auto showUrlExample = [this] {
+        url_->setPlaceholderText(UrlExample(kind_->currentText()));
+    };
+    showUrlExample();
+    connect(kind_, &QComboBox::currentTextChanged, this, showUrlExample);
     currentName_->setPlaceholderText(QStringLiteral("as the FTP picture"));
     archiveName_->setPlaceholderText(QStringLiteral("e.g. archive/%Y/%m/%d/cam-%H%M%S.jpg"));
     enabled_->setObjectName(QStringLiteral("enabled"));
@@ -70,7 +87,10 @@ DestinationEditDialog::DestinationEditDialog(const DestinationSettings& start, Q
     form->addRow(QStringLiteral("&URL"), url_);
     form->addRow(QStringLiteral("User na&me"), userName_);
     form->addRow(QStringLiteral("&Password"), password_);
-    form->addRow(QStringLiteral("Private ke&y file"), keyRow);
+    // A row holding a layout gets no buddy of its own, which its shortcut needs.
+    auto* keyLabel = new QLabel(QStringLiteral("Private ke&y file"));
+    keyLabel->setBuddy(keyFile_);
+    form->addRow(keyLabel, keyRow);
     form->addRow(QStringLiteral("&Region (S3)"), region_);
     form->addRow(QStringLiteral("&Current name"), currentName_);
     form->addRow(QStringLiteral("&Archive name"), archiveName_);

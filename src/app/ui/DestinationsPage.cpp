@@ -4,6 +4,7 @@
 #include "config/ConfigTree.h"
 #include "platform/CallRelay.h"
 #include "publish/DestinationFactory.h"
+#include "publish/SftpDestination.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +40,10 @@ DestinationsPage::DestinationsPage(const ConfigTree& tree, CurlOptions options, 
       test_(Button("&Test", "test")),
       relay_(new CallRelay(this))
 {
+    ask_ = [this](const QString& title, const QString& text) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     for (int number = 1;; ++number) {
         std::optional<DestinationSettings> settings = DestinationSettings::Read(tree, number);
         if (!settings)
@@ -171,37 +176,80 @@ void DestinationsPage::OnTest()
     if (chosen < 0 || Testing())
         return;
     // As the page holds it, applied or not, and whether or not it is switched on.
-    std::shared_ptr<Destination> destination = MakeDestination(destinations_[chosen], options_);
+    StartTest(destinations_[chosen]);
+}
+
+void DestinationsPage::StartTest(const DestinationSettings& settings)
+{
+    std::shared_ptr<Destination> destination = MakeDestination(settings, options_);
     if (!destination) {
         Show(QMessageBox::Warning, QStringLiteral("Unknown kind \"%1\".")
-                                       .arg(QString::fromStdString(destinations_[chosen].kind)));
+                                       .arg(QString::fromStdString(settings.kind)));
         return;
     }
     testing_ = destination;
     test_->setEnabled(false);
-    tester_ = std::thread([this, destination, poster = relay_->Poster()] {
-        JobResult result = destination->Open();
-        if (result.outcome == JobOutcome::Done)
-            result = destination->Put(kTestFileName, kTestText);
+    tester_ = std::thread([this, settings, destination, poster = relay_->Poster()] {
+        TestEnd end{settings, destination->Open(), std::nullopt, nullptr};
+        if (end.result.outcome == JobOutcome::Done)
+            end.result = destination->Put(kTestFileName, kTestText);
         destination->Close();
+        // An SFTP server refused for its host key has shown the key: it is offered as it came,
+        // without connecting again.
+        const auto sftp = std::dynamic_pointer_cast<SftpDestination>(destination);
+        if (sftp && end.result.outcome == JobOutcome::Failed) {
+            if (const std::optional<HostKey> key = sftp->RefusedHostKey()) {
+                end.trust = std::make_shared<HostKeyTrust>(settings, options_);
+                end.offer = end.trust->Assess(*key);
+            }
+        }
         // Dropped when the page is gone meanwhile (the relay goes with it).
-        poster.Post([this, result] { OnTestDone(result); });
+        poster.Post([this, end] { OnTestDone(end); });
     });
 }
 
-void DestinationsPage::OnTestDone(const JobResult& result)
+void DestinationsPage::OnTestDone(const TestEnd& end)
 {
     if (tester_.joinable())
         tester_.join();
     testing_.reset();
     test_->setEnabled(Chosen() >= 0);
-    if (result.outcome == JobOutcome::Done)
+    const HostKeyOffer::Standing standing =
+        end.offer ? end.offer->standing : HostKeyOffer::Standing::Unreachable;
+    if (end.result.outcome == JobOutcome::Done) {
         Show(QMessageBox::Information, QStringLiteral("OK"));
-    else if (result.outcome == JobOutcome::Abandoned)
+    } else if (end.result.outcome == JobOutcome::Abandoned) {
         Show(QMessageBox::Warning, QStringLiteral("The test was abandoned."));
-    else
-        Show(QMessageBox::Warning, QString::fromStdString(result.reason));
+    } else if (standing == HostKeyOffer::Standing::Unknown) {
+        if (OfferHostKey(end))
+            return;  // tested again; that test's end says how it went
+    } else if (standing == HostKeyOffer::Standing::Changed) {
+        Show(QMessageBox::Warning,
+             QString::fromStdString(HostKeyTrust::Describe(*end.offer) + "\n" +
+                                    end.trust->ChangedAdvice(*end.offer) + " and test again."));
+    } else {
+        Show(QMessageBox::Warning, QString::fromStdString(end.result.reason));
+    }
     Q_EMIT TestFinished();
+}
+
+bool DestinationsPage::OfferHostKey(const TestEnd& end)
+{
+    const std::string question =
+        HostKeyTrust::Describe(*end.offer) +
+        "\nTrust this key only if the server's own fingerprint is the same "
+        "(ssh-keygen -lf on the server's host key). Trust it?";
+    if (!ask_(QString::fromLatin1(kTitle), QString::fromStdString(question))) {
+        Show(QMessageBox::Warning, QStringLiteral("The key was not trusted; nothing was stored."));
+        return false;
+    }
+    std::string reason;
+    if (!end.trust->Trust(*end.offer, &reason)) {
+        Show(QMessageBox::Warning, QString::fromStdString(reason));
+        return false;
+    }
+    StartTest(end.settings);
+    return Testing();
 }
 
 void DestinationsPage::Show(QMessageBox::Icon icon, const QString& text)

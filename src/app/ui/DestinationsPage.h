@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/HostKeyTrust.h"
 #include "delivery/ui/MessageSink.h"
 #include "publish/CurlTransfer.h"
 #include "publish/Destination.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,17 +23,23 @@ class ConfigTree;
 
 // The "Destinations" page: the added destinations ("Destination N") with Add, Edit, Remove and
 // a "Test" that uploads a small file to the chosen one on a thread of its own and says what the
-// server answered. Edits stay on the page until applied.
+// server answered. When an SFTP server's host key is not known yet, the Test shows its
+// fingerprint and, after the user's yes, trusts it and tests again; a changed key is refused.
+// Edits stay on the page until applied.
 class DestinationsPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kTestFileName = "stillwave-test.txt";
+
+    // Asks the user a yes-or-no question; tests replace it.
+    using Question = std::function<bool(const QString& title, const QString& text)>;
 
     // `options`: what the test's connection uses (trusted certificates, known hosts).
     DestinationsPage(const ConfigTree& tree, CurlOptions options, QWidget* parent = nullptr);
     ~DestinationsPage() override;  // abandons a test in progress and waits for its thread
 
     void SetMessageSink(MessageSink sink) { showMessage_ = std::move(sink); }
+    void SetQuestion(Question ask) { ask_ = std::move(ask); }
     // Opens the edit dialog before it is shown (tests reach it this way).
     void SetDialogHook(std::function<void(QDialog&)> hook) { dialogHook_ = std::move(hook); }
 
@@ -54,12 +63,25 @@ private:
     void OnEdit();
     void OnRemove();
     void OnTest();
-    void OnTestDone(const JobResult& result);
+    // How a test ended, and for an SFTP server that showed a key it does not trust, that key.
+    struct TestEnd {
+        DestinationSettings settings;
+        JobResult result;
+        std::optional<HostKeyOffer> offer;
+        std::shared_ptr<HostKeyTrust> trust;  // SFTP only
+    };
+
+    void StartTest(const DestinationSettings& settings);
+    void OnTestDone(const TestEnd& end);
+    // Offers an unknown host key to the user. True when it was trusted and the test starts
+    // again.
+    bool OfferHostKey(const TestEnd& end);
     void Show(QMessageBox::Icon icon, const QString& text);
 
     const CurlOptions options_;
     std::vector<DestinationSettings> destinations_;
     MessageSink showMessage_;
+    Question ask_;
     std::function<void(QDialog&)> dialogHook_;
     QTreeWidget* list_;
     QPushButton* edit_;
