@@ -39,12 +39,20 @@ bool CaptureSession::ConnectDriver(int index)
     if (!device)
         return false;
     device->SetErrorSink([this](int id, const std::string& text) { OnDeviceError(id, text); });
-    if (!device->Open())
+    grabError_.clear();
+    grabbing_ = true;  // a failed open's reason is the watchdog's, like a grab's
+    const bool opened = device->Open();
+    grabbing_ = false;
+    if (!opened && !device->KeepsTrying())
         return false;
     device_ = std::move(device);
     driverIndex_ = index;
-    watchdog_.Start(Tick());
+    const std::uint32_t now = Tick();
+    watchdog_.Start(now);
     lastPictureTime_ = Wall();
+    // Away from the start: lost at once, and tried again as any lost camera is.
+    if (!opened)
+        OnGrabFailed(now);
     return true;
 }
 
@@ -163,7 +171,9 @@ void CaptureSession::OnGrabFailed(std::uint32_t now)
 {
     const std::uint32_t lostAfterMs =
         clocks_.lostAfterMs ? clocks_.lostAfterMs() : kDefaultLostAfterMs;
-    if (watchdog_.GrabFailed(now, grabError_, lostAfterMs) != CameraWatchdog::Event::Lost)
+    const std::string reason =
+        grabError_.empty() && !device_->IsOpen() ? std::string("cannot connect") : grabError_;
+    if (watchdog_.GrabFailed(now, reason, lostAfterMs) != CameraWatchdog::Event::Lost)
         return;
     log_.Post("Capture Driver", "Camera lost: " + device_->Name() + " (" + watchdog_.Reason() + ")",
               "", kSeverityError);

@@ -44,8 +44,10 @@ bool NetworkCameraDevice::Open()
         return true;
     if (!failed_)
         failure_ = "abandoned";
+    const std::string reason = failure_;
     lock.unlock();
     StopReader();
+    ReportError(kCaptureErrorIo, reason);
     return false;
 }
 

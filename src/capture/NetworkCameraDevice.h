@@ -44,13 +44,15 @@ public:
     std::string Version() const override { return camera_.SafeUrl(); }
 
     // Starts the reader and waits for its first picture or its failure (at most
-    // firstFrameWaitMs). False only when it failed; LastError() says why. A camera still
-    // connecting when the wait ends counts as open, its pictures come later.
+    // firstFrameWaitMs). False only when it failed; LastError() and the error sink say why. A
+    // camera still connecting when the wait ends counts as open, its pictures come later.
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return reader_.joinable(); }
     // Starts the reader over without waiting for it.
     bool Reopen() override;
+    // A camera that is off when the program starts is waited for, not given up on.
+    bool KeepsTrying() const override { return true; }
 
     // The stream's size, or the size chosen with SetFormat (pictures are then scaled to it).
     std::string FormatBlock() const override;

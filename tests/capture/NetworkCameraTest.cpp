@@ -1,5 +1,11 @@
 #include "capture/NetworkCameraDevice.h"
 
+#include "capture/CaptureController.h"
+#include "config/ConfigTree.h"
+#include "config/Settings.h"
+#include "log/EventLog.h"
+#include "platform/UserStore.h"
+
 #include "CameraServer.h"
 #include "support/Waiting.h"
 
@@ -208,6 +214,46 @@ TEST(NetworkCameraTest, NamesAndListsWithoutThePassword)
     NetworkCameraSettings unnamed = Camera("http://u:hunter2@cam.local/jpg");
     unnamed.name.clear();
     EXPECT_EQ(NetworkCameraDevice(unnamed).Name(), "http://u@cam.local/jpg");
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// A camera that is off when the program starts is waited for: connected, lost at once with its
+// reason, and there with its own picture size as soon as it is switched on.
+TEST(NetworkCameraTest, ACameraOffAtTheStartIsWaitedForAndTakenInAtItsOwnSize)
+{
+    CameraServer probe("silent");
+    ASSERT_TRUE(probe.Started()) << probe.Error();
+    const std::string port = std::to_string(probe.Port());
+    probe.Stop();
+
+    ConfigTree tree;
+    UserStore store;
+    EventLog log(store);
+    NetworkCameraSettings camera = Camera("rtsp://127.0.0.1:" + port + "/cam");
+    NetworkCameraSettings::WriteAll(tree, {camera});
+    Settings(tree).SetNumber(SettingId::PreviewFrameRate, 10);
+    CaptureController capture(tree, log, std::make_unique<DeviceList>([](int) {
+                                  return std::unique_ptr<CaptureDevice>();
+                              }));
+    ASSERT_TRUE(capture.Connect(1));
+    EXPECT_EQ(Settings(tree).Number(SettingId::DriverActive), 1u);
+    EXPECT_TRUE(capture.SignalLost());
+    ASSERT_FALSE(log.Records().empty());
+    EXPECT_EQ(log.Records().back().message, "Camera lost: Porch (Connection refused)");
+
+    CameraServer server("rtsp", {"--port", port, "--size", "160x120"});
+    ASSERT_TRUE(server.Started()) << server.Error();
+    capture.SetPreviewMode(1);
+    ASSERT_TRUE(test::ProcessEventsUntil(
+        [&] { return !capture.SignalLost() && capture.CapturedFrame().Width() == 160; }, 60000));
+    EXPECT_EQ(capture.CapturedFrame().Height(), 120);
+    EXPECT_EQ(log.Records().back().message.rfind("Camera back: Porch after ", 0), 0u);
+    capture.StopGrabbing();
 }
 
 }  // namespace
