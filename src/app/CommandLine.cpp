@@ -18,7 +18,8 @@ namespace {
 
 // The options that do their work and end; at most one of them at a time.
 constexpr const char* kWorkOptions[] = {"get", "set", "set-password", "list-settings",
-                                        "list-devices", "print-data-folder", "trust-host-key"};
+                                        "list-devices", "print-data-folder", "trust-host-key",
+                                        "add-live-token"};
 
 // Longest secret line kept: more than any setting takes, so a longer one is refused whole
 // rather than cut.
@@ -56,6 +57,10 @@ void AddOptions(QCommandLineParser& parser)
                                       "and, once you answer yes, stores it in \"KnownHosts\" "
                                       "of the program folder. A changed key is refused."),
          Text("DESTINATION")},
+        {Text("add-live-token"), Text("Makes a new access token of the live view server under "
+                                      "LABEL (group \"Live Tokens\") and prints it. "
+                                      "--set \"Live Tokens/LABEL=\" revokes it."),
+         Text("LABEL")},
         {Text("headless"), Text("Runs the engine without a window, on the same profile.")},
         {Text("print-data-folder"), Text("Prints the folder of shipped data this copy reads.")},
         {{Text("h"), Text("help")}, Text("Displays this help and exits.")},
@@ -125,7 +130,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     const bool headless = IsSet(*parser_, "headless");
     if (chosen + (headless ? 1 : 0) > 1)
         error_ = "choose one of --get, --set, --set-password, --list-settings, --list-devices, "
-                 "--print-data-folder, --trust-host-key and --headless";
+                 "--print-data-folder, --trust-host-key, --add-live-token and --headless";
     else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set"))
         error_ = "unexpected argument \"" + parser_->positionalArguments().first().toStdString() +
                  "\"";
@@ -170,6 +175,8 @@ int CommandLine::Run(std::FILE* in, CommandOutput& output) const
             return ReadSecretLine(in, "Password for " + name + ": ");
         });
     }
+    if (IsSet(parser, "add-live-token"))
+        return commands.AddLiveToken(Value(parser, "add-live-token"));
     if (IsSet(parser, "trust-host-key")) {
         return commands.TrustHostKey(Value(parser, "trust-host-key"),
                                      [in, &output](const std::string& question) {

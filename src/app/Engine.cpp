@@ -14,10 +14,18 @@
 #include "log/EventLog.h"
 #include "overlay/DefaultOverlayFiles.h"
 #include "overlay/OverlayFile.h"
+#include "platform/CallRelay.h"
+#include "platform/TickCount.h"
+#include "serve/LiveServer.h"
+#include "serve/LiveSettings.h"
+#include "serve/LiveTokens.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 namespace stillwave {
@@ -35,6 +43,9 @@ Engine::Engine(UserStore& store, Options options)
                    ? std::make_unique<CaptureController>(tree_, *log_, std::move(options.devices))
                    : std::make_unique<CaptureController>(tree_, *log_);
     saver_ = std::make_unique<SettingsSaver>(programFolder_, tree_, overlays_, *log_);
+    connect(capture_.get(), &CaptureController::FrameArrived, this,
+            [this] { frameRate_.Frame(TickCountMs()); });
+    liveRelay_ = new CallRelay(this);
 }
 
 Engine::~Engine()
@@ -98,6 +109,12 @@ void Engine::CountRun(const std::function<void()>& firstRunSetup)
 FrameFlow& Engine::StartFrameFlow(bool withoutWindow)
 {
     flow_ = std::make_unique<FrameFlow>(tree_, *capture_, overlays_, log_.get());
+    // Connected after the frame flow's own connection, so the new frame is composed by the
+    // time the live view is told.
+    connect(capture_.get(), &CaptureController::FrameArrived, this, [this] {
+        if (live_)
+            live_->PictureChanged();
+    });
     if (withoutWindow)
         flow_->ComposeWithoutWindow();
     publisher_ =
@@ -125,10 +142,14 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
         if (publisher_)
             publisher_->FollowDestinations();
+        FollowLiveServer();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
-    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_)
+    if ((outcome.profileChanged || outcome.overlaysChanged) && flow_) {
         flow_->Pipeline().Compose(true);
+        if (live_)
+            live_->PictureChanged();
+    }
     return outcome;
 }
 
@@ -145,6 +166,12 @@ void Engine::StartWorkers()
     if (publisher_)
         publisher_->Start();
     StartEmail();
+    workersStarted_ = true;
+    FollowLiveServer();
+    statusBoard_.Put(Status());
+    statusTimer_ = new QTimer(this);
+    connect(statusTimer_, &QTimer::timeout, this, [this] { statusBoard_.Put(Status()); });
+    statusTimer_->start(1000);
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
@@ -186,6 +213,134 @@ QImage Engine::PictureNow()
     return flow_ ? flow_->Pipeline().ComposedCopy() : QImage();
 }
 
+void Engine::FollowLiveServer()
+{
+    if (!workersStarted_ || !flow_)
+        return;
+    const SettingsReader settings(tree_);
+    if (!LiveServerWanted(settings)) {
+        if (liveGrabTimer_)
+            liveGrabTimer_->stop();
+        if (live_)
+            log_->Post("Live View", "Live view server stopped", "", kSeverityInformation);
+        live_.reset();
+        liveSettings_.clear();
+        return;
+    }
+    const LiveServer::Options options = LiveServerOptions(settings, programFolder_);
+    const std::string wanted = options.address + "\n" + std::to_string(options.port) + "\n" +
+                               std::to_string(options.maxFps) + "\n" +
+                               std::to_string(options.maxViewers) + "\n" +
+                               std::to_string(options.jpegQuality) + "\n" +
+                               options.certificateFile + "\n" + options.keyFile;
+    std::vector<LiveTokens::Token> tokens = LiveTokens::Read(tree_);
+    if (live_ && wanted == liveSettings_) {
+        live_->SetTokens(std::move(tokens));
+        return;
+    }
+    live_.reset();  // the port is free again before the new server binds it
+    liveSettings_.clear();
+    if (liveGrabTimer_)
+        liveGrabTimer_->stop();
+    LiveServer::Hooks hooks;
+    hooks.picture = [&pipeline = flow_->Pipeline()] { return pipeline.ComposedCopy(); };
+    hooks.statusJson = [&board = statusBoard_] { return board.LatestJson(); };
+    // A call relayed to an engine that has gone is dropped.
+    hooks.viewersChanged = [poster = liveRelay_->Poster(), this] {
+        poster.Post([this] { FollowLiveViewers(); });
+    };
+    auto server = std::make_unique<LiveServer>(options, std::move(hooks));
+    server->SetTokens(std::move(tokens));
+    std::string problem;
+    if (!server->Start(&problem)) {
+        log_->Post("Live View", problem, "", kSeverityError);
+        return;
+    }
+    std::string urls;
+    for (const std::string& url : server->Urls())
+        urls += (urls.empty() ? "" : " ") + url;
+    if (!liveGrabTimer_) {
+        liveGrabTimer_ = new QTimer(this);
+        connect(liveGrabTimer_, &QTimer::timeout, this, [this] {
+            if (capture_->IsConnected() && !capture_->IsGrabbing())
+                capture_->GrabFrame();  // composed, and handed to the server, before it returns
+        });
+    }
+    liveGrabTimer_->setInterval(static_cast<int>(1000 / std::max<std::uint32_t>(options.maxFps, 1)));
+    log_->Post("Live View",
+               "Live view server at " + urls +
+                   (server->TokenRequired() ? " (every request needs an access token)" : ""),
+               "", kSeverityInformation);
+    live_ = std::move(server);
+    liveSettings_ = wanted;
+}
+
+void Engine::FollowLiveViewers()
+{
+    if (!liveGrabTimer_)
+        return;
+    if (live_ && live_->Viewers() > 0) {
+        if (!liveGrabTimer_->isActive())
+            liveGrabTimer_->start();
+    } else {
+        liveGrabTimer_->stop();
+    }
+}
+
+EngineStatus Engine::Status() const
+{
+    const SettingsReader settings(tree_);
+    EngineStatus status;
+    status.version = build::kVersion;
+    status.at = std::time(nullptr);
+    status.cameraConnected = capture_->IsConnected();
+    status.grabbing = capture_->IsGrabbing();
+    status.framesPerSecond = frameRate_.Rate(TickCountMs());
+    status.publishing = settings.Switch(SettingId::Publishing);
+    status.motionEnabled = settings.Switch(SettingId::MotionEnabled);
+    if (flow_) {
+        const FrameSurface& composed = flow_->Pipeline().Composed();
+        if (composed.IsValid()) {
+            status.frameWidth = composed.Width();
+            status.frameHeight = composed.Height();
+        }
+        MotionDetector& detector = flow_->Motion().Detector();
+        status.motionBrightness = detector.BrightnessMeter();
+        status.motionLevel = detector.MotionMeter();
+    }
+    if (!publisher_)
+        return status;
+    if (!settings.Text(SettingId::Domain).empty()) {
+        PublishTargetStatus ftp;
+        ftp.kind = "ftp";
+        if (const std::optional<UploadOutcome> last = publisher_->LastOutcome()) {
+            ftp.lastAt = last->at;
+            if (last->result == UploadOutcome::Result::Ok) {
+                ftp.lastResult = PublishTargetStatus::Result::Ok;
+            } else {
+                ftp.lastResult = PublishTargetStatus::Result::Failed;
+                ftp.lastFailure = last->reason;
+            }
+        }
+        status.targets.push_back(std::move(ftp));
+    }
+    for (const DestinationQueues::QueueState& queue : publisher_->Destinations().States()) {
+        PublishTargetStatus target;
+        target.kind = queue.kind;
+        target.number = queue.number;
+        target.lastFailure = queue.status.lastFailure;
+        if (!target.lastFailure.empty())
+            target.lastResult = PublishTargetStatus::Result::Failed;
+        else if (queue.status.sent > 0)
+            target.lastResult = PublishTargetStatus::Result::Ok;
+        target.waiting = queue.status.waiting;
+        target.sent = queue.status.sent;
+        target.dropped = queue.status.dropped;
+        status.targets.push_back(std::move(target));
+    }
+    return status;
+}
+
 bool Engine::SaveAll()
 {
     return saver_->SaveAll();
@@ -210,6 +365,12 @@ bool Engine::Shutdown()
     capture_->StopGrabbing();
     if (saveTimer_)
         saveTimer_->stop();
+    if (statusTimer_)
+        statusTimer_->stop();
+    workersStarted_ = false;
+    if (liveGrabTimer_)
+        liveGrabTimer_->stop();
+    live_.reset();  // its viewers let go at once, whatever they do
     const bool saved = saver_->SaveAll();
     if (flow_)
         flow_->SetMotionActions({}, {});
@@ -225,6 +386,7 @@ void Engine::Close()
     if (closed_)
         return;
     closed_ = true;
+    live_.reset();
     saver_.reset();
     publisher_.reset();
     // The worker's stop must not wait for a grab waiting for us.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EngineStatus.h"
 #include "app/ProfileReload.h"
 #include "config/ConfigTree.h"
 #include "overlay/OverlaySet.h"
@@ -15,12 +16,14 @@ class QTimer;
 
 namespace stillwave {
 
+class CallRelay;
 class CaptureController;
 class DeviceList;
 class EmailWorker;
 class EventLog;
 class FrameFlow;
 class FreshPicture;
+class LiveServer;
 class Publisher;
 class SettingsSaver;
 class UserStore;
@@ -83,6 +86,12 @@ public:
     // upload and one e-mail from then on.
     void StartWorkers();
 
+    // The live view server as the profile sets it: started, stopped or started again with new
+    // settings; the tokens in force follow the profile. A server that cannot start is posted to
+    // the event log; one that starts posts its addresses. From StartWorkers on; Shutdown stops it.
+    void FollowLiveServer();
+    LiveServer* Live() { return live_.get(); }  // null while it is not running
+
     // A fresh frame where a device is connected, then a whole copy of the composed picture
     // (null when there is none).
     QImage PictureNow();
@@ -96,6 +105,11 @@ public:
     // The frame flow, the capture session and the workers go, then the event log closes.
     void Close();
 
+    // What the engine is doing now: camera, picture, publishing, motion. This thread.
+    EngineStatus Status() const;
+    // The same for any thread, refreshed every second from StartWorkers until Shutdown.
+    const EngineStatusBoard& StatusBoard() const { return statusBoard_; }
+
     ConfigTree& Tree() { return tree_; }
     OverlaySet& Overlays() { return overlays_; }
     EventLog& Log() { return *log_; }
@@ -106,6 +120,8 @@ public:
     const std::string& ProgramFolder() const { return programFolder_; }
 
 private:
+    // Grabs at the live view's rate while it has viewers, stops when the last has gone.
+    void FollowLiveViewers();
     void StartEmail();
     void StopEmail();
 
@@ -124,6 +140,16 @@ private:
     std::unique_ptr<EmailWorker> email_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
+    std::unique_ptr<LiveServer> live_;
+    // While the live view has viewers and nothing else grabs frames (no preview, no motion
+    // detection), frames are grabbed at its rate, so what they see moves.
+    QTimer* liveGrabTimer_ = nullptr;
+    CallRelay* liveRelay_ = nullptr;  // the server's viewer news, to this thread
+    std::string liveSettings_;  // what the running server was started with
+    bool workersStarted_ = false;
+    FrameRateMeter frameRate_;
+    EngineStatusBoard statusBoard_;
+    QTimer* statusTimer_ = nullptr;
     bool closed_ = false;
 };
 

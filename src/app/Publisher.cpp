@@ -51,6 +51,14 @@ void Publisher::Start()
                 return QImage();
             return pipeline.ComposedCopy();
         };
+        hooks.outcome = [this, user = hooks_.outcome](UploadOutcome outcome) {
+            {
+                std::lock_guard lock(outcomeMutex_);
+                lastOutcome_ = outcome;
+            }
+            if (user)
+                user(std::move(outcome));
+        };
         hooks.cameraLost = [this] { return signalLost_.load(); };
         hooks.addedDestinations = [this] { return destinations_.Count() > 0; };
         hooks.shareCameraPicture = [this](const std::string& encoded) {
@@ -79,6 +87,12 @@ void Publisher::FollowDestinations()
 {
     if (running_)
         destinations_.Follow();
+}
+
+std::optional<UploadOutcome> Publisher::LastOutcome() const
+{
+    std::lock_guard lock(outcomeMutex_);
+    return lastOutcome_;
 }
 
 void Publisher::PublishNow()

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace stillwave {
@@ -49,6 +51,9 @@ public:
     // "Upload One Frame": a fresh connection, then one whole cycle now.
     void UploadOneFrame();
 
+    // How the worker's last cycle ended; none before the first. Any thread.
+    std::optional<UploadOutcome> LastOutcome() const;
+
     // Null until the first Start.
     UploadWorker* Worker() { return worker_.get(); }
     DestinationQueues& Destinations() { return destinations_; }
@@ -63,6 +68,8 @@ private:
     UploadWorker::Hooks hooks_;
     DestinationQueues destinations_;  // outlives the worker, which hands it pictures
     bool running_ = false;
+    mutable std::mutex outcomeMutex_;
+    std::optional<UploadOutcome> lastOutcome_;
     std::unique_ptr<UploadWorker> worker_;
 };
 

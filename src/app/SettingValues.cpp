@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "capture/NetworkCameraSettings.h"
 #include "publish/Destination.h"
+#include "serve/LiveTokens.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -224,6 +225,13 @@ bool SettingValues::Assign(const SettingEntry& entry, std::string_view value, st
             *problem = std::move(why);
         return false;
     };
+    if (EqualsIgnoringAsciiCase(entry.group, kLiveTokensGroup)) {
+        // Tokens are made by the program alone; an empty value revokes one.
+        if (!value.empty())
+            return refuse(name + ": access tokens are made with --add-live-token LABEL; \"" +
+                          name + "=\" (empty) revokes this one");
+        return LiveTokens::Revoke(tree_, entry.key);
+    }
     if (entry.secret)
         return refuse(name + " is a password: give it with --set-password " + name +
                       ", which reads it from standard input (a command line shows in the "

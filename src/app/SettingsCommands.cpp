@@ -1,5 +1,7 @@
 #include "app/SettingsCommands.h"
 
+#include "serve/LiveTokens.h"
+
 #include "app/AppFolders.h"
 #include "app/HostKeyTrust.h"
 #include "app/ProfileFiles.h"
@@ -190,6 +192,24 @@ int SettingsCommands::SetPassword(const std::string& name, const SecretReader& r
         }
         return true;
     });
+}
+
+int SettingsCommands::AddLiveToken(const std::string& label)
+{
+    std::string token;
+    const int result = Edit([this, &label, &token](ConfigTree& tree) {
+        std::string problem;
+        const std::optional<std::string> made = LiveTokens::Add(tree, label, &problem);
+        if (!made) {
+            Refuse(problem);
+            return false;
+        }
+        token = *made;
+        return true;
+    });
+    if (result == kExitDone)
+        output_.out += token + "\n";
+    return result;
 }
 
 int SettingsCommands::Edit(const std::function<bool(ConfigTree&)>& change)

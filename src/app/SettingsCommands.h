@@ -40,6 +40,10 @@ public:
     // The name is checked before the secret is read.
     int SetPassword(const std::string& name, const SecretReader& readSecret);
 
+    // Makes a new access token of the live view server under `label` (group "Live Tokens") and
+    // prints it; the only time it is shown.
+    int AddLiveToken(const std::string& label);
+
     // Asks a question and returns the answer; none when nothing could be read.
     using Asker = std::function<std::optional<std::string>(const std::string& question)>;
     // Fetches the host key of SFTP destination `destination` ("N" or "Destination N"), prints

@@ -36,6 +36,13 @@ constexpr SettingDef Str(SettingId id, const char* key, FirstRunValue firstRun =
             kAnyNumber, firstRun};
 }
 
+constexpr SettingDef StrWithDefault(SettingId id, const char* key, const char* defaultText)
+{
+    SettingDef def = Str(id, key);
+    def.defaultText = defaultText;
+    return def;
+}
+
 // A text that holds a password.
 constexpr SettingDef Secret(SettingId id, const char* key)
 {
@@ -145,6 +152,15 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::QueueMaxFiles, "QueueMaxFiles", 2000, kZeroIsDefault, kNoFirstRun, {1, 1000000}),
     Num(Id::QueueMaxMB, "QueueMaxMB", 256, kZeroIsDefault, kNoFirstRun, {1, 1048576}),
     Num(Id::QueueMaxAgeHours, "QueueMaxAgeHours", 24, kZeroIsDefault, kNoFirstRun, {1, 8760}),
+    // The live view server: off until switched on, and then on this machine alone unless another
+    // address is chosen (which needs an access token of group "Live Tokens").
+    Flag(Id::LiveServer, "LiveServer", kOnWhenOne),
+    StrWithDefault(Id::LiveAddress, "LiveAddress", "127.0.0.1"),
+    Num(Id::LivePort, "LivePort", 8088, kZeroIsDefault, kNoFirstRun, {1, 65535}),
+    Num(Id::LiveMaxFps, "LiveMaxFps", 10, kZeroIsDefault, kNoFirstRun, {1, 60}),
+    Num(Id::LiveMaxViewers, "LiveMaxViewers", 20, kZeroIsDefault, kNoFirstRun, {1, 1000}),
+    Str(Id::LiveCertificate, "LiveCertificate"),  // PEM; with "LiveKey" set: HTTPS
+    Str(Id::LiveKey, "LiveKey"),
     // A camera that gives no picture for this long is lost and tried again. A stored 0 would
     // lose it between any two pictures, so it reads as the default.
     Num(Id::CameraLostSeconds, "CameraLostSeconds", 10, kZeroIsDefault, kNoFirstRun, {1, 3600}),
@@ -262,6 +278,9 @@ bool IsSecretSetting(std::string_view group, std::string_view key)
         const std::optional<SettingId> id = SettingsReader::Find(key);
         return id && SettingsReader::Definition(*id).secret;
     }
+    // Keyed by their labels; every value is a token.
+    if (EqualsIgnoringAsciiCase(group, kLiveTokensGroup))
+        return true;
     for (std::string_view word : {"password", "passphrase", "secret", "token"})
         if (ContainsIgnoringAsciiCase(key, word))
             return true;

@@ -14,6 +14,7 @@ namespace stillwave {
 inline constexpr char kSettingsGroup[] = "Settings";
 inline constexpr char kPositionsGroup[] = "Positions";          // window placement
 inline constexpr char kHtmlVariablesGroup[] = "HTML Variables";  // one entry per template variable
+inline constexpr char kLiveTokensGroup[] = "Live Tokens";  // label = access token of the live view
 
 // N of a group named "<prefix>N" ("Destination 2", "Camera 1"): in any letter case, N from 1 to
 // 9999 without a leading zero; none for any other name.
@@ -35,6 +36,7 @@ enum class SettingId : std::uint16_t {
     EmailFilename, EmailBody, HTMLScheme, HTMLBckGrndImage, HTMLEnableBckGrndImage,
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
+    LiveServer, LiveAddress, LivePort, LiveMaxFps, LiveMaxViewers, LiveCertificate, LiveKey,
     CameraLostSeconds, PublishWhileLost, SettleFrames,
     Count
 };
@@ -82,7 +84,7 @@ struct SettingDef {
 // Whether an entry holds a secret that is never shown in the clear. In group "Settings" the
 // catalogue says so; in any other group an entry whose name says it is one ("Password",
 // "Passphrase", "Secret", "Token", in any letter case), so a later group's secrets are covered
-// from the start.
+// from the start; and every entry of group "Live Tokens".
 bool IsSecretSetting(std::string_view group, std::string_view key);
 
 // Typed reads of group "Settings" through the catalogue. Each read is one locked operation on the

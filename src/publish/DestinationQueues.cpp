@@ -219,4 +219,14 @@ std::uint64_t DestinationQueues::Waiting() const
     return waiting;
 }
 
+std::vector<DestinationQueues::QueueState> DestinationQueues::States() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<QueueState> states;
+    states.reserve(entries_.size());
+    for (const std::unique_ptr<Entry>& entry : entries_)
+        states.push_back({entry->settings.number, entry->settings.kind, entry->queue->Status()});
+    return states;
+}
+
 }  // namespace stillwave

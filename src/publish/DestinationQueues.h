@@ -51,6 +51,15 @@ public:
     // The pictures all queues still have to upload.
     std::uint64_t Waiting() const;
 
+    // Each running queue's status with the group number and kind of its destination, in the
+    // order of the groups.
+    struct QueueState {
+        int number = 0;
+        std::string kind;
+        UploadQueueStatus status;
+    };
+    std::vector<QueueState> States() const;
+
 private:
     struct Entry {
         DestinationSettings settings;

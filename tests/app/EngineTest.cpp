@@ -16,6 +16,9 @@
 #include "platform/UserStore.h"
 #include "publish/DestinationTestSupport.h"
 #include "publish/NginxDavServer.h"
+#include "serve/HttpProbe.h"
+#include "serve/LiveHttp.h"
+#include "serve/LiveServer.h"
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
@@ -23,7 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <set>
 
 namespace stillwave {
@@ -201,6 +210,63 @@ TEST_F(EngineDestinationTest, AnFtpServerThatIsDownHoldsUpNoAddedDestination)
 
 // With no FTP server set, cycles publish to the added destinations alone; a profile read
 // again (the settings command line changed it) moves the queue to the new settings.
+// The status report names each place with how its last upload went, the camera and the
+// picture, and nothing of the settings that could be secret.
+TEST_F(EngineDestinationTest, TheStatusReportTellsEachDestinationsLastResultAndNoSecret)
+{
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    const std::string ftpHome = dir_.File("ftp");
+    fs::create_directories(ftpHome);
+    test::LocalServer ftp(test::NetScript("ftp_server.py"),
+                          {"--home", ftpHome, "--user", "camuser:other-word"}, dir_.File("ftp.err"));
+    ASSERT_TRUE(ftp.Started()) << ftp.Error();
+    Settings settings = Stored();
+    settings.SetText(SettingId::Domain, "127.0.0.1:" + std::to_string(ftp.Port()));
+    settings.SetText(SettingId::UserName, "camuser");
+    settings.SetText(SettingId::Password, "ftp-secret-word");
+    StartEngine();
+    engine_->Publishing()->UploadOneFrame();
+    const auto settled = [&] {
+        const EngineStatus status = engine_->Status();
+        return status.targets.size() == 2 &&
+               status.targets[0].lastResult == PublishTargetStatus::Result::Failed &&
+               status.targets[1].lastResult == PublishTargetStatus::Result::Ok;
+    };
+    ASSERT_TRUE(test::ProcessEventsUntil(settled, kWaitMs))
+        << EngineStatusJson(engine_->Status()) << Logged();
+
+    const EngineStatus status = engine_->Status();
+    EXPECT_TRUE(status.cameraConnected);
+    EXPECT_EQ(std::make_pair(status.frameWidth, status.frameHeight), std::make_pair(640, 480));
+    EXPECT_EQ(status.version, build::kVersion);
+    EXPECT_EQ(status.targets[0].kind, "ftp");
+    EXPECT_NE(status.targets[0].lastAt, 0);
+    EXPECT_FALSE(status.targets[0].lastFailure.empty());
+    EXPECT_EQ(status.targets[1].kind, "webdav");
+    EXPECT_EQ(status.targets[1].number, 1);
+    EXPECT_EQ(status.targets[1].sent, 1u);
+    EXPECT_EQ(status.targets[1].waiting, 0u);
+
+    const std::string json = EngineStatusJson(status);
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    ASSERT_FALSE(object.isEmpty()) << json;
+    EXPECT_EQ(object[QStringLiteral("camera")][QStringLiteral("width")].toInt(), 640);
+    const QJsonArray targets = object[QStringLiteral("destinations")].toArray();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_EQ(targets[0][QStringLiteral("last_result")].toString(), QStringLiteral("failed"));
+    EXPECT_EQ(targets[1][QStringLiteral("last_result")].toString(), QStringLiteral("ok"));
+    EXPECT_FALSE(targets[1].toObject().contains(QStringLiteral("last_time")));
+    for (const std::string& secret :
+         {std::string("ftp-secret-word"), std::string("camuser"),
+          std::string(test::NginxDavServer::kPassword), std::string(test::NginxDavServer::kUser),
+          dav_->Url()})
+        EXPECT_EQ(json.find(secret), std::string::npos) << secret << " in " << json;
+
+    // Other threads read the same through the board, refreshed while the engine runs.
+    ASSERT_TRUE(test::ProcessEventsUntil(
+        [&] { return engine_->StatusBoard().Latest().targets.size() == 2; }, kWaitMs));
+}
+
 TEST_F(EngineDestinationTest, WithoutAnFtpServerCyclesPublishToTheAddedDestinationsAlone)
 {
     engine_->Tree().SetString("Destination 1", "ArchiveName", "");
@@ -252,6 +318,72 @@ TEST_F(EngineTest, ARunIsCountedAndSavedAtShutdown)
 
 // Each event-log entry is one line on standard error, whatever its texts hold: a line break
 // inside a message would split it over two journal entries.
+// The live view server runs on the engine, with no window: its stream moves on while viewed,
+// though nothing else grabs frames, and its status is the engine's.
+TEST_F(EngineTest, TheLiveViewServesTheComposedPictureWithoutAWindow)
+{
+    engine_->OpenFiles();
+    engine_->CountRun();
+    Settings settings = Stored();
+    settings.SetNumber(SettingId::DriverActive, 1);
+    settings.SetNumber(SettingId::DriverIndex, 0);
+    settings.SetNumber(SettingId::Preview, 0);
+    settings.SetNumber(SettingId::LiveServer, 1);
+    settings.SetNumber(SettingId::LivePort, test::FreeLoopbackPort());
+    engine_->StartFrameFlow(true);
+    engine_->ConnectCapture();
+    engine_->StartWorkers();
+    ASSERT_NE(engine_->Live(), nullptr) << test::ReadFile(dir_.File("program/Log.txt"));
+    EXPECT_FALSE(engine_->Capture().IsGrabbing());
+    const std::uint16_t port = engine_->Live()->Port();
+
+    std::atomic<bool> done{false};
+    test::HttpProbe::Reply status;
+    std::string problem;
+    int parts = 0;
+    std::thread viewer([&] {
+        status = test::HttpProbe::Get(port, "/status.json");
+        test::HttpProbe probe;
+        test::HttpProbe::Reply reply;
+        if (probe.Connect(port) && probe.Send("GET /stream.mjpg HTTP/1.1\r\nHost: x\r\n\r\n") &&
+            probe.ReadHead(reply)) {
+            test::MultipartReader reader(probe, reply, live_http::kBoundary);
+            std::string jpeg;
+            while (parts < 5 && reader.Next(jpeg, &problem))
+                ++parts;
+        }
+        done = true;
+    });
+    // The engine's thread grabs and composes while the viewer reads.
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return done.load(); }, kWaitMs));
+    viewer.join();
+    EXPECT_EQ(parts, 5) << problem;
+    EXPECT_GE(engine_->Live()->Frames().EncodeCount(), 4u) << "the stream moved on";
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(status.body)).object();
+    EXPECT_EQ(object[QStringLiteral("camera")][QStringLiteral("width")].toInt(), 640)
+        << status.body;
+
+    Stored().SetNumber(SettingId::LiveServer, 0);
+    engine_->FollowLiveServer();
+    EXPECT_EQ(engine_->Live(), nullptr);
+}
+
+// Frames are counted over whole windows; a rate falls to nothing once frames stop.
+TEST(FrameRateMeter, CountsWholeWindowsAndFallsWhenFramesStop)
+{
+    FrameRateMeter meter;
+    EXPECT_EQ(meter.Rate(0), 0);
+    // Ten frames a second from just below the tick's wrap, across it.
+    const std::uint32_t start = 0xFFFFF000u;
+    std::uint32_t now = start;
+    for (int i = 0; i < 31; ++i, now += 100)
+        meter.Frame(now);
+    EXPECT_NEAR(meter.Rate(now), 10.0, 0.01);
+    EXPECT_NEAR(meter.Rate(now + 1000), 5.0, 0.6) << "a window passing without frames counts";
+    EXPECT_LT(meter.Rate(now + 60000), 0.2);
+}
+
 TEST(HeadlessService, EachLogEntryIsOneLineOnStandardError)
 {
     const struct {

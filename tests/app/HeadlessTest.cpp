@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "config/ConfigTree.h"
 #include "net/LocalServer.h"
+#include "serve/HttpProbe.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/Waiting.h"
@@ -170,6 +171,58 @@ TEST_F(HeadlessTest, PublishesTakesInWhatSetChangesAndSavesOnTerminate)
     service->Signal(SIGTERM);
     ASSERT_TRUE(EndsWith(*service, 0)) << Errors();
     EXPECT_EQ(SavedNumber("Interval"), 2u);
+}
+
+// Status of a GET of `target` on 127.0.0.1 (0 when nothing answered), through curl.
+int CurlStatus(std::uint16_t port, const std::string& target, const std::string& header = {})
+{
+    std::vector<std::string> arguments = {"-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                          "--max-time", "10"};
+    if (!header.empty()) {
+        arguments.push_back("-H");
+        arguments.push_back(header);
+    }
+    arguments.push_back("http://127.0.0.1:" + std::to_string(port) + target);
+    const test::RunResult result = test::RunProgram("/usr/bin/curl", arguments, 20000);
+    return std::atoi(result.output.c_str());
+}
+
+// Switched to every address, the live view server refuses to start without a token; given one
+// (the running copy is told), it serves only requests that carry it, and a revoked one is
+// refused. The addresses are in the log. Requests go to 127.0.0.1 only.
+TEST_F(HeadlessTest, TheLiveServerBeyondLoopbackServesOnlyRequestsWithAToken)
+{
+    const std::uint16_t port = test::FreeLoopbackPort();
+    ASSERT_TRUE(Command({"--set", "DriverActive=1", "DriverIndex=0", "LiveServer=1",
+                         "LiveAddress=0.0.0.0", "LivePort=" + std::to_string(port)}));
+    auto service = Launch({"--headless"});
+    ASSERT_TRUE(SaidOnStandardError("no access token is set")) << Errors();
+    EXPECT_EQ(CurlStatus(port, "/snapshot.jpg"), 0) << "nothing listens";
+
+    auto made = Launch({"--add-live-token", "phone"}, "command.err");
+    ASSERT_TRUE(EndsWith(*made, 0)) << Errors("command.err");
+    // The token is the last line; the running copy's reload is told before it.
+    std::string token = made->Output();
+    if (!token.empty() && token.back() == '\n')
+        token.pop_back();
+    token = token.substr(token.rfind('\n') == std::string::npos ? 0 : token.rfind('\n') + 1);
+    ASSERT_EQ(token.size(), 32u) << made->Output();
+    ASSERT_TRUE(SaidOnStandardError(":" + std::to_string(port) + "/snapshot.jpg")) << Errors();
+    EXPECT_TRUE(SaidOnStandardError("every request needs an access token")) << Errors();
+    EXPECT_EQ(Errors().find(token), std::string::npos) << "never logged";
+
+    EXPECT_EQ(CurlStatus(port, "/snapshot.jpg"), 401);
+    EXPECT_EQ(CurlStatus(port, "/snapshot.jpg", "Authorization: Bearer " + token), 200);
+    EXPECT_EQ(CurlStatus(port, "/status.json?token=" + token), 200);
+
+    ASSERT_TRUE(Command({"--set", "Live Tokens/phone="}));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return CurlStatus(port, "/snapshot.jpg?token=" + token) == 401; }, kTimeoutMs,
+        kPollMs))
+        << Errors();
+
+    service->Signal(SIGTERM);
+    EXPECT_TRUE(EndsWith(*service, 0)) << Errors();
 }
 
 }  // namespace

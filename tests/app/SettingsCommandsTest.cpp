@@ -192,6 +192,30 @@ TEST_F(SettingsCommandsTest, ListingAndGetNeverShowAPassword)
     EXPECT_EQ(output_.out, "");
 }
 
+// A live token is printed once when made, never shown again, and revoked by an empty value.
+TEST_F(SettingsCommandsTest, LiveTokensAreMadePrintedOnceAndRevokedWithAnEmptyValue)
+{
+    WriteUsedProfile();
+    ASSERT_EQ(Commands().AddLiveToken("phone"), kExitDone) << output_.err;
+    const std::string token = output_.out.substr(0, output_.out.find('\n'));
+    EXPECT_EQ(token.size(), 32u) << output_.out;
+    EXPECT_EQ(Text(*Profile(), kLiveTokensGroup, "phone"), token);
+    EXPECT_EQ(ReadFile(dir_.File(ProfileFiles::kProfileName)).find(token), std::string::npos);
+
+    output_ = {};
+    EXPECT_EQ(Commands().AddLiveToken("a/b"), kExitRefused);
+    EXPECT_EQ(Commands().Get("Live Tokens/phone"), kExitDone);
+    EXPECT_EQ(Commands().ListSettings(), kExitDone);
+    EXPECT_EQ(output_.out.find(token), std::string::npos) << output_.out;
+
+    output_ = {};
+    EXPECT_EQ(Commands().Set({"Live Tokens/phone=" + std::string(32, 'a')}), kExitRefused);
+    EXPECT_NE(output_.err.find("--add-live-token"), std::string::npos) << output_.err;
+    EXPECT_EQ(Text(*Profile(), kLiveTokensGroup, "phone"), token);
+    EXPECT_EQ(Commands().Set({"Live Tokens/phone="}), kExitDone) << output_.err;
+    EXPECT_EQ(Text(*Profile(), kLiveTokensGroup, "phone"), "<missing>");
+}
+
 TEST_F(SettingsCommandsTest, SetPasswordTakesTheSecretFromTheReaderOnlyForAPassword)
 {
     WriteUsedProfile();

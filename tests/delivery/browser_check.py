@@ -3,6 +3,8 @@
 Usage: browser_check.py CHROMIUM PAGE SCREENSHOT [--width W --height H] [--wait-ms MS]
                         [--mobile] [--no-script] [--watch-refresh SECONDS]
 
+PAGE is a file, or an http:// or https:// address.
+
 Chromium is driven through its DevTools protocol over a pipe (--remote-debugging-pipe: JSON
 messages ended by a zero byte on descriptors 3 and 4), so no network port and no library beyond
 Python's own is needed. The report holds:
@@ -189,7 +191,8 @@ def main():
     report = {}
     try:
         browser.open_tab(options.no_script)
-        url = "file://" + os.path.abspath(options.page)
+        url = options.page if options.page.startswith(("http://", "https://")) else \
+            "file://" + os.path.abspath(options.page)
         browser.send("Page.navigate", {"url": url})
         report["loaded"] = browser.wait_event("Page.loadEventFired", 30)
         browser.pump(options.wait_ms / 1000.0)

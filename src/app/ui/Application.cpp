@@ -426,10 +426,11 @@ bool Application::ShowSettings(int firstNode)
         AppFolders::DataFolder(QCoreApplication::applicationDirPath().toStdString()), "Help"));
     parts.opener = SystemUrlOpener();
     parts.programFolder = engine_->ProgramFolder();
-    // The added destinations' queues follow what the Destinations page stored.
+    // The added destinations' queues, and the live view server, follow what the pages stored.
     parts.applied = [this] {
         if (Publisher* publisher = engine_->Publishing())
             publisher->FollowDestinations();
+        engine_->FollowLiveServer();
     };
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.

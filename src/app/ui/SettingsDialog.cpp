@@ -16,6 +16,7 @@
 #include "delivery/ui/FtpServerPage.h"
 #include "imaging/ui/JpegSettingsPage.h"
 #include "publish/DestinationFactory.h"
+#include "serve/ui/LiveViewPage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -56,6 +57,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"E-mail", -1, "page-email", false},
     {"Server", SettingsDialog::kEmail, "page-email-server", true},
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
+    {"Live View", -1, "page-publishing", true},
     {"Cameras", -1, "connect", true},
 };
 
@@ -271,6 +273,15 @@ QWidget* SettingsDialog::CreatePage(int node)
         auto* page = Watched(node, new EmailMessagePage(tree_, parts_.sendEmailTest));
         // "Test" says the settings will be saved: all of them, as Apply would.
         page->SetApplyAll([this] { return ApplyPages(); });
+        return page;
+    }
+    case kLiveView: {
+        auto* page = new LiveViewPage(tree_);
+        connect(page, &LiveViewPage::Modified, this, &SettingsDialog::OnModified);
+        apply_[node] = [page] {
+            page->Apply();
+            return true;
+        };
         return page;
     }
     default:
