@@ -6,6 +6,8 @@
 #include "app/ProfileFiles.h"
 #include "app/Publisher.h"
 #include "app/SettingsSaver.h"
+#include "automation/DestinationEvents.h"
+#include "automation/HomeAutomation.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
 #include "compose/FreshPicture.h"
@@ -20,6 +22,7 @@
 #include "serve/LiveSettings.h"
 #include "serve/LiveTokens.h"
 
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -142,6 +145,8 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         capture_->SetPreviewFrameRate(SettingsReader(tree_).Number(SettingId::PreviewFrameRate));
         if (publisher_)
             publisher_->FollowDestinations();
+        if (automation_)
+            automation_->Follow();
         FollowLiveServer();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
@@ -163,6 +168,7 @@ void Engine::StartWorkers()
     saveTimer_ = new QTimer(this);
     connect(saveTimer_, &QTimer::timeout, this, [this] { saver_->SaveChanged(); });
     saveTimer_->start(saveCheckMs_);
+    StartAutomation();
     if (publisher_)
         publisher_->Start();
     StartEmail();
@@ -170,11 +176,94 @@ void Engine::StartWorkers()
     FollowLiveServer();
     statusBoard_.Put(Status());
     statusTimer_ = new QTimer(this);
-    connect(statusTimer_, &QTimer::timeout, this, [this] { statusBoard_.Put(Status()); });
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        statusBoard_.Put(Status());
+        ReportDestinationResults();
+    });
     statusTimer_->start(1000);
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
+        flow_->SetMotionObserver([this] {
+            automation_->MotionSeen(flow_->Pipeline().ComposedCopy());
+        });
+    }
+}
+
+void Engine::StartAutomation()
+{
+    // The camera is this machine's until cameras have names of their own.
+    automation_ = std::make_unique<HomeAutomation>(tree_, *log_, programFolder_,
+                                                   QSysInfo::machineHostName().toStdString());
+    HomeAutomation::Actions actions;
+    actions.command = [this](const AutomationCommand& command, const std::string& origin) {
+        RunAutomationCommand(command, origin);
+    };
+    actions.publishing = [this] { return SettingsReader(tree_).Switch(SettingId::Publishing); };
+    actions.status = [this] { return EngineStatusJson(Status()); };
+    automation_->SetActions(std::move(actions));
+    if (publisher_) {
+        HomeAutomation* automation = automation_.get();
+        const ConfigTree& tree = tree_;
+        publisher_->SetObservers(
+            [automation](const std::string& encoded) { automation->PicturePublished(encoded); },
+            [automation, &tree](const UploadOutcome& outcome) {
+                const SettingsReader settings(tree);
+                UploadEvent event;
+                const std::string domain = settings.Text(SettingId::Domain);
+                event.destination = domain.empty() ? "added destinations" : "ftp://" + domain;
+                event.name = settings.Text(SettingId::ImageFileName);
+                event.ok = outcome.result == UploadOutcome::Result::Ok;
+                event.reason = outcome.reason;
+                event.at = outcome.at;
+                automation->UploadEnded(event);
+            });
+    }
+    destinationEvents_ = std::make_unique<DestinationEvents>();
+    automation_->Start();
+}
+
+void Engine::ReportDestinationResults()
+{
+    if (!automation_ || !publisher_)
+        return;
+    for (DestinationEvents::Result& result :
+         destinationEvents_->Follow(publisher_->Destinations().States(), std::time(nullptr))) {
+        const std::optional<DestinationSettings> settings =
+            DestinationSettings::Read(tree_, result.number);
+        result.event.name = settings && !settings->currentName.empty()
+                                ? settings->currentName
+                                : SettingsReader(tree_).Text(SettingId::ImageFileName);
+        automation_->UploadEnded(result.event);
+    }
+}
+
+void Engine::RunAutomationCommand(const AutomationCommand& command, const std::string& origin)
+{
+    using Kind = AutomationCommand::Kind;
+    switch (command.kind) {
+    case Kind::PublishNow:
+        if (publisher_)
+            publisher_->PublishNow();
+        break;
+    case Kind::EmailNow:
+        if (email_)
+            email_->SendNow();
+        break;
+    case Kind::Motion:
+        if (flow_)
+            flow_->Motion().Switch().SetEnabled(command.on);
+        break;
+    case Kind::Publishing: {
+        if (command.on && !AnyDestinationSet(tree_)) {
+            log_->Post("MQTT", "Publishing not switched on: no FTP server or destination is set",
+                       origin, kSeverityWarning);
+            break;
+        }
+        Settings(tree_).SetNumber(SettingId::Publishing, command.on ? 1 : 0);
+        Q_EMIT PublishingSwitched();
+        break;
+    }
     }
 }
 
@@ -372,8 +461,13 @@ bool Engine::Shutdown()
         liveGrabTimer_->stop();
     live_.reset();  // its viewers let go at once, whatever they do
     const bool saved = saver_->SaveAll();
-    if (flow_)
+    if (flow_) {
         flow_->SetMotionActions({}, {});
+        flow_->SetMotionObserver({});
+    }
+    // Says "offline" while the network is still there for it.
+    if (automation_)
+        automation_->Stop();
     if (publisher_)
         publisher_->Stop();
     StopEmail();
@@ -388,7 +482,11 @@ void Engine::Close()
     closed_ = true;
     live_.reset();
     saver_.reset();
+    if (flow_)
+        flow_->SetMotionObserver({});
     publisher_.reset();
+    // After the publisher, whose worker reports to it.
+    automation_.reset();
     // The worker's stop must not wait for a grab waiting for us.
     if (emailPicture_)
         emailPicture_->Cancel();

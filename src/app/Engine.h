@@ -22,7 +22,10 @@ class DeviceList;
 class EmailWorker;
 class EventLog;
 class FrameFlow;
+class DestinationEvents;
 class FreshPicture;
+class HomeAutomation;
+struct AutomationCommand;
 class LiveServer;
 class Publisher;
 class SettingsSaver;
@@ -82,8 +85,8 @@ public:
     ProfileReload::Outcome ReloadFiles(const ProfileReload::OverlayReplacer& replacer = {});
     // Where the e-mail worker's status texts go (a window's status pane); before StartWorkers.
     void SetEmailStatus(std::function<void(const std::string&)> status);
-    // The saver's periodic check, the upload worker and the e-mail worker; motion sets off one
-    // upload and one e-mail from then on.
+    // The saver's periodic check, the upload worker, the e-mail worker and home automation
+    // (MQTT, webhooks); motion sets off one upload and one e-mail from then on.
     void StartWorkers();
 
     // The live view server as the profile sets it: started, stopped or started again with new
@@ -117,13 +120,24 @@ public:
     FrameFlow* Flow() { return flow_.get(); }  // null before StartFrameFlow
     Publisher* Publishing() { return publisher_.get(); }  // null before StartFrameFlow
     EmailWorker* Email() { return email_.get(); }  // null before StartWorkers
+    HomeAutomation* Automation() { return automation_.get(); }  // null before StartWorkers
     const std::string& ProgramFolder() const { return programFolder_; }
+
+    // What a command from home automation asks, on this thread; `origin` is logged already.
+    void RunAutomationCommand(const AutomationCommand& command, const std::string& origin);
+
+Q_SIGNALS:
+    // "Publishing" was switched by something other than the window (a command from the broker).
+    void PublishingSwitched();
 
 private:
     // Grabs at the live view's rate while it has viewers, stops when the last has gone.
     void FollowLiveViewers();
     void StartEmail();
     void StopEmail();
+    void StartAutomation();
+    // The added destinations' upload results since the last look, to home automation.
+    void ReportDestinationResults();
 
     std::string programFolder_;
     std::string folderProblem_;
@@ -138,6 +152,8 @@ private:
     // A frame grabbed for each e-mail, so that it carries what the camera sees when it is sent.
     std::unique_ptr<FreshPicture> emailPicture_;
     std::unique_ptr<EmailWorker> email_;
+    std::unique_ptr<HomeAutomation> automation_;
+    std::unique_ptr<DestinationEvents> destinationEvents_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     std::unique_ptr<LiveServer> live_;

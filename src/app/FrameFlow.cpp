@@ -29,6 +29,10 @@ FrameFlow::FrameFlow(ConfigTree& tree, CaptureController& capture, OverlaySet& o
         if (sendNow_)
             sendNow_();
     };
+    hooks.motionSeen = [this] {
+        if (motionSeen_)
+            motionSeen_();
+    };
     pipeline_.SetHooks(std::move(hooks));
     OverlayDrawContext overlayContext;
     overlayContext.log = log;
@@ -65,6 +69,11 @@ void FrameFlow::SetMotionActions(std::function<void()> publishNow, std::function
 {
     publishNow_ = std::move(publishNow);
     sendNow_ = std::move(sendNow);
+}
+
+void FrameFlow::SetMotionObserver(std::function<void()> seen)
+{
+    motionSeen_ = std::move(seen);
 }
 
 void FrameFlow::SetRepaint(std::function<void()> repaint)

@@ -36,6 +36,8 @@ public:
 
     // What motion sets off: one upload cycle now, one e-mail now. Either may be empty.
     void SetMotionActions(std::function<void()> publishNow, std::function<void()> sendNow);
+    // Told of every frame with motion, whether or not an action is due. May be empty.
+    void SetMotionObserver(std::function<void()> seen);
     // Shows the new composed picture (the window's video window). Empty: nothing to show.
     void SetRepaint(std::function<void()> repaint);
     // Told when the chroma key background becomes unusable (the reason) and usable again
@@ -53,6 +55,7 @@ private:
     FramePipeline pipeline_;
     std::function<void()> publishNow_;
     std::function<void()> sendNow_;
+    std::function<void()> motionSeen_;
     std::function<void()> repaint_;
     std::function<void(const std::string&)> backgroundProblem_;
     bool windowless_ = false;

@@ -34,6 +34,13 @@ void Publisher::SetUserHooks(UploadWorker::Hooks hooks)
     hooks_ = std::move(hooks);
 }
 
+void Publisher::SetObservers(std::function<void(const std::string&)> picture,
+                             std::function<void(const UploadOutcome&)> outcome)
+{
+    pictureObserver_ = std::move(picture);
+    outcomeObserver_ = std::move(outcome);
+}
+
 void Publisher::Start()
 {
     if (!worker_) {
@@ -64,6 +71,15 @@ void Publisher::Start()
         hooks.shareCameraPicture = [this](const std::string& encoded) {
             destinations_.Submit(encoded, std::time(nullptr));
         };
+        hooks.cameraPicture = pictureObserver_;
+        if (outcomeObserver_) {
+            hooks.outcome = [user = hooks.outcome, observer = outcomeObserver_](
+                                UploadOutcome outcome) {
+                observer(outcome);
+                if (user)
+                    user(std::move(outcome));
+            };
+        }
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks));
     }
     running_ = true;

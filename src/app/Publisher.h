@@ -36,6 +36,10 @@ public:
 
     // The worker's hooks other than its pictures; before Start. Their `freshPicture` is ignored.
     void SetUserHooks(UploadWorker::Hooks hooks);
+    // Told of each cycle's encoded camera picture and of how each cycle ended, beside the user
+    // hooks; before Start. Called on the worker thread.
+    void SetObservers(std::function<void(const std::string& encoded)> picture,
+                      std::function<void(const UploadOutcome&)> outcome);
     // Starts the added destinations' queues and the worker (made at the first start, with the
     // hooks given by then).
     void Start();
@@ -66,6 +70,8 @@ private:
     std::atomic<bool> signalLost_{false};       // the same
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     UploadWorker::Hooks hooks_;
+    std::function<void(const std::string&)> pictureObserver_;
+    std::function<void(const UploadOutcome&)> outcomeObserver_;
     DestinationQueues destinations_;  // outlives the worker, which hands it pictures
     bool running_ = false;
     mutable std::mutex outcomeMutex_;

@@ -102,11 +102,12 @@ bool FramePipeline::DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* 
     return true;
 }
 
-bool FramePipeline::RunMotion(bool* uploadDue, bool* emailDue)
+bool FramePipeline::RunMotion(bool* seen, bool* uploadDue, bool* emailDue)
 {
     const SettingsReader settings(tree_);
     if (!motion_.DetectMotion(&captured_, captured_.Rectangle()))
         return false;
+    *seen = true;
     const std::uint32_t now = Now();
     const bool upload = settings.Switch(SettingId::MotionUploadEnabled);
     const bool email = settings.Switch(SettingId::MotionEmailEnabled);
@@ -175,10 +176,14 @@ bool FramePipeline::Compose(bool force)
     bool recompose = settings.PreviewRecomposesEveryFrame();
     bool uploadDue = false;
     bool emailDue = false;
+    bool motionSeen = false;
     if (settings.Switch(SettingId::MotionEnabled) && captured_.IsValid()) {
-        recompose = RunMotion(&uploadDue, &emailDue) || recompose;
-        if (!force && !recompose && composed_.IsValid() && drewFrame_)
+        recompose = RunMotion(&motionSeen, &uploadDue, &emailDue) || recompose;
+        if (!force && !recompose && composed_.IsValid() && drewFrame_) {
+            if (motionSeen && hooks_.motionSeen)
+                hooks_.motionSeen();
             return true;
+        }
     } else {
         motion_.ResetMotion();
     }
@@ -202,6 +207,8 @@ bool FramePipeline::Compose(bool force)
         hooks_.publishNow();
     if (emailDue && hooks_.sendNow)
         hooks_.sendNow();
+    if (motionSeen && hooks_.motionSeen)
+        hooks_.motionSeen();
     return true;
 }
 

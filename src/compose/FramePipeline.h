@@ -32,6 +32,7 @@ public:
         std::function<void()> repaint;     // show the new composed picture now
         std::function<void()> publishNow;  // a motion upload is due
         std::function<void()> sendNow;     // a motion e-mail is due
+        std::function<void()> motionSeen;  // motion in this frame, due or not (after composing)
         std::function<std::uint32_t()> tick;  // milliseconds; TickCountMs when empty
         // While the camera is lost, what is drawn over the last picture ("No signal since
         // 12:34:56"); empty while pictures come.
@@ -88,7 +89,7 @@ private:
     };
 
     // Motion detection and its due times; true when the picture must be recomposed.
-    bool RunMotion(bool* uploadDue, bool* emailDue);
+    bool RunMotion(bool* seen, bool* uploadDue, bool* emailDue);
     static bool DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* due);
     void DrawFrame(const Rect& rect);
     void DrawSignalMark(const Rect& rect);

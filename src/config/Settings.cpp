@@ -161,6 +161,24 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Num(Id::LiveMaxViewers, "LiveMaxViewers", 20, kZeroIsDefault, kNoFirstRun, {1, 1000}),
     Str(Id::LiveCertificate, "LiveCertificate"),  // PEM; with "LiveKey" set: HTTPS
     Str(Id::LiveKey, "LiveKey"),
+    // Home automation: one MQTT broker ("host:port"; 1883, or 8883 with TLS) and a webhook.
+    Flag(Id::MqttEnabled, "MqttEnabled", kOnWhenOne),
+    Str(Id::MqttBroker, "MqttBroker"),
+    Str(Id::MqttUserName, "MqttUserName"),
+    Secret(Id::MqttPassword, "MqttPassword"),
+    Num(Id::MqttSecurity, "MqttSecurity", 0, kAsStored, kNoFirstRun, {0, 1}),  // 0 plain, 1 TLS
+    Str(Id::MqttClientId, "MqttClientId"),    // empty: made from the base topic
+    Str(Id::MqttBaseTopic, "MqttBaseTopic"),  // empty: "stillwave/<camera name>"
+    Flag(Id::MqttCommands, "MqttCommands", kOnWhenOne),
+    // On unless switched off, so it is a bounded number rather than a switch.
+    Num(Id::MqttDiscovery, "MqttDiscovery", 1, kAsStored, kNoFirstRun, {0, 1}),
+    StrWithDefault(Id::MqttDiscoveryPrefix, "MqttDiscoveryPrefix", "homeassistant"),
+    Num(Id::MqttMotionOffSeconds, "MqttMotionOffSeconds", 30, kZeroIsDefault, kNoFirstRun,
+        {1, 86400}),
+    Str(Id::WebhookUrl, "WebhookUrl"),
+    Flag(Id::WebhookOnMotion, "WebhookOnMotion", kOnWhenOne),
+    Flag(Id::WebhookOnUpload, "WebhookOnUpload", kOnWhenOne),
+    Flag(Id::WebhookPicture, "WebhookPicture", kOnWhenOne),
     // A camera that gives no picture for this long is lost and tried again. A stored 0 would
     // lose it between any two pictures, so it reads as the default.
     Num(Id::CameraLostSeconds, "CameraLostSeconds", 10, kZeroIsDefault, kNoFirstRun, {1, 3600}),

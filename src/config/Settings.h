@@ -37,6 +37,9 @@ enum class SettingId : std::uint16_t {
     FtpSecurity, EmailSecurity, TlsTrustedCertificates, WebSiteUrl,
     QueueMaxFiles, QueueMaxMB, QueueMaxAgeHours,
     LiveServer, LiveAddress, LivePort, LiveMaxFps, LiveMaxViewers, LiveCertificate, LiveKey,
+    MqttEnabled, MqttBroker, MqttUserName, MqttPassword, MqttSecurity, MqttClientId,
+    MqttBaseTopic, MqttCommands, MqttDiscovery, MqttDiscoveryPrefix, MqttMotionOffSeconds,
+    WebhookUrl, WebhookOnMotion, WebhookOnUpload, WebhookPicture,
     CameraLostSeconds, PublishWhileLost, SettleFrames,
     Count
 };

@@ -334,7 +334,13 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
     if (picture.isNull())
         return NoCameraPicture();
     cameraMissingLogged_ = false;
-    EncodeAndUpload(picture, *remote, settings);
+    // No upload is running (the step waits for the last job to end), so the block it read can go.
+    encoded_ = std::string();
+    if (!Encode(picture, ImageTypeFromExtension(*remote), settings, encoded_))
+        return;
+    if (hooks_.cameraPicture)
+        hooks_.cameraPicture(encoded_);
+    UploadEncoded(*remote);
 }
 
 // Without a device the view shows a stand-in, which must not replace the last real picture on
@@ -410,6 +416,8 @@ void UploadWorker::ShareCameraPicture(const SettingsReader& settings)
         return;
     cameraShared_ = Shared::Encoded;
     hooks_.shareCameraPicture(sharedCamera_);
+    if (hooks_.cameraPicture)
+        hooks_.cameraPicture(sharedCamera_);
 }
 
 // No FTP server is set: the cycle is the hand-over to the added destinations, whose queues

@@ -86,6 +86,9 @@ public:
         // publishes to the added destinations alone.
         std::function<bool()> addedDestinations;
         std::function<void(const std::string& encoded)> shareCameraPicture;
+        // The camera picture of each cycle as it was encoded for publishing, once per cycle,
+        // whether or not its upload goes through. Called on the worker thread; returns at once.
+        std::function<void(const std::string& encoded)> cameraPicture;
         // The publishing screen shot (which also refreshes its disk copy); PublishingScreenShot
         // with the main tree's settings when empty.
         std::function<bool(FrameSurface&)> screenShot;

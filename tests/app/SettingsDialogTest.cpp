@@ -81,8 +81,8 @@ TEST_F(SettingsDialogTest, OpensAtTheNodeAskedWithItsPageOnly)
 {
     fs::create_directories(dir_.File("Help"));
     test::WriteFile(dir_.File("Help/Settings.htm"), "<html></html>");
-    const bool hasPage[] = {true, false, true, true, true, true, true, true, true, false, true, true, true,
-                            true};
+    const bool hasPage[] = {true, false, true, true, true, true, true, true, true, false, true, true,
+                            true, true, true};
     for (int node = 0; node < SettingsDialog::kNodeCount; ++node) {
         SCOPED_TRACE(node);
         SettingsDialog dialog(tree_, Parts(), node);
@@ -431,6 +431,68 @@ TEST_F(SettingsDialogTest, SoundRowsWorkOnlyWhileTheirCheckIsSet)
     EXPECT_EQ(settings_.StoredNumber(SettingId::EnableUploadSound), 0u);
     EXPECT_EQ(settings_.StoredNumber(SettingId::EnableMotionSound), 1u);
     EXPECT_EQ(settings_.Text(SettingId::UploadSound), "/sounds/up.wav");
+}
+
+}  // namespace
+}  // namespace stillwave
+
+namespace stillwave {
+namespace {
+
+// The Automation page stores what it shows; the stored password stays unless a new one is
+// typed; a broker or topic that could not be used is refused, and nothing is stored then.
+TEST_F(SettingsDialogTest, AutomationPageStoresTheBrokerTopicsAndWebhookAndRefusesBadOnes)
+{
+    settings_.SetText(SettingId::MqttPassword, "broker secret");
+    SettingsDialog dialog(tree_, Parts(), SettingsDialog::kAutomation);
+    QWidget& page = *dialog.Page(SettingsDialog::kAutomation);
+    EXPECT_EQ(Find<QLineEdit>(page, "password")->text(), QString());
+    EXPECT_EQ(Find<QLineEdit>(page, "discoveryPrefix")->text(), QStringLiteral("homeassistant"));
+    EXPECT_EQ(Find<QLineEdit>(page, "motionOffSeconds")->text(), QStringLiteral("30"));
+    EXPECT_TRUE(Find<QCheckBox>(page, "discovery")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>(page, "commands")->isChecked());
+
+    Find<QCheckBox>(page, "mqttEnabled")->click();
+    EXPECT_TRUE(dialog.ApplyButton()->isEnabled());
+    const std::string before = tree_.Serialize();
+    const std::pair<const char*, const char*> refused[] = {
+        {"broker", "broker.lan:99999"}, {"baseTopic", "cams/+/porch"},
+        {"motionOffSeconds", "0"},      {"webhookUrl", "ftp://hooks.example.org"},
+    };
+    for (const auto& [box, typed] : refused) {
+        SCOPED_TRACE(box);
+        Find<QLineEdit>(page, "broker")->setText(QStringLiteral("broker.lan"));
+        Find<QLineEdit>(page, "baseTopic")->setText(QString());
+        Find<QLineEdit>(page, "motionOffSeconds")->setText(QStringLiteral("30"));
+        Find<QLineEdit>(page, "webhookUrl")->setText(QString());
+        Find<QLineEdit>(page, box)->setText(QString::fromLatin1(typed));
+        messages_.clear();
+        EXPECT_FALSE(dialog.ApplyPages());
+        EXPECT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(tree_.Serialize(), before);
+    }
+
+    Find<QLineEdit>(page, "broker")->setText(QStringLiteral("broker.lan:1884"));
+    Find<QLineEdit>(page, "baseTopic")->setText(QStringLiteral("home/porch"));
+    Find<QLineEdit>(page, "motionOffSeconds")->setText(QStringLiteral("45"));
+    Find<QLineEdit>(page, "webhookUrl")->setText(QStringLiteral("https://hooks.example.org/cam"));
+    Find<QCheckBox>(page, "webhookOnUpload")->click();
+    Find<QCheckBox>(page, "commands")->click();
+    ASSERT_TRUE(dialog.ApplyPages());
+    EXPECT_TRUE(settings_.Switch(SettingId::MqttEnabled));
+    EXPECT_EQ(settings_.Text(SettingId::MqttBroker), "broker.lan:1884");
+    EXPECT_EQ(settings_.Text(SettingId::MqttBaseTopic), "home/porch");
+    EXPECT_EQ(settings_.Number(SettingId::MqttMotionOffSeconds), 45u);
+    EXPECT_TRUE(settings_.Switch(SettingId::MqttCommands));
+    EXPECT_TRUE(settings_.Switch(SettingId::WebhookOnUpload));
+    EXPECT_FALSE(settings_.Switch(SettingId::WebhookOnMotion));
+    EXPECT_EQ(settings_.Text(SettingId::WebhookUrl), "https://hooks.example.org/cam");
+    EXPECT_EQ(settings_.Text(SettingId::MqttPassword), "broker secret");
+
+    Find<QLineEdit>(page, "password")->setText(QStringLiteral(" new secret"));
+    ASSERT_TRUE(dialog.ApplyPages());
+    EXPECT_EQ(settings_.Text(SettingId::MqttPassword), " new secret");
+    EXPECT_EQ(Find<QLineEdit>(page, "password")->text(), QString());
 }
 
 }  // namespace

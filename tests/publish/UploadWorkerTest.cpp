@@ -80,7 +80,8 @@ protected:
         return "Connecting to: " + domain_ + " (" + std::to_string(attempt) + ")";
     }
 
-    void StartWorker()
+    // `more` adds to the hooks (added destinations, the picture observer).
+    void StartWorker(const std::function<void(UploadWorker::Hooks&)>& more = {})
     {
         UploadWorker::Hooks hooks;
         hooks.status = [this](UploadStatus status) {
@@ -114,6 +115,8 @@ protected:
         };
         hooks.tick = [this] { return now_ += step_; };
         hooks.dialupService = dialup_;
+        if (more)
+            more(hooks);
         worker_ = std::make_unique<UploadWorker>(tree_, log_, std::move(hooks),
                                                  UploadPauses{1, 1});
         worker_->Ftp().SetConnectTimeoutMs(kWaitMs);
@@ -239,6 +242,41 @@ TEST_F(UploadWorkerTest, TimedCycleCountsDownOneIntervalThenUploadsTheComposedPi
         worker_.reset();
     }
     EXPECT_EQ(LogText(), "");
+}
+
+// The observer of each cycle's camera picture gets it once, as the bytes that were uploaded,
+// whether the cycle encodes it for the FTP server alone or for the added destinations too.
+TEST_F(UploadWorkerTest, EachCycleShowsItsCameraPictureOnceAsUploaded)
+{
+    StartServer();
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added);
+        std::vector<std::string> observed;
+        std::vector<std::string> shared;
+        {
+            std::lock_guard lock(mutex_);
+            texts_.clear();
+        }
+        StartWorker([&](UploadWorker::Hooks& hooks) {
+            hooks.cameraPicture = [&](const std::string& encoded) {
+                std::lock_guard lock(mutex_);
+                observed.push_back(encoded);
+            };
+            if (added) {
+                hooks.addedDestinations = [] { return true; };
+                hooks.shareCameraPicture = [&](const std::string& encoded) {
+                    std::lock_guard lock(mutex_);
+                    shared.push_back(encoded);
+                };
+            }
+        });
+        UploadOneFrame();
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown(kComplete); }, kWaitMs)) << LogText();
+        worker_.reset();
+        ASSERT_EQ(observed.size(), 1u);
+        EXPECT_EQ(observed[0], test::ReadFile(home_ + "/webcam/webcam.jpg"));
+        EXPECT_EQ(shared, added ? observed : std::vector<std::string>{});
+    }
 }
 
 // "Upload One Frame" with publishing off: one whole cycle at once, then idle again.

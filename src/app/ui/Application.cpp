@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppFolders.h"
 #include "app/Engine.h"
+#include "automation/HomeAutomation.h"
 #include "app/FrameFlow.h"
 #include "app/ProfileReload.h"
 #include "app/Publisher.h"
@@ -325,6 +326,9 @@ void Application::StartPublishing()
 {
     publishing_ = std::make_unique<PublishingCommands>(*window_, engine_->Tree(),
                                                        *engine_->Publishing());
+    // A command from the broker switches publishing: the window's switch follows.
+    connect(engine_.get(), &Engine::PublishingSwitched, publishing_.get(),
+            &PublishingCommands::FollowSetting);
 }
 
 void Application::StartEmail()
@@ -431,6 +435,9 @@ bool Application::ShowSettings(int firstNode)
         if (Publisher* publisher = engine_->Publishing())
             publisher->FollowDestinations();
         engine_->FollowLiveServer();
+        // The broker connection and the webhook follow the Automation page.
+        if (HomeAutomation* automation = engine_->Automation())
+            automation->Follow();
     };
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.

@@ -6,6 +6,7 @@
 #include "app/ui/SoundsPage.h"
 #include "app/ui/SvgIcon.h"
 #include "app/ui/UploadingPage.h"
+#include "automation/ui/AutomationPage.h"
 #include "compose/ui/ScreenCaptureDialog.h"
 #include "config/Settings.h"
 #include "delivery/NmcliDialupService.h"
@@ -58,6 +59,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"Server", SettingsDialog::kEmail, "page-email-server", true},
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
     {"Live View", -1, "page-publishing", true},
+    {"Automation", -1, "page-publishing", true},
     {"Cameras", -1, "connect", true},
 };
 
@@ -284,6 +286,11 @@ QWidget* SettingsDialog::CreatePage(int node)
         };
         return page;
     }
+    case kAutomation: {
+        auto* page = Hosted(node, new AutomationPage(settings));
+        page->SetMessageSink(parts_.messages);
+        return page;
+    }
     default:
         return nullptr;
     }
@@ -335,6 +342,9 @@ bool SettingsDialog::ApplyPages()
     // A page that would refuse is asked first, so a refusal leaves every setting as it was.
     if (auto* uploading = qobject_cast<UploadingPage*>(pages_[kUploading]);
         uploading && !uploading->CheckInterval())
+        return false;
+    if (auto* automation = qobject_cast<AutomationPage*>(pages_[kAutomation]);
+        automation && !automation->CheckValues())
         return false;
     for (int node = 0; node < kNodeCount; ++node)
         if (apply_[node])
