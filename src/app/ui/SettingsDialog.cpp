@@ -1,6 +1,7 @@
 #include "app/ui/SettingsDialog.h"
 
 #include "app/ui/DestinationsPage.h"
+#include "capture/ui/CamerasPage.h"
 #include "app/ui/FoldersPage.h"
 #include "app/ui/SoundsPage.h"
 #include "app/ui/SvgIcon.h"
@@ -59,6 +60,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
     {"Live View", -1, "page-publishing", true},
     {"Automation", -1, "page-publishing", true},
+    {"Cameras", -1, "connect", true},
 };
 
 constexpr char kHelpFile[] = "Settings.htm";
@@ -243,6 +245,15 @@ QWidget* SettingsDialog::CreatePage(int node)
         auto* page = new DestinationsPage(tree_, CurlOptionsFrom(settings, parts_.programFolder));
         page->SetMessageSink(parts_.messages);
         connect(page, &DestinationsPage::Modified, this, &SettingsDialog::OnModified);
+        apply_[node] = [this, page] {
+            page->Apply(tree_);
+            return true;
+        };
+        return page;
+    }
+    case kCameras: {
+        auto* page = new CamerasPage(tree_);
+        connect(page, &CamerasPage::Modified, this, &SettingsDialog::OnModified);
         apply_[node] = [this, page] {
             page->Apply(tree_);
             return true;
