@@ -169,11 +169,11 @@ int CommandLine::Run(std::FILE* in, CommandOutput& output) const
                       "\n";
         return kExitDone;
     }
+    SettingsCommands commands(AppFolders::ProgramFolder(), build::kProfileKey, output);
     if (IsSet(parser, "list-devices")) {
         DeviceList devices;
-        return SettingsCommands::ListDevices(devices, output);
+        return commands.ListDevices(devices);
     }
-    SettingsCommands commands(AppFolders::ProgramFolder(), build::kProfileKey, output);
     if (IsSet(parser, "get"))
         return commands.Get(Value(parser, "get"));
     if (IsSet(parser, "list-settings"))

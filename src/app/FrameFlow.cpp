@@ -16,6 +16,7 @@ FrameFlow::FrameFlow(ConfigTree& tree, CaptureController& capture, OverlaySet& o
 {
     FramePipeline::Hooks hooks;
     hooks.isConnected = [this] { return capture_.IsConnected(); };
+    hooks.signalMark = [this] { return capture_.NoSignalMark(); };
     hooks.repaint = [this] {
         if (repaint_)
             repaint_();
@@ -50,6 +51,16 @@ FrameFlow::FrameFlow(ConfigTree& tree, CaptureController& capture, OverlaySet& o
             [this](quint32 frameCount) { pipeline_.OnFrameArrived(frameCount); });
     connect(&capture_, &CaptureController::ConnectionChanged, this,
             [this] { FollowPictureSize(); });
+    // Queued: it comes from inside a grab, before the frame of the new size is drawn.
+    connect(&capture_, &CaptureController::FrameSizeChanged, this,
+            [this] { FollowPictureSize(); }, Qt::QueuedConnection);
+    connect(&capture_, &CaptureController::PicturesRestarted, this, [this] {
+        motion_.Detector().StartOver(SettingsReader(tree_).Number(SettingId::SettleFrames));
+    });
+    // The mark goes on (or off) at once, not only with the next picture, which a lost camera
+    // does not send.
+    connect(&capture_, &CaptureController::SignalChanged, this,
+            [this] { pipeline_.Compose(true); });
 }
 
 FrameFlow::~FrameFlow() = default;

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureController.h"
 #include "compose/FramePipeline.h"
+#include "config/Settings.h"
 
 #include <ctime>
 
@@ -15,7 +16,9 @@ Publisher::Publisher(const ConfigTree& tree, EventLog& log, CaptureController& c
       grab_(this,
             [this, &capture] {
                 cameraConnected_ = capture.IsConnected();
-                return cameraConnected_ && capture.GrabFrame();
+                const bool grabbed = cameraConnected_ && capture.GrabFrame();
+                signalLost_ = capture.SignalLost();
+                return grabbed;
             }),
       destinations_(tree, log, std::move(programFolder))
 {
@@ -46,8 +49,12 @@ void Publisher::Start()
         // it; a grab that failed, or was refused while shutting down, leaves the last composed
         // picture. Without a device what is composed is no camera image, so there is none to
         // publish.
+        // A lost camera's last picture goes out marked only when the user asked for that;
+        // otherwise publishing waits for the camera.
         hooks.freshPicture = [this, grab = grab_.WorkerCall(), &pipeline = pipeline_] {
             if (!grab() && !cameraConnected_)
+                return QImage();
+            if (signalLost_ && !SettingsReader(tree_).Switch(SettingId::PublishWhileLost))
                 return QImage();
             return pipeline.ComposedCopy();
         };
@@ -59,6 +66,7 @@ void Publisher::Start()
             if (user)
                 user(std::move(outcome));
         };
+        hooks.cameraLost = [this] { return signalLost_.load(); };
         hooks.addedDestinations = [this] { return destinations_.Count() > 0; };
         hooks.shareCameraPicture = [this](const std::string& encoded) {
             destinations_.Submit(encoded, std::time(nullptr));

@@ -67,6 +67,7 @@ private:
     EventLog& log_;
     FramePipeline& pipeline_;
     std::atomic<bool> cameraConnected_{false};  // as the last grab for the worker found it
+    std::atomic<bool> signalLost_{false};       // the same
     GrabRelay grab_;  // fresh frames for the worker, on this thread
     UploadWorker::Hooks hooks_;
     std::function<void(const std::string&)> pictureObserver_;

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveSettings.h"
 #include "platform/AsciiCase.h"
+#include "capture/NetworkCameraSettings.h"
 #include "publish/Destination.h"
 #include "serve/LiveTokens.h"
 
@@ -83,6 +84,31 @@ std::string Allowed(const NumberBounds& bounds)
 
 }  // namespace
 
+// A kind of numbered group ("Destination N", "Camera N") whose entries exist before they are
+// stored, so the command line can add one.
+struct SettingValues::NumberedList {
+    std::string (*groupName)(int);
+    std::optional<int> (*groupNumber)(std::string_view);
+    const char* what;  // "destinations"
+    std::vector<DestinationSettings::Key> keys;
+    std::vector<std::string_view> kinds;  // the choices of a "Kind" entry
+};
+
+const SettingValues::NumberedList SettingValues::kDestinations{
+    &DestinationSettings::GroupName, &DestinationSettings::GroupNumber, "destinations",
+    {DestinationSettings::Keys().begin(), DestinationSettings::Keys().end()},
+    {std::begin(DestinationSettings::kKinds), std::end(DestinationSettings::kKinds)}};
+
+const SettingValues::NumberedList SettingValues::kCameras{
+    &NetworkCameraSettings::GroupName, &NetworkCameraSettings::GroupNumber, "cameras",
+    [] {
+        std::vector<DestinationSettings::Key> keys;
+        for (std::string_view key : NetworkCameraSettings::kKeys)
+            keys.push_back({key, false, key == "Password"});
+        return keys;
+    }(),
+    {}};
+
 std::string SettingEntry::Name() const
 {
     return IsSettingsGroup(group) ? key : group + "/" + key;
@@ -122,9 +148,12 @@ std::optional<SettingEntry> SettingValues::Find(std::string_view name, std::stri
             return unknown(" (--list-settings lists them)");
         return CatalogueEntry(*id);
     }
-    if (const std::optional<int> number = DestinationSettings::GroupNumber(group)) {
+    for (const NumberedList* list : {&kDestinations, &kCameras}) {
+        const std::optional<int> number = list->groupNumber(group);
+        if (!number)
+            continue;
         std::string refused;
-        std::optional<SettingEntry> entry = FindDestinationEntry(*number, key, &refused);
+        std::optional<SettingEntry> entry = FindListEntry(*list, *number, key, &refused);
         if (entry)
             return entry;
         if (!refused.empty()) {
@@ -143,22 +172,24 @@ std::optional<SettingEntry> SettingValues::Find(std::string_view name, std::stri
                         IsSecretSetting(stored->name, entry->name)};
 }
 
-// An entry of a destination, stored or not; none, with `problem` left empty, for another key.
-std::optional<SettingEntry> SettingValues::FindDestinationEntry(int number, std::string_view key,
-                                                                std::string* problem) const
+// An entry of a numbered group, stored or not; none, with `problem` left empty, for another
+// key.
+std::optional<SettingEntry> SettingValues::FindListEntry(const NumberedList& list, int number,
+                                                         std::string_view key,
+                                                         std::string* problem) const
 {
-    for (const DestinationSettings::Key& known : DestinationSettings::Keys()) {
+    for (const DestinationSettings::Key& known : list.keys) {
         if (!EqualsIgnoringAsciiCase(known.name, key))
             continue;
-        const std::string name = DestinationSettings::GroupName(number);
+        const std::string name = list.groupName(number);
         const ConfigGroup* stored = tree_.FindGroup(name);
-        // Destinations are read from 1 up to the first one missing: a group past a gap would
-        // never be used.
-        const std::string before = DestinationSettings::GroupName(number - 1);
+        // Groups are read from 1 up to the first one missing: a group past a gap would never
+        // be used.
+        const std::string before = list.groupName(number - 1);
         if (!stored && number > 1 && !tree_.FindGroup(before)) {
             if (problem)
                 *problem = name + "/" + std::string(known.name) + ": there is no \"" + before +
-                           "\"; destinations are numbered from 1 without a gap";
+                           "\"; " + list.what + " are numbered from 1 without a gap";
             return std::nullopt;
         }
         SettingEntry entry{stored ? stored->name : name, std::string(known.name), std::nullopt,
@@ -166,8 +197,7 @@ std::optional<SettingEntry> SettingValues::FindDestinationEntry(int number, std:
         if (known.number)
             entry.bounds = NumberBounds{0, 1};
         if (known.name == "Kind")
-            entry.choices.assign(std::begin(DestinationSettings::kKinds),
-                                 std::end(DestinationSettings::kKinds));
+            entry.choices = list.kinds;
         return entry;
     }
     return std::nullopt;

@@ -51,8 +51,11 @@ public:
     static const char* KindName(ValueKind kind);
 
 private:
-    std::optional<SettingEntry> FindDestinationEntry(int number, std::string_view key,
-                                                     std::string* problem) const;
+    struct NumberedList;
+    static const NumberedList kDestinations;
+    static const NumberedList kCameras;
+    std::optional<SettingEntry> FindListEntry(const NumberedList& list, int number,
+                                              std::string_view key, std::string* problem) const;
     bool CheckText(const SettingEntry& entry, std::string_view text, std::string* problem) const;
     bool StoreText(const SettingEntry& entry, std::string_view text);
 

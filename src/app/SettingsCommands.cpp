@@ -298,6 +298,16 @@ int SettingsCommands::TrustHostKey(const std::string& destination, const Asker& 
     return HostKeyTrust(*settings, options).Run(ask, output_);
 }
 
+int SettingsCommands::ListDevices(DeviceList& devices)
+{
+    ConfigTree tree;
+    if (Load(tree) == Loaded::Damaged)
+        output_.err += kPrefix + std::string("the profile in ") + folder_ +
+                       " cannot be read: its network cameras are not listed\n";
+    devices.SetNetworkCameras(DeviceList::ProfileCameras(tree));
+    return ListDevices(devices, output_);
+}
+
 int SettingsCommands::ListDevices(DeviceList& devices, CommandOutput& output)
 {
     devices.Enumerate();

@@ -51,6 +51,8 @@ public:
     // its fingerprint and stores it in the known-hosts file once `ask` is answered yes.
     int TrustHostKey(const std::string& destination, const Asker& ask);
 
+    // The capture devices, the network cameras of the profile (when there is one) included.
+    int ListDevices(DeviceList& devices);
     static int ListDevices(DeviceList& devices, CommandOutput& output);
 
     // The timelapse video of the archive from `from` to `to` at `out` (TimelapseCommand);

@@ -22,6 +22,18 @@ CaptureController::CaptureController(ConfigTree& tree, EventLog& log,
       // The session is asked on this thread when the grab runs; the worker need not know.
       grabThread_(&log, relay_.WorkerCall(), [] { return true; })
 {
+    devices_->SetNetworkCameras(DeviceList::ProfileCameras(tree_));
+    CaptureSession::Clocks clocks;
+    clocks.lostAfterMs = [&tree] {
+        return SettingsReader(tree).Number(SettingId::CameraLostSeconds) * 1000;
+    };
+    session_.SetClocks(std::move(clocks));
+    session_.SetSignalListener([this](bool lost) {
+        Q_EMIT SignalChanged(lost);
+        if (!lost)
+            Q_EMIT PicturesRestarted();
+    });
+    session_.SetSizeListener([this](QSize size) { FollowFrameSize(size); });
 }
 
 CaptureController::~CaptureController()
@@ -43,6 +55,9 @@ void CaptureController::ConnectAtStartUp()
 bool CaptureController::Connect(int index)
 {
     Settings settings(tree_);
+    // The indices as the profile has them now: a camera added since the last look (the settings
+    // command line, a reload) is there.
+    devices_->Enumerate();
     if (!session_.ConnectDriver(index)) {
         log_.Post("Capture Driver", "Unable to connect to capture device", "", kSeverityError);
         Disconnect();
@@ -50,6 +65,7 @@ bool CaptureController::Connect(int index)
     }
     if (const std::optional<std::string> format = settings.Binary(SettingId::VideoFormat))
         session_.SetVideoFormat(*format);
+    Q_EMIT PicturesRestarted();
     Attach();
     SetPreviewMode(previewMode_);
     settings.SetNumber(SettingId::DriverActive, 1);
@@ -83,7 +99,18 @@ void CaptureController::Attach()
 
 void CaptureController::Reattach()
 {
+    Q_EMIT PicturesRestarted();
     Attach();
+}
+
+void CaptureController::FollowFrameSize(QSize size)
+{
+    const Rect rect = Rect::FromOriginAndSize(0, 0, size.width(), size.height());
+    captured_.EnsureSize(nullptr, rect);
+    session_.SetFrameTarget(&captured_, rect,
+                            [this](std::uint32_t count) { Q_EMIT FrameArrived(count); });
+    Q_EMIT PicturesRestarted();
+    Q_EMIT FrameSizeChanged();
 }
 
 void CaptureController::StoreVideoFormat()

@@ -58,13 +58,26 @@ public:
     // Stores the device's current format as "VideoFormat".
     void StoreVideoFormat();
 
+    // The device stopped giving pictures and is being tried again (see CaptureSession).
+    bool SignalLost() const { return session_.SignalLost(); }
+    std::string NoSignalMark() const { return session_.NoSignalMark(); }
+
 Q_SIGNALS:
     void FrameArrived(quint32 frameCount);
     void ConnectionChanged(bool connected);
     void PreviewModeChanged(int mode);
+    // Lost (true), back (false).
+    void SignalChanged(bool lost);
+    // The pictures have a new size (a device dialog, a camera back with another one); the
+    // captured surface has it already.
+    void FrameSizeChanged();
+    // Pictures from now on come after a break (a connect, a camera back, a new size): whatever
+    // compares them with earlier ones must start over.
+    void PicturesRestarted();
 
 private:
     void Attach();
+    void FollowFrameSize(QSize size);
 
     ConfigTree& tree_;
     EventLog& log_;

@@ -10,4 +10,10 @@ void CaptureDevice::ReportError(int id, const std::string& text) const
         errorSink_(id, text);
 }
 
+bool CaptureDevice::Reopen()
+{
+    Close();
+    return Open();
+}
+
 }  // namespace stillwave

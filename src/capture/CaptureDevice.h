@@ -66,6 +66,14 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // After the device was lost: connects again (as Close then Open), finding the same camera
+    // even if the system now knows it by another node. Must not wait long: it runs on the
+    // user-interface thread while the camera may still be away.
+    virtual bool Reopen();
+    // A device whose Open may fail for a while (a network camera switched off) and that is
+    // then kept and tried again like a lost one, rather than refused. Such a device reports why
+    // its Open failed through the error sink.
+    virtual bool KeepsTrying() const { return false; }
 
     // The current format as an opaque block (layout in VideoFormatBlock.h); empty when the
     // device is not open. SetFormatBlock applies a block from an earlier FormatBlock (before or

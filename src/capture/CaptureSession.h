@@ -1,10 +1,14 @@
 #pragma once
 
+#include "capture/CameraWatchdog.h"
 #include "capture/CaptureDevice.h"
 #include "capture/DeviceList.h"
 #include "platform/Rect.h"
 
+#include <QSize>
+
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +23,11 @@ class FrameSurface;
 // every grabbed frame into the captured-frame surface, scaled to its rectangle, then tells its
 // listener that a frame has arrived. Frames are not streamed; each one is asked for with
 // GrabFrame. Lives on the user-interface thread.
+//
+// A device that stops giving pictures is lost (see CameraWatchdog): the event log hears
+// "Camera lost: NAME (reason)" once, the captured surface keeps the last picture, later grabs
+// try the device again with a growing pause, and the first picture back is logged as
+// "Camera back: NAME after N s".
 class CaptureSession {
 public:
     static constexpr int kNoDriver = 0xFFFF;
@@ -26,6 +35,18 @@ public:
     enum class Dialog { Source = 1, Format = 2, Display = 3, Compression = 4 };
 
     using FrameListener = std::function<void(std::uint32_t frameCount)>;
+    // Told when the device is lost (true) and when it is back (false).
+    using SignalListener = std::function<void(bool lost)>;
+    // Told when a picture of another size than the frame target comes, before it is drawn.
+    using SizeListener = std::function<void(QSize size)>;
+    // What the watchdog runs on: the millisecond tick, the time of day, and the span without a
+    // picture after which the device is lost.
+    struct Clocks {
+        std::function<std::uint32_t()> tick;
+        std::function<std::time_t()> wall;
+        std::function<std::uint32_t()> lostAfterMs;
+    };
+    static constexpr std::uint32_t kDefaultLostAfterMs = 10000;
 
     CaptureSession(DeviceList& devices, EventLog& log);
     ~CaptureSession();
@@ -59,8 +80,19 @@ public:
     std::uint32_t FrameCount() const { return frameCount_; }
     std::uint32_t ErrorCount() const { return errorCount_; }
 
+    void SetClocks(Clocks clocks) { clocks_ = std::move(clocks); }
+    void SetSignalListener(SignalListener listener) { signalListener_ = std::move(listener); }
+    void SetSizeListener(SizeListener listener) { sizeListener_ = std::move(listener); }
+    bool SignalLost() const { return device_ && watchdog_.IsLost(); }
+    // "No signal since HH:MM:SS" (the local time of the last picture) while lost; else empty.
+    std::string NoSignalMark() const;
+
 private:
     void OnDeviceError(int id, const std::string& text);
+    void OnGrabFailed(std::uint32_t now);
+    void OnPicture(std::uint32_t now, const QImage& frame);
+    std::uint32_t Tick() const;
+    std::time_t Wall() const;
 
     DeviceList& devices_;
     EventLog& log_;
@@ -71,6 +103,14 @@ private:
     FrameListener listener_;
     std::uint32_t frameCount_ = 0;
     std::uint32_t errorCount_ = 0;
+
+    Clocks clocks_;
+    SignalListener signalListener_;
+    SizeListener sizeListener_;
+    CameraWatchdog watchdog_;
+    std::time_t lastPictureTime_ = 0;
+    bool grabbing_ = false;
+    std::string grabError_;  // why the grab under way failed, as the device said
 };
 
 }  // namespace stillwave

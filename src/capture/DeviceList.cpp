@@ -1,14 +1,27 @@
 #include "capture/DeviceList.h"
 
+#include "capture/FrameGrabThread.h"
 #include "capture/TestPatternDevice.h"
 #include "capture/V4l2Catalog.h"
 #include "capture/V4l2Io.h"
+#include "config/Settings.h"
 
 namespace stillwave {
 
 DeviceList::DeviceList() : DeviceList(V4l2DeviceFactory(MakeSystemV4l2Io())) {}
 
 DeviceList::DeviceList(Factory factory) : factory_(std::move(factory)) {}
+
+DeviceList::CameraSource DeviceList::ProfileCameras(const ConfigTree& tree)
+{
+    return [&tree] {
+        NetworkCameras found;
+        found.cameras = NetworkCameraSettings::ReadAll(tree);
+        found.timing.snapshotIntervalMs = static_cast<int>(
+            GrabPeriodMs(SettingsReader(tree).Number(SettingId::PreviewFrameRate)));
+        return found;
+    };
+}
 
 bool DeviceList::Enumerate()
 {
@@ -23,6 +36,11 @@ bool DeviceList::Enumerate()
     }
     const TestPatternDevice pattern;
     infos_.push_back(DeviceInfo{pattern.Name(), pattern.Version()});
+    cameras_ = cameraSource_ ? cameraSource_() : NetworkCameras{};
+    for (const NetworkCameraSettings& camera : cameras_.cameras) {
+        const NetworkCameraDevice device(camera, cameras_.timing);
+        infos_.push_back(DeviceInfo{device.Name(), device.Version()});
+    }
     return !infos_.empty();
 }
 
@@ -42,6 +60,9 @@ std::unique_ptr<CaptureDevice> DeviceList::Create(int index) const
         return nullptr;
     if (index == systemCount_)
         return std::make_unique<TestPatternDevice>();
+    if (index > systemCount_)
+        return std::make_unique<NetworkCameraDevice>(
+            cameras_.cameras[static_cast<std::size_t>(index - systemCount_ - 1)], cameras_.timing);
     return factory_ ? factory_(index) : nullptr;
 }
 

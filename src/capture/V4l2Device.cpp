@@ -85,7 +85,23 @@ bool V4l2Device::Open()
         return false;
     }
     stalled_ = false;
+    if (stableName_.empty())
+        for (const std::string& name : io_->StableNames())
+            if (io_->NodeOf(name) == path_)
+                stableName_ = name;
     return true;
+}
+
+bool V4l2Device::Reopen()
+{
+    Close();
+    if (!stableName_.empty()) {
+        const std::string node = io_->NodeOf(stableName_);
+        if (node.empty())
+            return false;  // still away
+        path_ = node;
+    }
+    return Open();
 }
 
 void V4l2Device::Close()

@@ -44,6 +44,11 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
+    // Opens the camera again by its stable name, at whatever node it has now: one plugged back
+    // in often comes back as another /dev/videoN, and its old number may belong to another
+    // camera by then. A camera without a stable name is opened at its old node.
+    bool Reopen() override;
+    const std::string& StableName() const { return stableName_; }
 
     std::string FormatBlock() const override;
     bool SetFormatBlock(std::string_view block) override;
@@ -78,6 +83,7 @@ private:
 
     std::shared_ptr<V4l2Io> io_;
     std::string path_;
+    std::string stableName_;  // its /dev/v4l/by-id link, found at the first open
     std::string name_;
     std::string version_;
     int grabTimeoutMs_;

@@ -4,9 +4,21 @@
 #include <libv4l2.h>
 #include <poll.h>
 
+#include <filesystem>
+
 namespace stillwave {
 
 V4l2Io::~V4l2Io() = default;
+
+std::vector<std::string> V4l2Io::StableNames()
+{
+    return {};
+}
+
+std::string V4l2Io::NodeOf(const std::string&)
+{
+    return {};
+}
 
 namespace {
 
@@ -38,6 +50,23 @@ public:
         pollfd entry{fd, POLLIN, 0};
         return ::poll(&entry, 1, timeoutMs);
     }
+    std::vector<std::string> StableNames() override
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(kStableFolder, error))
+            names.push_back(entry.path().string());
+        return names;
+    }
+    std::string NodeOf(const std::string& stableName) override
+    {
+        std::error_code error;
+        const std::filesystem::path node = std::filesystem::canonical(stableName, error);
+        return error ? std::string() : node.string();
+    }
+
+private:
+    static constexpr const char* kStableFolder = "/dev/v4l/by-id";
 };
 
 }  // namespace

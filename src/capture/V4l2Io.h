@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace stillwave {
 
@@ -24,6 +25,12 @@ public:
     // Waits up to `timeoutMs` for `fd` to become readable: > 0 ready (or in error, which the
     // next read or dequeue reports), 0 timed out, -1 failed.
     virtual int Poll(int fd, int timeoutMs) = 0;
+
+    // The stable names of the cameras plugged in now (the links in /dev/v4l/by-id, which name
+    // the camera by its maker, model and serial number rather than by the order it was found
+    // in), and the node a name leads to ("" when it leads nowhere).
+    virtual std::vector<std::string> StableNames();
+    virtual std::string NodeOf(const std::string& stableName);
 };
 
 // The real thing: libv4l2, which converts every camera format into the RGB24 we ask for.

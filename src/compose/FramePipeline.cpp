@@ -143,6 +143,27 @@ void FramePipeline::DrawFrame(const Rect& rect)
         chromaKey_.DrawBackgroundPicture(composed_, rect, keying.backgroundImage);
 }
 
+void FramePipeline::DrawSignalMark(const Rect& rect)
+{
+    const std::string mark = hooks_.signalMark ? hooks_.signalMark() : std::string();
+    if (mark.empty())
+        return;
+    // Over everything, overlays included, and large enough to read on a small published
+    // picture: a stale picture must never pass for a live one.
+    QPainter painter(&composed_.Image());
+    const int height = static_cast<int>(rect.Height());
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(std::max(12, height / 16));
+    painter.setFont(font);
+    const QString text = QString::fromStdString(mark);
+    const QRect band(rect.left, rect.top + height - font.pixelSize() * 2,
+                     static_cast<int>(rect.Width()), font.pixelSize() * 2);
+    painter.fillRect(band, QColor(160, 0, 0));
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter, text);
+}
+
 bool FramePipeline::Compose(bool force)
 {
     if (!hasWindow_ && windowless_.IsEmpty())
@@ -178,6 +199,7 @@ bool FramePipeline::Compose(bool force)
             // Edit marks (outlines of what cannot be seen) are for someone editing in the
             // window; a picture composed without one is only ever published.
             DrawOverlay(*overlays_, composed_, client, hasWindow_, overlayContext_);
+        DrawSignalMark(client);
     }
     if (hooks_.repaint)
         hooks_.repaint();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace stillwave {
 
@@ -33,6 +34,9 @@ public:
         std::function<void()> sendNow;     // a motion e-mail is due
         std::function<void()> motionSeen;  // motion in this frame, due or not (after composing)
         std::function<std::uint32_t()> tick;  // milliseconds; TickCountMs when empty
+        // While the camera is lost, what is drawn over the last picture ("No signal since
+        // 12:34:56"); empty while pictures come.
+        std::function<std::string()> signalMark;
     };
 
     // `captured` is the surface the capture session draws every frame into; it and the tree
@@ -88,6 +92,7 @@ private:
     bool RunMotion(bool* seen, bool* uploadDue, bool* emailDue);
     static bool DueNow(std::uint32_t now, std::uint32_t seconds, MotionDue* due);
     void DrawFrame(const Rect& rect);
+    void DrawSignalMark(const Rect& rect);
     std::uint32_t Now() const;
 
     const ConfigTree& tree_;

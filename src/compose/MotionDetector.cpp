@@ -21,6 +21,14 @@ bool MotionDetector::DetectMotion(const FrameSurface* frame, const Rect& rect)
         SetMotionMeters(0, 0);
         return false;
     }
+    if (settleLeft_ > 0 || seedNext_) {
+        if (settleLeft_ > 0)
+            --settleLeft_;
+        else
+            seedNext_ = !grid_.Seed(frame->Image(), rect);
+        SetMotionMeters(0, 0);
+        return false;
+    }
 
     MotionMeasures measures;
     switch (grid_.Measure(frame->Image(), rect, measures)) {
@@ -62,6 +70,14 @@ void MotionDetector::ResetMotion()
 {
     warmUp_ = 0;
     DetectMotion(nullptr, Rect{});
+}
+
+void MotionDetector::StartOver(std::uint32_t settleFrames)
+{
+    warmUp_ = 0;
+    settleLeft_ = settleFrames;
+    seedNext_ = true;
+    SetMotionMeters(0, 0);
 }
 
 void MotionDetector::SetMotionMeters(int brightness, int motion)

@@ -38,6 +38,11 @@ public:
     // Starts the warm-up again and sets the meters to 0; the grid stays, so measuring resumes
     // against the last reference. For whenever detection is off or there is no frame.
     void ResetMotion();
+    // The pictures start over (a camera connected or back, a new size): the next
+    // `settleFrames` pictures are not even looked at (a camera settling its exposure), the one
+    // after becomes the reference as it is, and the warm-up follows. So a picture that differs
+    // from the last one before the break never counts as motion.
+    void StartOver(std::uint32_t settleFrames);
     // Clamps both values to 0..1000, keeps them and tells the listener.
     void SetMotionMeters(int brightness, int motion);
 
@@ -56,6 +61,8 @@ private:
     SoundPlayer* sound_;
     MotionGrid grid_;
     std::uint32_t warmUp_ = 0;
+    std::uint32_t settleLeft_ = 0;
+    bool seedNext_ = false;  // the next picture looked at becomes the reference
     int brightness_ = 0;
     int motion_ = 0;
     MeterListener listener_;

@@ -94,6 +94,26 @@ MotionGrid::Outcome MotionGrid::Measure(const QImage& source, const Rect& rect,
     return Outcome::Compared;
 }
 
+bool MotionGrid::Seed(const QImage& source, const Rect& rect)
+{
+    if (source.isNull() || rect.IsEmpty())
+        return false;
+    const QImage frame =
+        HasDirect32BitRows(source) ? source : source.convertToFormat(QImage::Format_RGB32);
+    if (frame.isNull())
+        return false;
+    try {
+        std::vector<std::int32_t> cells(CellCountFor(rect.Width(), rect.Height()), 0);
+        // The fixed point of RunningValue: v = (sum + 8 v) / 11, so v = sum / 3.
+        ForEachReadablePoint(frame, rect,
+                             [&cells](std::size_t cell, std::int32_t sum) { cells[cell] = sum / 3; });
+        cells_ = std::move(cells);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void MotionGrid::Rebuild(const QImage& frame, const Rect& rect, std::size_t cellCount)
 {
     cells_.assign(cellCount, 0);

@@ -40,6 +40,10 @@ public:
     // counted in the averages but otherwise skipped; its cell keeps its value.
     Outcome Measure(const QImage& frame, const Rect& rect, MotionMeasures& out);
 
+    // Makes the grid from `frame` at the level the running values settle to for it (a scene
+    // that stays like this then measures no change at all), rather than climbing to it as a
+    // rebuilt grid does. False (the grid unchanged) as Measure fails.
+    bool Seed(const QImage& frame, const Rect& rect);
     bool HasGrid() const { return !cells_.empty(); }
     std::size_t CellCount() const { return cells_.size(); }
     const std::vector<std::int32_t>& Cells() const { return cells_; }

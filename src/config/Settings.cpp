@@ -179,6 +179,13 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Flag(Id::WebhookOnMotion, "WebhookOnMotion", kOnWhenOne),
     Flag(Id::WebhookOnUpload, "WebhookOnUpload", kOnWhenOne),
     Flag(Id::WebhookPicture, "WebhookPicture", kOnWhenOne),
+    // A camera that gives no picture for this long is lost and tried again. A stored 0 would
+    // lose it between any two pictures, so it reads as the default.
+    Num(Id::CameraLostSeconds, "CameraLostSeconds", 10, kZeroIsDefault, kNoFirstRun, {1, 3600}),
+    // While the camera is lost: 0 pauses publishing, 1 publishes the last picture, marked.
+    Flag(Id::PublishWhileLost, "PublishWhileLost", kOnWhenOne),
+    // Pictures after a connect that motion detection only learns from (exposure settling).
+    Num(Id::SettleFrames, "SettleFrames", 10, kAsStored, kNoFirstRun, {0, 1000}),
     // The local picture archive and its timelapse videos. A bound of 0 is no bound.
     Flag(Id::ArchiveEnabled, "ArchiveEnabled", kOnWhenOne),
     Num(Id::ArchivePeriod, "ArchivePeriod", 60, kZeroIsDefault, kNoFirstRun, {1, 86400}),
@@ -278,6 +285,24 @@ std::optional<SettingId> SettingsReader::Find(std::string_view key)
         if (EqualsIgnoringAsciiCase(def.key, key))
             return def.id;
     return std::nullopt;
+}
+
+std::optional<int> NumberedGroup(std::string_view group, std::string_view prefix)
+{
+    constexpr int kMost = 9999;
+    if (group.size() <= prefix.size() ||
+        !EqualsIgnoringAsciiCase(group.substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    const std::string_view digits = group.substr(prefix.size());
+    if (digits.front() == '0')
+        return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9' || number > kMost / 10)
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number <= kMost ? std::optional<int>(number) : std::nullopt;
 }
 
 bool IsSecretSetting(std::string_view group, std::string_view key)

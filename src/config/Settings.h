@@ -16,6 +16,10 @@ inline constexpr char kPositionsGroup[] = "Positions";          // window placem
 inline constexpr char kHtmlVariablesGroup[] = "HTML Variables";  // one entry per template variable
 inline constexpr char kLiveTokensGroup[] = "Live Tokens";  // label = access token of the live view
 
+// N of a group named "<prefix>N" ("Destination 2", "Camera 1"): in any letter case, N from 1 to
+// 9999 without a leading zero; none for any other name.
+std::optional<int> NumberedGroup(std::string_view group, std::string_view prefix);
+
 // Every key of group "Settings", in the order of the catalogue in Settings.cpp. The stored key
 // texts are fixed forever; the enum may grow, and its numbers are never stored.
 enum class SettingId : std::uint16_t {
@@ -36,6 +40,7 @@ enum class SettingId : std::uint16_t {
     MqttEnabled, MqttBroker, MqttUserName, MqttPassword, MqttSecurity, MqttClientId,
     MqttBaseTopic, MqttCommands, MqttDiscovery, MqttDiscoveryPrefix, MqttMotionOffSeconds,
     WebhookUrl, WebhookOnMotion, WebhookOnUpload, WebhookPicture,
+    CameraLostSeconds, PublishWhileLost, SettleFrames,
     ArchiveEnabled, ArchivePeriod, ArchiveFolder, ArchiveName, ArchiveMaxDays, ArchiveMaxMB,
     ArchiveMinFreeMB, TimelapseDaily, TimelapseTime, TimelapseFps, TimelapseWidth,
     TimelapseHeight, TimelapseName,

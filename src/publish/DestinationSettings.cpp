@@ -1,7 +1,8 @@
 #include "publish/Destination.h"
 
 #include "config/ConfigTree.h"
-#include "platform/AsciiCase.h"
+#include "config/Settings.h"
+#include "platform/UrlText.h"
 
 #include <vector>
 
@@ -56,20 +57,7 @@ std::string DestinationSettings::GroupName(int number)
 
 std::optional<int> DestinationSettings::GroupNumber(std::string_view group)
 {
-    constexpr int kMost = 9999;
-    if (group.size() <= kGroupPrefix.size() ||
-        !EqualsIgnoringAsciiCase(group.substr(0, kGroupPrefix.size()), kGroupPrefix))
-        return std::nullopt;
-    const std::string_view digits = group.substr(kGroupPrefix.size());
-    if (digits.front() == '0')
-        return std::nullopt;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9' || number > kMost / 10)
-            return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
-    return number <= kMost ? std::optional<int>(number) : std::nullopt;
+    return NumberedGroup(group, kGroupPrefix);
 }
 
 std::optional<DestinationSettings> DestinationSettings::Read(const ConfigTree& tree, int number)
@@ -107,17 +95,7 @@ bool DestinationSettings::Write(ConfigTree& tree) const
 
 std::string DestinationSettings::SafeUrl() const
 {
-    const std::size_t scheme = url.find("://");
-    const std::size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    const std::size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size()
-                                                                            : authorityEnd - 1);
-    if (at == std::string::npos || at < authorityStart)
-        return url;
-    const std::size_t colon = url.find(':', authorityStart);
-    if (colon == std::string::npos || colon > at)
-        return url;
-    return url.substr(0, colon) + url.substr(at);
+    return UrlWithoutPassword(url);
 }
 
 }  // namespace stillwave

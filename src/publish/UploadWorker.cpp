@@ -22,6 +22,7 @@ namespace stillwave {
 namespace {
 
 constexpr char kNoCameraPicture[] = "Camera image not uploaded: no video device connected";
+constexpr char kCameraLostPicture[] = "Camera image not uploaded: waiting for the camera";
 constexpr char kUnsendableName[] = "a remote file name cannot be sent (the event log says why)";
 
 // The longest interval whose span the 32-bit tick can hold.
@@ -201,7 +202,7 @@ void UploadWorker::RunDueCycle(const SettingsReader& settings, std::uint32_t now
             return PostOutcome(UploadOutcome::Result::Failed, uploadFailure_);
         }
         if (cameraMissing_)
-            return PostText(kNoCameraPicture);  // the status keeps saying why
+            return PostText(MissingText());  // the status keeps saying why
         PostText("Upload Complete");
         PostOutcome(UploadOutcome::Result::Ok);
         if (settings.Switch(SettingId::EnableUploadSound) && hooks_.playUploadSound)
@@ -344,10 +345,18 @@ void UploadWorker::CameraImageStep(const SettingsReader& settings)
 
 // Without a device the view shows a stand-in, which must not replace the last real picture on
 // the site. Every cycle says so in the status pane; the log hears it once until a picture comes.
+// A lost camera has been logged as lost already; publishing just waits for it.
+const char* UploadWorker::MissingText() const
+{
+    return hooks_.cameraLost && hooks_.cameraLost() ? kCameraLostPicture : kNoCameraPicture;
+}
+
 void UploadWorker::NoCameraPicture()
 {
     cameraMissing_ = true;
-    PostText(kNoCameraPicture);
+    PostText(MissingText());
+    if (hooks_.cameraLost && hooks_.cameraLost())
+        return;
     if (!cameraMissingLogged_)
         log_.Post("Capture Driver", kNoCameraPicture, {}, kSeverityWarning);
     cameraMissingLogged_ = true;

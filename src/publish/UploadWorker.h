@@ -76,6 +76,9 @@ public:
         // (what the view shows then is no camera image) or nothing was composed: the camera
         // image is then not uploaded, and the status pane and the event log say why.
         std::function<QImage()> freshPicture;
+        // Whether the camera is lost and being tried again (a null fresh picture then means
+        // that publishing waits for it, which the event log has heard of already). Any thread.
+        std::function<bool()> cameraLost;
         // The added destinations: whether there are any, and the camera picture of each cycle
         // for them, encoded once at the cycle's start (as the FTP upload would encode it, which
         // then sends these same bytes). Called on the worker thread; the hand-over returns at
@@ -149,6 +152,7 @@ private:
     void CheckLastUpload();
     void MarkUploadFailed(std::string reason);
     void NoCameraPicture();
+    const char* MissingText() const;
     void PostOutcome(UploadOutcome::Result result, std::string reason = {});
     std::string ConnectFailureReason() const;
     std::string MarkedIfSecure(std::string text) const;

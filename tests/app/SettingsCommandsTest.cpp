@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/ProfileFiles.h"
+#include "capture/DeviceList.h"
 #include "config/ConfigTree.h"
 #include "config/Settings.h"
 #include "support/TempDir.h"
@@ -254,6 +255,34 @@ TEST_F(SettingsCommandsTest, SetPasswordTakesTheSecretFromTheReaderOnlyForAPassw
     EXPECT_EQ(Text(*profile, "Destination 2", "Password"), "dav pass");
     EXPECT_EQ(output_.out.find("n3w"), std::string::npos);
     EXPECT_EQ(output_.err.find("n3w"), std::string::npos);
+}
+
+// A camera added from a shell: its entries exist before they are stored, numbered without a
+// gap, the password only through --set-password; --list-devices then lists it after the Test
+// Pattern, without the password.
+TEST_F(SettingsCommandsTest, ANetworkCameraIsAddedFromTheCommandLineAndListedAfterTheLocalDevices)
+{
+    WriteUsedProfile();
+    EXPECT_EQ(Commands().Set({"Camera 2/Url=rtsp://gate/live"}), kExitRefused);
+    EXPECT_NE(output_.err.find("there is no \"Camera 1\""), std::string::npos) << output_.err;
+    EXPECT_EQ(Commands().Set({"Camera 1/Password=x"}), kExitRefused);
+    ASSERT_EQ(Commands().Set({"Camera 1/Name=Gate", "Camera 1/Url=rtsp://admin@gate/live",
+                              "Camera 1/UserName=admin"}),
+              kExitDone)
+        << output_.err;
+    ASSERT_EQ(Commands().SetPassword("Camera 1/Password",
+                                     [] { return std::optional<std::string>("hunter2-cam"); }),
+              kExitDone)
+        << output_.err;
+    EXPECT_EQ(Text(*Profile(), "Camera 1", "Password"), "hunter2-cam");
+
+    output_ = {};
+    DeviceList devices([](int) { return std::unique_ptr<CaptureDevice>(); });
+    EXPECT_EQ(Commands().ListDevices(devices), kExitDone);
+    EXPECT_NE(output_.out.find("0  Test Pattern"), std::string::npos) << output_.out;
+    EXPECT_NE(output_.out.find("1  Gate          rtsp://admin@gate/live"), std::string::npos)
+        << output_.out;
+    EXPECT_EQ(output_.out.find("hunter2"), std::string::npos);
 }
 
 TEST_F(SettingsCommandsTest, SetOnAFolderWithoutAProfileStartsFromTheFirstRunDefaults)

@@ -115,7 +115,7 @@ TEST_F(CaptureControllerTest, AFailedConnectIsLoggedAndLeavesTheProgramDisconnec
     EXPECT_EQ(records.back().message, "Unable to connect to capture device");
 }
 
-TEST(CaptureSession, DeviceErrorsGoToTheEventLogUnderCaptureDriver)
+TEST(CaptureSession, AGrabsErrorGoesToTheEventLogOnceAsTheLossOfTheCamera)
 {
     UserStore store;
     EventLog log(store);
@@ -125,11 +125,12 @@ TEST(CaptureSession, DeviceErrorsGoToTheEventLogUnderCaptureDriver)
     CaptureSession session(devices, log);
     ASSERT_TRUE(session.ConnectDriver(0));
     EXPECT_FALSE(session.GrabFrame());
-    EXPECT_EQ(session.ErrorCount(), 1u);
+    EXPECT_FALSE(session.GrabFrame());
+    EXPECT_EQ(session.ErrorCount(), 2u);
     const auto records = log.Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].title, "Capture Driver");
-    EXPECT_EQ(records[0].message, "Capture device removed");
+    EXPECT_EQ(records[0].message, "Camera lost: Camera (Capture device removed)");
     EXPECT_EQ(records[0].severity, kSeverityError);
 }
 

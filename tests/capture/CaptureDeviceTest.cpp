@@ -5,6 +5,7 @@
 #include "capture/V4l2Catalog.h"
 #include "capture/V4l2Device.h"
 #include "capture/VideoFormatBlock.h"
+#include "config/Settings.h"
 #include "FakeV4l2Io.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,40 @@ TEST(DeviceList, StopsAtFirstGapAndEndsWithTestPattern)
         DeviceInfo info;
         EXPECT_FALSE(list.Info(last + 1, info));
     }
+}
+
+TEST(DeviceList, NetworkCamerasFollowTheLocalDevicesSoStoredIndicesKeepTheirMeaning)
+{
+    ConfigTree tree;
+    NetworkCameraSettings garden;
+    garden.name = "Garden";
+    garden.url = "rtsp://admin:hunter2@garden/live";
+    NetworkCameraSettings gate;
+    gate.url = "http://gate/snapshot.jpg";
+    ASSERT_TRUE(NetworkCameraSettings::WriteAll(tree, {garden, gate}));
+
+    DeviceList list([](int index) -> std::unique_ptr<CaptureDevice> {
+        if (index > 0)
+            return nullptr;
+        return std::make_unique<V4l2Device>(nullptr, "/dev/video0", "Cam 0", "1.0.0");
+    });
+    list.SetNetworkCameras(DeviceList::ProfileCameras(tree));
+    EXPECT_EQ(Names(list),
+              (std::vector<std::string>{"Cam 0 (1.0.0)", "Test Pattern (1.0)",
+                                        "Garden (rtsp://admin@garden/live)",
+                                        "http://gate/snapshot.jpg (http://gate/snapshot.jpg)"}));
+    const std::unique_ptr<CaptureDevice> camera = list.Create(2);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->Name(), "Garden");
+    EXPECT_FALSE(list.Create(4));
+
+    // Removing the first camera leaves no gap: the second becomes "Camera 1".
+    ASSERT_TRUE(NetworkCameraSettings::WriteAll(tree, {gate}));
+    EXPECT_FALSE(tree.FindGroup("Camera 2"));
+    const std::optional<NetworkCameraSettings> first = NetworkCameraSettings::Read(tree, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->url, gate.url);
+    EXPECT_TRUE(IsSecretSetting("Camera 1", "Password"));
 }
 
 TEST(DeviceList, V4l2CatalogCountsCaptureNodesOnly)

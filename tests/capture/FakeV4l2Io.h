@@ -39,6 +39,9 @@ public:
     bool unplugged = false;
     std::int32_t brightness = 40;
     int openCount = 0;
+    std::string lastOpened;
+    // Stable name (/dev/v4l/by-id/...) -> node, as udev keeps them.
+    std::map<std::string, std::string> links;
 
     // The byte at (x, y, channel) of frame number `sequence`.
     static unsigned char Pixel(std::uint32_t sequence, std::uint32_t x, std::uint32_t y, int c)
@@ -51,8 +54,26 @@ public:
         if (!nodes.count(path))
             return Fail(ENOENT);
         ++openCount;
+        if (path != lastOpened) {
+            // Another node is another device, with buffers of its own.
+            buffers_.clear();
+            queued_.clear();
+        }
+        lastOpened = path;
         node_ = nodes[path];
         return 7;
+    }
+    std::vector<std::string> StableNames() override
+    {
+        std::vector<std::string> names;
+        for (const auto& link : links)
+            names.push_back(link.first);
+        return names;
+    }
+    std::string NodeOf(const std::string& stableName) override
+    {
+        const auto link = links.find(stableName);
+        return link == links.end() ? std::string() : link->second;
     }
     int Close(int) override { return 0; }
 

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QSoundEffect>
 
 #include <string>
@@ -299,6 +300,41 @@ TEST(WaveSoundTest, BuiltInSoundsLoadAndPlayingNeedsNoDevice)
     timer.start();
     while (timer.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A camera back after a break (or with a new size) shows another scene: measured against the
+// old one it is all motion; after StartOver it is the new reference, however bright, and only a
+// change within it counts.
+TEST(MotionStartOverTest, AfterStartOverTheNewSceneIsTheReference)
+{
+    ConfigTree tree;
+    Settings settings(tree);
+    settings.SetNumber(SettingId::MotionEnabled, 1);
+    settings.SetNumber(SettingId::SenseMotion, 50);
+    settings.SetNumber(SettingId::SenseBright, 50);
+    const FrameSurface dark = Grey(40, 30, 20);
+    const FrameSurface bright = Grey(40, 30, 250);
+    for (const bool startOver : {false, true}) {
+        SCOPED_TRACE(startOver);
+        MotionDetector detector(tree);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_FALSE(detector.DetectMotion(&dark, dark.Rectangle()));
+        if (startOver)
+            detector.StartOver(3);
+        int reported = 0;
+        for (int i = 0; i < 40; ++i)
+            reported += detector.DetectMotion(&bright, bright.Rectangle()) ? 1 : 0;
+        EXPECT_EQ(reported > 0, !startOver) << reported;
+        if (startOver) {
+            // Still watching: a change after the restart is motion.
+            FrameSurface changed = Grey(40, 30, 250);
+            QPainter(&changed.Image()).fillRect(0, 0, 20, 30, QColor(20, 20, 20));
+            bool moved = false;
+            for (int i = 0; i < 3 && !moved; ++i)
+                moved = detector.DetectMotion(&changed, changed.Rectangle());
+            EXPECT_TRUE(moved);
+        }
+    }
 }
 
 }  // namespace

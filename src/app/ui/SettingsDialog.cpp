@@ -2,6 +2,7 @@
 
 #include "app/ui/ArchivePage.h"
 #include "app/ui/DestinationsPage.h"
+#include "capture/ui/CamerasPage.h"
 #include "app/ui/FoldersPage.h"
 #include "app/ui/SoundsPage.h"
 #include "app/ui/SvgIcon.h"
@@ -60,6 +61,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"Message", SettingsDialog::kEmail, "page-email-message", true},
     {"Live View", -1, "page-publishing", true},
     {"Automation", -1, "page-publishing", true},
+    {"Cameras", -1, "connect", true},
     {"Archive", -1, "page-folders", true},
 };
 
@@ -245,6 +247,15 @@ QWidget* SettingsDialog::CreatePage(int node)
         auto* page = new DestinationsPage(tree_, CurlOptionsFrom(settings, parts_.programFolder));
         page->SetMessageSink(parts_.messages);
         connect(page, &DestinationsPage::Modified, this, &SettingsDialog::OnModified);
+        apply_[node] = [this, page] {
+            page->Apply(tree_);
+            return true;
+        };
+        return page;
+    }
+    case kCameras: {
+        auto* page = new CamerasPage(tree_);
+        connect(page, &CamerasPage::Modified, this, &SettingsDialog::OnModified);
         apply_[node] = [this, page] {
             page->Apply(tree_);
             return true;
