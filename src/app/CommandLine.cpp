@@ -19,7 +19,7 @@ namespace {
 // The options that do their work and end; at most one of them at a time.
 constexpr const char* kWorkOptions[] = {"get", "set", "set-password", "list-settings",
                                         "list-devices", "print-data-folder", "trust-host-key",
-                                        "add-live-token"};
+                                        "add-live-token", "timelapse"};
 
 // Longest secret line kept: more than any setting takes, so a longer one is refused whole
 // rather than cut.
@@ -57,6 +57,11 @@ void AddOptions(QCommandLineParser& parser)
                                       "and, once you answer yes, stores it in \"KnownHosts\" "
                                       "of the program folder. A changed key is refused."),
          Text("DESTINATION")},
+        {Text("timelapse"), Text("Makes an H.264 video (MP4) at OUT of the archive's pictures "
+                                 "from FROM to TO, given as YYYY-MM-DD or YYYY-MM-DDTHH:MM "
+                                 "(a date alone as TO: to the end of that day): stillwave "
+                                 "--timelapse FROM TO OUT. Progress goes to standard error."),
+         Text("FROM")},
         {Text("add-live-token"), Text("Makes a new access token of the live view server under "
                                       "LABEL (group \"Live Tokens\") and prints it. "
                                       "--set \"Live Tokens/LABEL=\" revokes it."),
@@ -130,8 +135,12 @@ CommandLine::CommandLine(const QStringList& arguments)
     const bool headless = IsSet(*parser_, "headless");
     if (chosen + (headless ? 1 : 0) > 1)
         error_ = "choose one of --get, --set, --set-password, --list-settings, --list-devices, "
-                 "--print-data-folder, --trust-host-key, --add-live-token and --headless";
-    else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set"))
+                 "--print-data-folder, --trust-host-key, --add-live-token, --timelapse and "
+                 "--headless";
+    else if (IsSet(*parser_, "timelapse") && parser_->positionalArguments().size() != 2)
+        error_ = "--timelapse takes FROM TO OUT";
+    else if (!parser_->positionalArguments().isEmpty() && !IsSet(*parser_, "set") &&
+             !IsSet(*parser_, "timelapse"))
         error_ = "unexpected argument \"" + parser_->positionalArguments().first().toStdString() +
                  "\"";
     mode_ = chosen > 0 ? Mode::Console : headless ? Mode::Headless : Mode::Window;
@@ -187,6 +196,11 @@ int CommandLine::Run(std::FILE* in, CommandOutput& output) const
                                          output = {};
                                          return ReadAnswerLine(in, question);
                                      });
+    }
+    if (IsSet(parser, "timelapse")) {
+        const QStringList rest = parser.positionalArguments();
+        return commands.MakeTimelapse(Value(parser, "timelapse"), rest[0].toStdString(),
+                                      rest[1].toStdString(), stderr);
     }
     std::vector<std::string> assignments;
     for (const QString& assignment : parser.values(Text("set")) + parser.positionalArguments())

@@ -8,6 +8,7 @@
 #include "app/SettingsSaver.h"
 #include "automation/DestinationEvents.h"
 #include "automation/HomeAutomation.h"
+#include "archive/Archiver.h"
 #include "capture/CaptureController.h"
 #include "capture/DeviceList.h"
 #include "compose/FreshPicture.h"
@@ -39,6 +40,7 @@ Engine::Engine(UserStore& store, Options options)
     : programFolder_(options.programFolder.empty() ? AppFolders::ProgramFolder()
                                                    : std::move(options.programFolder)),
       saveCheckMs_(options.saveCheckMs),
+      clock_(std::move(options.clock)),
       log_(std::make_unique<EventLog>(store))
 {
     tree_.SetFileKey(build::kProfileKey);
@@ -148,6 +150,8 @@ ProfileReload::Outcome Engine::ReloadFiles(const ProfileReload::OverlayReplacer&
         if (automation_)
             automation_->Follow();
         FollowLiveServer();
+        if (archiver_)
+            archiver_->Follow();
     }
     // Not left until the next frame: without preview that may be a whole interval away.
     if ((outcome.profileChanged || outcome.overlaysChanged) && flow_) {
@@ -181,6 +185,7 @@ void Engine::StartWorkers()
         ReportDestinationResults();
     });
     statusTimer_->start(1000);
+    StartArchiver();
     if (flow_) {
         flow_->SetMotionActions([publisher = publisher_.get()] { publisher->PublishNow(); },
                                 [email = email_.get()] { email->SendNow(); });
@@ -279,6 +284,25 @@ void Engine::StartEmail()
     }
     email_ = std::make_unique<EmailWorker>(tree_, *log_, std::move(hooks));
     email_->StartDefault();
+}
+
+void Engine::StartArchiver()
+{
+    Archiver::Hooks hooks;
+    hooks.clock = clock_;
+    // Like the publishing cycle: a fresh frame where a device is connected; without one what is
+    // composed is no camera image, and nothing is archived.
+    hooks.picture = [this] {
+        return capture_->IsConnected() ? PictureNow() : QImage();
+    };
+    if (publisher_) {
+        hooks.publishVideo = [&destinations = publisher_->Destinations()](
+                                 const std::string& name, const std::string& bytes) {
+            destinations.SubmitTimelapse(name, bytes);
+        };
+    }
+    archiver_ = std::make_unique<Archiver>(tree_, *log_, programFolder_, std::move(hooks));
+    archiver_->Start();
 }
 
 void Engine::StopEmail()
@@ -452,6 +476,9 @@ bool Engine::Shutdown()
         chain.ClearChain();
     }
     capture_->StopGrabbing();
+    // A video in progress is cancelled; it hands the destinations nothing after this.
+    if (archiver_)
+        archiver_->Stop();
     if (saveTimer_)
         saveTimer_->stop();
     if (statusTimer_)
@@ -484,6 +511,7 @@ void Engine::Close()
     saver_.reset();
     if (flow_)
         flow_->SetMotionObserver({});
+    archiver_.reset();
     publisher_.reset();
     // After the publisher, whose worker reports to it.
     automation_.reset();

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ class QTimer;
 
 namespace stillwave {
 
+class Archiver;
 class CallRelay;
 class CaptureController;
 class DeviceList;
@@ -49,6 +51,9 @@ public:
         std::unique_ptr<DeviceList> devices;
         // How often a change is looked for and saved while running.
         int saveCheckMs = 2000;
+        // Wall-clock seconds for the archive and its daily video; std::time when empty (tests
+        // move it).
+        std::function<std::time_t()> clock;
     };
 
     Engine(UserStore& store, Options options);
@@ -85,8 +90,8 @@ public:
     ProfileReload::Outcome ReloadFiles(const ProfileReload::OverlayReplacer& replacer = {});
     // Where the e-mail worker's status texts go (a window's status pane); before StartWorkers.
     void SetEmailStatus(std::function<void(const std::string&)> status);
-    // The saver's periodic check, the upload worker, the e-mail worker and home automation
-    // (MQTT, webhooks); motion sets off one upload and one e-mail from then on.
+    // The saver's periodic check, the upload worker, the e-mail worker, home automation (MQTT,
+    // webhooks) and the archiver; motion sets off one upload and one e-mail from then on.
     void StartWorkers();
 
     // The live view server as the profile sets it: started, stopped or started again with new
@@ -121,6 +126,7 @@ public:
     Publisher* Publishing() { return publisher_.get(); }  // null before StartFrameFlow
     EmailWorker* Email() { return email_.get(); }  // null before StartWorkers
     HomeAutomation* Automation() { return automation_.get(); }  // null before StartWorkers
+    Archiver* Archive() { return archiver_.get(); }  // null before StartWorkers
     const std::string& ProgramFolder() const { return programFolder_; }
 
     // What a command from home automation asks, on this thread; `origin` is logged already.
@@ -138,10 +144,12 @@ private:
     void StartAutomation();
     // The added destinations' upload results since the last look, to home automation.
     void ReportDestinationResults();
+    void StartArchiver();
 
     std::string programFolder_;
     std::string folderProblem_;
     const int saveCheckMs_;
+    const std::function<std::time_t()> clock_;
     ConfigTree tree_;
     OverlaySet overlays_;  // outlives everything that draws it
     std::unique_ptr<EventLog> log_;
@@ -154,6 +162,7 @@ private:
     std::unique_ptr<EmailWorker> email_;
     std::unique_ptr<HomeAutomation> automation_;
     std::unique_ptr<DestinationEvents> destinationEvents_;
+    std::unique_ptr<Archiver> archiver_;
     std::unique_ptr<SettingsSaver> saver_;
     QTimer* saveTimer_ = nullptr;
     std::unique_ptr<LiveServer> live_;

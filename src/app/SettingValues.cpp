@@ -1,5 +1,6 @@
 #include "app/SettingValues.h"
 
+#include "archive/ArchiveSettings.h"
 #include "platform/AsciiCase.h"
 #include "capture/NetworkCameraSettings.h"
 #include "publish/Destination.h"
@@ -282,8 +283,14 @@ bool SettingValues::CheckText(const SettingEntry& entry, std::string_view text,
                               std::string* problem) const
 {
     // Longer texts would be read cut short; a zero byte would end them early.
-    if (text.size() <= kMaxTextBytes && text.find('\0') == std::string_view::npos)
-        return true;
+    if (text.size() <= kMaxTextBytes && text.find('\0') == std::string_view::npos) {
+        const std::string format = entry.id ? ArchiveTextProblem(*entry.id, text) : std::string();
+        if (format.empty())
+            return true;
+        if (problem)
+            *problem = entry.Name() + ": " + format;
+        return false;
+    }
     if (problem)
         *problem = entry.Name() + ": too long; allowed: texts of at most " +
                    std::to_string(kMaxTextBytes) + " bytes";

@@ -5,6 +5,7 @@
 #include "app/AppFolders.h"
 #include "app/HostKeyTrust.h"
 #include "app/ProfileFiles.h"
+#include "app/TimelapseCommand.h"
 #include "app/SettingValues.h"
 #include "capture/DeviceList.h"
 #include "config/ConfigTree.h"
@@ -318,6 +319,15 @@ int SettingsCommands::ListDevices(DeviceList& devices, CommandOutput& output)
         output.out += std::to_string(index) + "  " + Padded(OneLine(info.name), width) + "  " +
                       OneLine(info.version) + "\n";
     return kExitDone;
+}
+
+int SettingsCommands::MakeTimelapse(const std::string& from, const std::string& to,
+                                    const std::string& out, std::FILE* progress)
+{
+    ConfigTree tree;
+    if (!LoadToRead(tree))
+        return kExitFailed;
+    return TimelapseCommand(tree, folder_, output_, progress).Run(from, to, out);
 }
 
 }  // namespace stillwave

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
     // The capture devices, the network cameras of the profile (when there is one) included.
     int ListDevices(DeviceList& devices);
     static int ListDevices(DeviceList& devices, CommandOutput& output);
+
+    // The timelapse video of the archive from `from` to `to` at `out` (TimelapseCommand);
+    // progress goes to `progress` as it happens.
+    int MakeTimelapse(const std::string& from, const std::string& to, const std::string& out,
+                      std::FILE* progress);
 
 private:
     enum class Loaded { Profile, None, Damaged };

@@ -186,6 +186,21 @@ constexpr std::array<SettingDef, kSettingCount> kCatalogue = {{
     Flag(Id::PublishWhileLost, "PublishWhileLost", kOnWhenOne),
     // Pictures after a connect that motion detection only learns from (exposure settling).
     Num(Id::SettleFrames, "SettleFrames", 10, kAsStored, kNoFirstRun, {0, 1000}),
+    // The local picture archive and its timelapse videos. A bound of 0 is no bound.
+    Flag(Id::ArchiveEnabled, "ArchiveEnabled", kOnWhenOne),
+    Num(Id::ArchivePeriod, "ArchivePeriod", 60, kZeroIsDefault, kNoFirstRun, {1, 86400}),
+    Str(Id::ArchiveFolder, "ArchiveFolder"),  // empty: "Archive" in the program folder
+    StrWithDefault(Id::ArchiveName, "ArchiveName", "%Y/%m/%d/%H%M%S.jpg"),
+    Num(Id::ArchiveMaxDays, "ArchiveMaxDays", 0, kAsStored, kNoFirstRun, {0, 36500}),
+    Num(Id::ArchiveMaxMB, "ArchiveMaxMB", 0, kAsStored, kNoFirstRun, {0, 16777216}),
+    Num(Id::ArchiveMinFreeMB, "ArchiveMinFreeMB", 0, kAsStored, kNoFirstRun, {0, 16777216}),
+    Flag(Id::TimelapseDaily, "TimelapseDaily", kOnWhenOne),
+    StrWithDefault(Id::TimelapseTime, "TimelapseTime", "00:30"),  // "HH:MM", for the day before
+    Num(Id::TimelapseFps, "TimelapseFps", 30, kZeroIsDefault, kNoFirstRun, {1, 120}),
+    // The video's size; 0: the pictures' own.
+    Num(Id::TimelapseWidth, "TimelapseWidth", 0, kAsStored, kNoFirstRun, {0, 7680}),
+    Num(Id::TimelapseHeight, "TimelapseHeight", 0, kAsStored, kNoFirstRun, {0, 4320}),
+    StrWithDefault(Id::TimelapseName, "TimelapseName", "timelapse-%Y-%m-%d.mp4"),
 }};
 
 constexpr bool NumberRowIsSound(const SettingDef& def)

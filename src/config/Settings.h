@@ -41,6 +41,9 @@ enum class SettingId : std::uint16_t {
     MqttBaseTopic, MqttCommands, MqttDiscovery, MqttDiscoveryPrefix, MqttMotionOffSeconds,
     WebhookUrl, WebhookOnMotion, WebhookOnUpload, WebhookPicture,
     CameraLostSeconds, PublishWhileLost, SettleFrames,
+    ArchiveEnabled, ArchivePeriod, ArchiveFolder, ArchiveName, ArchiveMaxDays, ArchiveMaxMB,
+    ArchiveMinFreeMB, TimelapseDaily, TimelapseTime, TimelapseFps, TimelapseWidth,
+    TimelapseHeight, TimelapseName,
     Count
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(SettingId::Count);

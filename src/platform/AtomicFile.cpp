@@ -100,14 +100,18 @@ bool WriteEvery(int fd, std::string_view bytes)
     return true;
 }
 
-int CreateTemporary(const std::string& path, AtomicFile::Access access, std::string& temporary)
+// `folderFd` is AT_FDCWD for a path, else the open folder `path` is a plain name in.
+int CreateTemporary(int folderFd, const std::string& path, AtomicFile::Access access,
+                    std::string& temporary)
 {
     const mode_t mode = access == AtomicFile::Access::OwnerOnly ? 0600 : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = TemporaryName(path);
-        const int fd =
-            OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         mode);
+        int fd;
+        do {
+            fd = ::openat(folderFd, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -123,13 +127,13 @@ void SyncFolder(const std::string& path)
         ::fsync(folder.Get());
 }
 
-}  // namespace
-
-bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access access,
-                       std::string* reason)
+bool WriteIn(int folderFd, const std::string& path, std::string_view bytes,
+             AtomicFile::Access access, std::string* reason)
 {
+    using Step = AtomicFile::Step;
     std::string temporary;
-    const int fd = StepAllowed(Step::Create) ? CreateTemporary(path, access, temporary) : -1;
+    const int fd =
+        StepAllowed(Step::Create) ? CreateTemporary(folderFd, path, access, temporary) : -1;
     if (fd < 0) {
         if (reason)
             *reason = SystemErrorText(errno);
@@ -140,27 +144,64 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access a
     ok = ok && StepAllowed(Step::Sync) && ::fsync(file.Get()) == 0;
     // A close can report a delayed write error; the new file is then not trusted.
     ok = StepAllowed(Step::Close) && file.Close() && ok;
-    ok = ok && StepAllowed(Step::Rename) && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && StepAllowed(Step::Rename) &&
+         ::renameat(folderFd, temporary.c_str(), folderFd, path.c_str()) == 0;
     if (!ok) {
         const int error = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folderFd, temporary.c_str(), 0);
         if (reason)
             *reason = SystemErrorText(error);
         return false;
     }
-    SyncFolder(path);
+    if (folderFd == AT_FDCWD)
+        SyncFolder(path);
+    else
+        ::fsync(folderFd);
     return true;
+}
+
+}  // namespace
+
+bool AtomicFile::Write(const std::string& path, std::string_view bytes, Access access,
+                       std::string* reason)
+{
+    return WriteIn(AT_FDCWD, path, bytes, access, reason);
+}
+
+bool AtomicFile::WriteAt(int folderFd, const std::string& name, std::string_view bytes,
+                         Access access, std::string* reason)
+{
+    if (name.empty() || name.find('/') != std::string::npos) {
+        if (reason)
+            *reason = SystemErrorText(EINVAL);
+        return false;
+    }
+    return WriteIn(folderFd, name, bytes, access, reason);
+}
+
+std::string AtomicFile::TemporaryPathFor(const std::string& path)
+{
+    return TemporaryName(path);
 }
 
 std::size_t AtomicFile::RemoveStaleTemporaries(const std::string& folder)
 {
-    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileDescriptor fd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Get() >= 0 ? RemoveStaleTemporariesAt(fd.Get()) : 0;
+}
+
+std::size_t AtomicFile::RemoveStaleTemporariesAt(int folderFd)
+{
+    // fdopendir takes the descriptor over; it gets a duplicate so the caller's stays open.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (entries == nullptr) {
         if (fd >= 0)
             ::close(fd);
         return 0;
     }
+    // The duplicate shares its position with the caller's descriptor: from the start.
+    ::rewinddir(entries);
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(entries)) {
         const pid_t owner = TemporaryOwner(entry->d_name);

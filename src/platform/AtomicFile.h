@@ -24,12 +24,23 @@ public:
     // for the error, "No space left on device" say.
     static bool Write(const std::string& path, std::string_view bytes, Access access,
                       std::string* reason = nullptr);
+    // The same for `name`, one plain file name inside the open folder `folderFd`: nothing on the
+    // way is looked up by path again, so a folder swapped for a link meanwhile is not followed.
+    static bool WriteAt(int folderFd, const std::string& name, std::string_view bytes,
+                        Access access, std::string* reason = nullptr);
+
+    // A fresh hidden name beside `path` as the temporaries of this class are named, for a writer
+    // that streams a large file itself and renames it at the end; RemoveStaleTemporaries removes
+    // it when its process was killed.
+    static std::string TemporaryPathFor(const std::string& path);
 
     // Removes from `folder` the temporaries that writes of processes no longer running left
     // behind (a process killed in the middle of a write): regular files named as this class names
     // its temporaries whose process id is no running process's. Any other name, and the
     // temporaries of this process and of every running one, stay. Returns how many went.
     static std::size_t RemoveStaleTemporaries(const std::string& folder);
+    // The same in the open folder `folderFd` (which stays open).
+    static std::size_t RemoveStaleTemporariesAt(int folderFd);
 
     // For tests only: called before each step of every later write; null removes it.
     static void SetFaultHookForTesting(FaultHook hook);

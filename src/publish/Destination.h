@@ -19,7 +19,7 @@ struct DestinationSettings {
     static constexpr std::string_view kGroupPrefix = "Destination ";
     static constexpr std::string_view kKinds[] = {"sftp", "webdav", "post", "s3"};
 
-    // An entry of the group: "Enabled" is a number (0 or 1), the others are texts.
+    // An entry of the group: "Enabled" and "Timelapse" are numbers (0 or 1), the others texts.
     struct Key {
         std::string_view name;
         bool number;
@@ -38,6 +38,7 @@ struct DestinationSettings {
     std::string currentName;  // "CurrentName": empty means "ImageFileName"
     std::string archiveName;  // "ArchiveName": a strftime pattern; empty means no archive copy
     std::string cacheControl; // "CacheControl": sent with S3 (and WebDAV) puts
+    bool timelapse = false;   // "Timelapse": the daily timelapse video goes here too
 
     static std::string GroupName(int number);
     // N of a group named "Destination N" (in any letter case; N from 1, no leading zero).

@@ -194,6 +194,26 @@ void DestinationQueues::Submit(const std::string& bytes, std::time_t taken)
     }
 }
 
+std::size_t DestinationQueues::SubmitTimelapse(const std::string& remoteName,
+                                               const std::string& bytes)
+{
+    std::lock_guard lock(mutex_);
+    std::size_t taken = 0;
+    for (std::unique_ptr<Entry>& entry : entries_) {
+        if (!entry->settings.timelapse)
+            continue;
+        // An archive name: every video is sent, none supersedes another.
+        std::string reason;
+        if (entry->queue->Submit({}, remoteName, bytes, &reason))
+            ++taken;
+        else
+            log_.Post(kLogTitle, "The timelapse video for " + entry->settings.SafeUrl() +
+                                     " is not queued: " + reason,
+                      DestinationSettings::GroupName(entry->settings.number), kSeverityError);
+    }
+    return taken;
+}
+
 // Said once: the same name is refused again at every cycle until the setting changes.
 void DestinationQueues::Refused(Entry& entry, const std::string& reason)
 {

@@ -47,6 +47,9 @@ public:
     // "ImageFileName") and, when "ArchiveName" is set, under that pattern filled in for `taken`.
     // A name that cannot be used is logged once until it changes.
     void Submit(const std::string& bytes, std::time_t taken);
+    // Queues a finished timelapse video under `remoteName` for every destination whose
+    // "Timelapse" is on. How many took it.
+    std::size_t SubmitTimelapse(const std::string& remoteName, const std::string& bytes);
     std::size_t Count() const;
     // The pictures all queues still have to upload.
     std::uint64_t Waiting() const;

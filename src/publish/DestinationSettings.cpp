@@ -28,13 +28,21 @@ constexpr TextKey kTextKeys[] = {
 };
 
 constexpr char kEnabledKey[] = "Enabled";
+constexpr char kTimelapseKey[] = "Timelapse";
+
+// Only 1 switches on, so a damaged value never starts uploads the user did not ask for.
+bool ReadSwitch(const ConfigTree& tree, const std::string& group, const char* key)
+{
+    std::uint32_t value = 0;
+    return tree.GetNumber(group, key, value) && value == 1;
+}
 
 }  // namespace
 
 std::span<const DestinationSettings::Key> DestinationSettings::Keys()
 {
     static const std::vector<Key> keys = [] {
-        std::vector<Key> all{{kEnabledKey, true, false}};
+        std::vector<Key> all{{kEnabledKey, true, false}, {kTimelapseKey, true, false}};
         for (const TextKey& text : kTextKeys)
             all.push_back({text.key, false, text.field == &DestinationSettings::password});
         return all;
@@ -61,10 +69,8 @@ std::optional<DestinationSettings> DestinationSettings::Read(const ConfigTree& t
         return std::nullopt;
     DestinationSettings settings;
     settings.number = number;
-    std::uint32_t enabled = 0;
-    // The program writes 0 or 1; only 1 switches a destination on, so a damaged value never
-    // starts uploads the user did not ask for.
-    settings.enabled = tree.GetNumber(group, kEnabledKey, enabled) && enabled == 1;
+    settings.enabled = ReadSwitch(tree, group, kEnabledKey);
+    settings.timelapse = ReadSwitch(tree, group, kTimelapseKey);
     for (const TextKey& text : kTextKeys) {
         std::string value;
         if (tree.GetString(group, text.key, value))
@@ -81,6 +87,7 @@ bool DestinationSettings::Write(ConfigTree& tree) const
     // "Settings": as a plain entry of the tree, never anywhere else.
     ConfigGroup* group = tree.GetGroup(GroupName(number));
     bool written = tree.SetNumber(group, kEnabledKey, enabled ? 1 : 0);
+    written = tree.SetNumber(group, kTimelapseKey, timelapse ? 1 : 0) && written;
     for (const TextKey& text : kTextKeys)
         written = tree.SetString(group, text.key, (this->*text.field).c_str()) && written;
     return written;

@@ -84,7 +84,7 @@ TEST(MainWindow, StartsIdleWithItsTitleAndCommands)
         QStringLiteral("  &E-mail Settings"), QStringLiteral("  &Chroma Keying"),
         QStringLiteral("  &HTML Publisher"), QStringLiteral("  &Motion Settings"),
         QStringLiteral("  E&nable Motion Detection"), QStringLiteral("  Enable FTP &Publishing"),
-        QStringLiteral("  &Upload One Frame"),
+        QStringLiteral("  &Upload One Frame"), QStringLiteral("  Make &Timelapse..."),
         QStringLiteral("&Help"), QStringLiteral("  &Contents and Index"),
         QStringLiteral("  E-Mail &Support"), QStringLiteral("  www.example.org"),
         QStringLiteral("  Tip of the Day"), QStringLiteral("  &About"),

@@ -107,17 +107,19 @@ TEST_F(DestinationsPageTest, RemovingTheFirstRenumbersTheRestWithoutAGap)
 {
     SettingsDialog dialog(tree_, Parts(), SettingsDialog::kDestinations);
     DestinationsPage& page = Open(dialog);
-    const auto fill = [](const char* kind, const char* url, const char* password) {
+    const auto fill = [](const char* kind, const char* url, const char* password,
+                         bool timelapse) {
         return [=](QDialog& edit) {
             auto* kinds = edit.findChild<QComboBox*>(QStringLiteral("kind"));
             kinds->setCurrentIndex(kinds->findText(QLatin1String(kind)));
             Box(edit, "url").setText(QLatin1String(url));
             Box(edit, "password").setText(QLatin1String(password));
             Box(edit, "archiveName").setText(QStringLiteral("a/%Y/cam.jpg"));
+            edit.findChild<QCheckBox*>(QStringLiteral("timelapse"))->setChecked(timelapse);
         };
     };
-    fillers_ = {fill("sftp", "sftp://one.example:2222/cam", "first secret"),
-                fill("s3", "https://two.example/bucket", "second secret")};
+    fillers_ = {fill("sftp", "sftp://one.example:2222/cam", "first secret", false),
+                fill("s3", "https://two.example/bucket", "second secret", true)};
     Find<QPushButton>(page, "add")->click();
     Find<QPushButton>(page, "add")->click();
     ASSERT_EQ(page.Destinations().size(), 2u);
@@ -138,6 +140,7 @@ TEST_F(DestinationsPageTest, RemovingTheFirstRenumbersTheRestWithoutAGap)
     EXPECT_EQ(first->password, "second secret");
     EXPECT_EQ(first->archiveName, "a/%Y/cam.jpg");
     EXPECT_TRUE(first->enabled);
+    EXPECT_TRUE(first->timelapse);
     EXPECT_FALSE(tree_.FindGroup(DestinationSettings::GroupName(2)));
 }
 

@@ -22,7 +22,9 @@
 #include "support/TempDir.h"
 #include "support/TestPatternDevices.h"
 #include "support/Waiting.h"
+#include "../archive/ArchiveTestSupport.h"
 #include "../delivery/MailParts.h"
+#include "archive/PictureArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,10 @@ protected:
         Engine::Options options;
         options.programFolder = dir_.File("program");
         options.devices = test::TestPatternOnly();
+        options.clock = [this] {
+            const std::time_t now = now_.load();
+            return now != 0 ? now : std::time(nullptr);
+        };
         engine_ = std::make_unique<Engine>(store_, std::move(options));
     }
     ~EngineTest() override
@@ -62,6 +68,7 @@ protected:
 
     test::TempDir dir_;
     UserStore store_;
+    std::atomic<std::time_t> now_{0};  // the archive's clock; 0: the real one
     std::unique_ptr<Engine> engine_;
 };
 
@@ -115,6 +122,36 @@ TEST_F(EngineTest, TheComposedPictureIsPublishedAndMailedWithoutAWindow)
     ASSERT_EQ(mail.error, "");
     ASSERT_EQ(mail.parts.size(), 2u);
     EXPECT_EQ(test::JpegSize(mail.parts[1].data), std::make_pair(640, 480));
+}
+
+// With the archive on, the camera picture lands in the archive folder at each period, under its
+// dated name, whether anything is published or not.
+TEST_F(EngineTest, TheArchiveKeepsTheCameraPictureEachPeriod)
+{
+    engine_->OpenFiles();
+    engine_->CountRun();
+    Settings settings = Stored();
+    settings.SetNumber(SettingId::DriverActive, 1);
+    settings.SetNumber(SettingId::DriverIndex, 0);
+    settings.SetNumber(SettingId::ArchiveEnabled, 1);
+    settings.SetNumber(SettingId::ArchivePeriod, 1);
+    settings.SetText(SettingId::ArchiveName, "%Y%m%d-%H%M%S.jpg");
+    engine_->StartFrameFlow(true);
+    engine_->ConnectCapture();
+    engine_->StartWorkers();
+    const std::string folder = dir_.File("program/Archive");
+    const auto pictures = [&] {
+        std::vector<std::string> names;
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().front() != '.')  // a write in progress
+                    names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return pictures().size() >= 2; }, kWaitMs));
+    const std::string name = pictures().front();
+    EXPECT_EQ(name.size(), std::string("20270103-120000.jpg").size()) << name;
+    EXPECT_EQ(test::JpegSize(test::ReadFile(folder + "/" + name)), std::make_pair(640, 480));
 }
 
 // A WebDAV folder added as "Destination 1", beside the FTP server of "Domain" or alone.
@@ -194,6 +231,36 @@ TEST_F(EngineDestinationTest, EachCycleHandsTheFtpPictureToTheAddedDestination)
     };
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return !archived().empty(); }, kWaitMs));
     EXPECT_EQ(archived().size(), 1u);
+}
+
+// The morning after, the daily video of the day before is made from the archive and reaches the
+// destination that takes timelapses.
+TEST_F(EngineDestinationTest, YesterdaysVideoReachesTheDestinationInTheMorning)
+{
+    const std::time_t yesterday = test::LocalTime(2027, 1, 2);
+    {
+        EventLog log(store_);
+        PictureArchive archive(log, dir_.File("program/Archive"),
+                               *ArchiveNamePattern::Make("%Y/%m/%d/%H%M%S.jpg", nullptr), {});
+        archive.Open(yesterday);
+        for (int hour = 0; hour < 24; ++hour)
+            ASSERT_TRUE(archive.Store(test::JpegPicture(160, 120, hour), yesterday + hour * 3600,
+                                      nullptr));
+    }
+    now_ = test::LocalTime(2027, 1, 3, 0, 31);
+    Stored().SetNumber(SettingId::TimelapseDaily, 1);
+    engine_->Tree().SetNumber("Destination 1", "Timelapse", 1);
+    engine_->Tree().SetString("Destination 1", "ArchiveName", "");
+    StartEngine();
+    const std::string name = "timelapse-2027-01-02.mp4";
+    const std::string made = dir_.File("program/Archive/" + name);
+    ASSERT_TRUE(test::ProcessEventsUntil(
+        [&] {
+            const std::string sent = test::ReadFile(DavFile(name));
+            return !sent.empty() && sent == test::ReadFile(made);
+        },
+        kWaitMs))
+        << Logged();
 }
 
 // An FTP server that refuses every connection holds up no other destination: the picture is

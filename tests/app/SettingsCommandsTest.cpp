@@ -134,6 +134,18 @@ TEST_F(SettingsCommandsTest, SetTakesValuesByKindAndBoundsAndWritesNothingWhenOn
         {{"Destination 1/SecretKey=x"}, kExitRefused, "--set-password", {}},
         {{"VideoFormat=abc"}, kExitRefused, "cannot be set here", {}},
         {{"RunTimes=1"}, kExitRefused, "counted by the program", {}},
+        // The archive's names and time are checked as the archive reads them.
+        {{"ArchiveName=%a/%H.jpg"}, kExitRefused, "may hold only the fields", {}},
+        {{"ArchiveName=../%Y/%H%M%S.jpg"}, kExitRefused, "\"..\"", {}},
+        {{"TimelapseName=videos/%F.mp4"}, kExitRefused, "without a folder", {}},
+        {{"TimelapseTime=25:00"}, kExitRefused, "HH:MM", {}},
+        {{"ArchiveName=cam/%F/%H%M%S.jpg", "TimelapseTime=06:15", "Destination 1/Timelapse=1"},
+         kExitDone, "",
+         [](const ConfigTree& t) {
+             EXPECT_EQ(Text(t, "Settings", "ArchiveName"), "cam/%F/%H%M%S.jpg");
+             EXPECT_EQ(Text(t, "Settings", "TimelapseTime"), "06:15");
+             EXPECT_EQ(Number(t, "Destination 1", "Timelapse"), 1u);
+         }},
         {{"Interval"}, kExitRefused, "not NAME=VALUE", {}},
         // One refused value keeps the others out too.
         {{"Interval=5", "Domain=new.example.org", pastQuality}, kExitRefused, qualityRange, {}},

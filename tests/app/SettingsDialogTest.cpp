@@ -82,7 +82,7 @@ TEST_F(SettingsDialogTest, OpensAtTheNodeAskedWithItsPageOnly)
     fs::create_directories(dir_.File("Help"));
     test::WriteFile(dir_.File("Help/Settings.htm"), "<html></html>");
     const bool hasPage[] = {true, false, true, true, true, true, true, true, true, false, true, true,
-                            true, true, true};
+                            true, true, true, true};
     for (int node = 0; node < SettingsDialog::kNodeCount; ++node) {
         SCOPED_TRACE(node);
         SettingsDialog dialog(tree_, Parts(), node);

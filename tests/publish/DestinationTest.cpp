@@ -65,8 +65,14 @@ TEST(DestinationSettingsTest, OnlyOneSwitchesADestinationOn)
     ConfigTree tree;
     for (const std::uint32_t stored : {0u, 1u, 2u, 0xffffffffu}) {
         tree.SetNumber("Destination 1", "Enabled", stored);
+        tree.SetNumber("Destination 1", "Timelapse", stored);
         EXPECT_EQ(DestinationSettings::Read(tree, 1)->enabled, stored == 1) << stored;
+        EXPECT_EQ(DestinationSettings::Read(tree, 1)->timelapse, stored == 1) << stored;
     }
+    DestinationSettings written = *DestinationSettings::Read(tree, 1);
+    written.timelapse = true;
+    ASSERT_TRUE(written.Write(tree));
+    EXPECT_TRUE(DestinationSettings::Read(tree, 1)->timelapse);
 }
 
 TEST(DestinationSettingsTest, SafeUrlDropsThePasswordOnly)

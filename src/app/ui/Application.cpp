@@ -1,3 +1,5 @@
+#include "app/ui/TimelapseDialog.h"
+#include "archive/Archiver.h"
 #include "app/ui/Application.h"
 
 #include "BuildConfig.h"
@@ -117,6 +119,11 @@ bool Application::Startup()
     StartPublishing();
     StartEmail();
     engine_->StartWorkers();
+    if (engine_->Archive()) {
+        connect(window_.get(), &MainWindow::MakeTimelapseRequested, this,
+                &Application::ShowTimelapse);
+        window_->EnableCommand(Command::MakeTimelapse);
+    }
     started_ = true;
     if (reloadPending_)
         ReloadSettings();
@@ -412,6 +419,12 @@ void Application::ShowHtmlPublisher()
     dialog.exec();
 }
 
+void Application::ShowTimelapse()
+{
+    TimelapseDialog dialog(*engine_->Archive(), std::time(nullptr), window_.get());
+    dialog.exec();
+}
+
 bool Application::ShowSettings(int firstNode)
 {
     SettingsDialogParts parts;
@@ -438,6 +451,8 @@ bool Application::ShowSettings(int firstNode)
         // The broker connection and the webhook follow the Automation page.
         if (HomeAutomation* automation = engine_->Automation())
             automation->Follow();
+        if (Archiver* archiver = engine_->Archive())
+            archiver->Follow();
     };
     // Over the window it was asked from (the motion dialog's "E-Mail Settings >>"), else over
     // the main window.

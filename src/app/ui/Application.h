@@ -55,6 +55,7 @@ public:
     void ShowTips();
     void ShowAbout();
     void ShowHtmlPublisher();
+    void ShowTimelapse();
     // "E-Z Setup", modal. What its steps applied is in the settings when it returns.
     void RunWizard();
     // The "Settings" dialog at the node given (SettingsDialog::Node); true when closed with OK.

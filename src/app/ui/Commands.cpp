@@ -100,6 +100,8 @@ constexpr std::array<CommandText, kCount> kTexts = {{
            "Turn publishing to your servers on or off", "publishing", true),
     {C::UploadOneFrame, "&Upload One Frame", "Upload One Frame", "Publish the current picture now",
      "Ctrl+U", "upload-one", false},
+    Item(C::MakeTimelapse, "Make &Timelapse...",
+         "Make a video of the archived pictures of a day or of any range"),
     // Help
     Item(C::HelpContents, "&Contents and Index", "Open the help pages", "F1"),
     Item(C::SupportEmail, "E-Mail &Support", "Write to the support team"),

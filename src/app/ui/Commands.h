@@ -20,7 +20,7 @@ enum class Command : std::uint8_t {
     // Options
     SetupWizard, GeneralSettings, FtpSettings, JpegSettings, ScreenShotSettings, Sounds,
     DialUpSettings, EmailSettings, ChromaKey, HtmlPublisher, MotionSettings, MotionToggle,
-    Publishing, UploadOneFrame,
+    Publishing, UploadOneFrame, MakeTimelapse,
     // Help
     HelpContents, SupportEmail, WebSite, TipOfTheDay, About,
     // The tray icon's menu

@@ -52,7 +52,8 @@ DestinationEditDialog::DestinationEditDialog(const DestinationSettings& start, Q
       currentName_(Box("currentName", start.currentName)),
       archiveName_(Box("archiveName", start.archiveName)),
       cacheControl_(Box("cacheControl", start.cacheControl)),
-      enabled_(new QCheckBox(QStringLiteral("E&nabled")))
+      enabled_(new QCheckBox(QStringLiteral("E&nabled"))),
+      timelapse_(new QCheckBox(QStringLiteral("Send the daily &timelapse video here too")))
 {
     setWindowTitle(QStringLiteral("Destination"));
     kind_->setObjectName(QStringLiteral("kind"));
@@ -73,6 +74,8 @@ DestinationEditDialog::DestinationEditDialog(const DestinationSettings& start, Q
     archiveName_->setPlaceholderText(QStringLiteral("e.g. archive/%Y/%m/%d/cam-%H%M%S.jpg"));
     enabled_->setObjectName(QStringLiteral("enabled"));
     enabled_->setChecked(start.number == 0 || start.enabled);
+    timelapse_->setObjectName(QStringLiteral("timelapse"));
+    timelapse_->setChecked(start.timelapse);
 
     auto* browse = new QPushButton(QStringLiteral("&Browse..."));
     browse->setObjectName(QStringLiteral("browseKeyFile"));
@@ -96,6 +99,7 @@ DestinationEditDialog::DestinationEditDialog(const DestinationSettings& start, Q
     form->addRow(QStringLiteral("&Archive name"), archiveName_);
     form->addRow(QStringLiteral("Cac&he-Control"), cacheControl_);
     form->addRow(QString(), enabled_);
+    form->addRow(QString(), timelapse_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -120,6 +124,7 @@ DestinationSettings DestinationEditDialog::Result() const
     result.archiveName = TextOf(*archiveName_);
     result.cacheControl = TextOf(*cacheControl_);
     result.enabled = enabled_->isChecked();
+    result.timelapse = timelapse_->isChecked();
     return result;
 }
 

@@ -34,6 +34,7 @@ private:
     QLineEdit* archiveName_;
     QLineEdit* cacheControl_;
     QCheckBox* enabled_;
+    QCheckBox* timelapse_;
 };
 
 }  // namespace stillwave

@@ -149,6 +149,7 @@ void MainWindow::Route(Command id)
     case Command::Publishing:
     case Command::TrayPublishing: Q_EMIT PublishingToggleRequested(); break;
     case Command::UploadOneFrame: Q_EMIT UploadOneFrameRequested(); break;
+    case Command::MakeTimelapse: Q_EMIT MakeTimelapseRequested(); break;
     case Command::HelpContents: Q_EMIT HelpContentsRequested(); break;
     case Command::SupportEmail: Q_EMIT SupportEmailRequested(); break;
     case Command::WebSite: Q_EMIT WebSiteRequested(); break;
@@ -228,6 +229,8 @@ void MainWindow::CreateMenus()
                   Command::MotionToggle});
     options->addSeparator();
     add(options, {Command::Publishing, Command::UploadOneFrame});
+    options->addSeparator();
+    add(options, {Command::MakeTimelapse});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, {Command::HelpContents, Command::SupportEmail, Command::WebSite});

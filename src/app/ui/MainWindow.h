@@ -120,6 +120,7 @@ Q_SIGNALS:
     void MotionToggleRequested();  // switch motion detection on or off
     void PublishingToggleRequested();
     void UploadOneFrameRequested();
+    void MakeTimelapseRequested();
     // Help
     void HelpContentsRequested();
     void SupportEmailRequested();

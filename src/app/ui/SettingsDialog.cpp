@@ -1,5 +1,6 @@
 #include "app/ui/SettingsDialog.h"
 
+#include "app/ui/ArchivePage.h"
 #include "app/ui/DestinationsPage.h"
 #include "capture/ui/CamerasPage.h"
 #include "app/ui/FoldersPage.h"
@@ -61,6 +62,7 @@ constexpr NodeText kNodes[SettingsDialog::kNodeCount] = {
     {"Live View", -1, "page-publishing", true},
     {"Automation", -1, "page-publishing", true},
     {"Cameras", -1, "connect", true},
+    {"Archive", -1, "page-folders", true},
 };
 
 constexpr char kHelpFile[] = "Settings.htm";
@@ -288,6 +290,11 @@ QWidget* SettingsDialog::CreatePage(int node)
     }
     case kAutomation: {
         auto* page = Hosted(node, new AutomationPage(settings));
+        page->SetMessageSink(parts_.messages);
+        return page;
+    }
+    case kArchive: {
+        auto* page = Hosted(node, new ArchivePage(settings));
         page->SetMessageSink(parts_.messages);
         return page;
     }

@@ -53,7 +53,8 @@ public:
     // The nodes, in tree order; a category groups the nodes under it and has no page.
     enum Node : int {
         kGeneral, kPublishing, kFtpServer, kFolders, kUploading, kDestinations, kJpeg, kSounds, kDialup,
-        kEmail, kEmailServer, kEmailMessage, kLiveView, kAutomation, kCameras, kNodeCount
+        kEmail, kEmailServer, kEmailMessage, kLiveView, kAutomation, kCameras, kArchive,
+        kNodeCount
     };
 
     SettingsDialog(ConfigTree& tree, SettingsDialogParts parts, int firstNode,
