@@ -361,8 +361,10 @@ TimelapseEncoder::Result TimelapseEncoder::Encode(std::size_t count, const ReadP
                                                   const std::string& outPath,
                                                   const Progress& progress)
 {
-    // The libraries' own remarks would go to standard error line by line.
-    av_log_set_level(AV_LOG_ERROR);
+    // The libraries' own remarks would go to standard error line by line. Only ever quieter:
+    // the network cameras silence them altogether, since they name addresses with credentials.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
     Result result;
     if (options_.framesPerSecond < 1) {
         result.reason = "The frame rate must be at least 1";
