@@ -315,6 +315,8 @@ TEST_F(UploadWorkerTest, MissingDomainGivesThreeAttemptsThenTheErrorAndTheLogEnt
     EXPECT_EQ(records[0].title, "FTP");
     EXPECT_EQ(records[0].message, "Unable to connect to server: no FTP server is set");
     EXPECT_EQ(records[0].severity & kSeverityMask, kSeverityError);
+    // The cycle's outcome is told after its log entry.
+    ASSERT_TRUE(test::WaitUntil([&] { return !Outcomes().empty(); }, kWaitMs));
     EXPECT_EQ(Outcomes(), Texts{"failed: no FTP server is set"});
 }
 
@@ -493,6 +495,7 @@ TEST_F(UploadWorkerTest, RefusedLoginEndsInTheErrorAndNothingIsReportedDone)
                          "FTP: Unable to connect to server: 530 Authentication failed.\n");
     for (const auto& record : log_.Records())
         EXPECT_EQ(record.severity & kSeverityMask, kSeverityError) << record.message;
+    ASSERT_TRUE(test::WaitUntil([&] { return !Outcomes().empty(); }, kWaitMs));
     EXPECT_EQ(Outcomes(), Texts{"failed: 530 Authentication failed."});
     EXPECT_EQ(Received("PASS wrong"), 3u);
     EXPECT_EQ(Received("STOR tmp_webcam.jpg"), 0u);
